@@ -1,0 +1,88 @@
+#include "app/shell/app_main.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/design/ds.h"
+#include "app/design/fonts.h"
+#include "app/shell/app_module.h"
+#include "app/shell/frame_clock.h"
+#include "app/shell/plumwick_app.h"
+#include "app/shell/trace.h"
+#include "app/shell/updater.h"
+
+namespace plumwick {
+namespace {
+
+std::unique_ptr<MethodChannel>& openChannel() {
+  static std::unique_ptr<MethodChannel> c;
+  return c;
+}
+std::unique_ptr<MethodChannel>& files() {
+  static std::unique_ptr<MethodChannel> c;
+  return c;
+}
+
+}  // namespace
+
+void handleOpenCall(const MethodCall& call, const MethodResult& result) {
+  if (call.method == "open")
+    if (const auto* path = call.argument.get<std::string>()) emit externalOpens().opened(QString::fromStdString(*path));
+  result.success();
+}
+
+MethodChannel* filesChannel() { return files().get(); }
+
+PlumwickApp* appMain(EngineApi& engine) {
+  Trace::once("app started");
+
+  std::vector<QString> args;
+  for (const auto& a : engine.arguments) args.push_back(QString::fromStdString(a));
+  startupPdf() = firstPdfArgument(args);
+
+  if (!moduleDataDir().isEmpty()) registerAppFonts(moduleDataDir() + "/fonts");
+  const DsTheme theme = Ds::theme();
+  QApplication::setPalette(theme.palette());
+  QFont font;
+  font.setFamilies({theme.fontFamily});
+  QApplication::setFont(font);
+
+  Trace::hookFrames();
+  FrameClock::instance().watch(engine.view);
+  FrameClock::instance().afterNextFrame([] { Trace::once("first frame drawn"); });
+
+  if (engine.messenger) {
+    openChannel() = std::make_unique<MethodChannel>(engine.messenger, openChannelName);
+    openChannel()->setMethodCallHandler(handleOpenCall);
+    files() = std::make_unique<MethodChannel>(engine.messenger, filesChannelName);
+  }
+
+  lab();
+  const QString home = qEnvironmentVariable("PLUMWICK_HOME");
+
+  PlumwickApp* root = nullptr;
+  if (!home.isEmpty()) {
+    setPinchLogFile(home + "/pinch-log.txt");
+    root = new PlumwickApp(home + "/notes", home + "/state", std::make_shared<Updater>(Updater::defaultUpdater("")),
+                           engine.view);
+  } else {
+    root = new PlumwickApp(std::nullopt, std::nullopt, nullptr, engine.view);
+  }
+  auto* layout = new QVBoxLayout(engine.view);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(root);
+  Trace::setView(engine.view);
+
+  QPointer<PlumwickApp> guard(root);
+  engine.exitRequested = [guard](std::function<void()> allow) {
+    if (!guard) {
+      allow();
+      return;
+    }
+    guard->requestExit(std::move(allow));
+  };
+  return root;
+}
+
+}  // namespace plumwick

@@ -1,0 +1,54 @@
+#pragma once
+// The atomic replace of a file by its ".tmp" sibling, and the whole-file
+// writes built on it. A target always holds either its old or its new whole
+// content.
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <stdexcept>
+
+namespace plumwick {
+
+// A failure of the file system itself (refused, missing, full); the only kind
+// of failure that the replace retries.
+class FileSystemError : public std::runtime_error {
+ public:
+  FileSystemError(const QString& message, const QString& path, int code = 0);
+  const QString& path() const { return failedPath; }
+  int code() const { return errorCode; }
+
+ private:
+  QString failedPath;
+  int errorCode;
+};
+
+// The file operations the replace needs, so tests can make them fail.
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+  virtual void rename(const QString& from, const QString& to);
+  // Writes the whole file and flushes it to the disk.
+  virtual void writeDurably(const QString& path, const QByteArray& bytes);
+  virtual void syncFolder(const QString& folder);
+  virtual void sleepMs(int ms);
+};
+FileOps& realFileOps();
+
+namespace SwapFile {
+inline constexpr int retries = 10;
+inline constexpr int retryDelayMs = 50;
+
+// Renames `file` over `target`, replacing it. A file-system error is retried
+// up to 10 times, 50 ms apart; any other failure, or the 11th file-system
+// error, reaches the caller. Blocks: call it off the UI thread.
+void swapFor(const QString& file, const QString& target, FileOps& ops = realFileOps());
+
+// Writes `bytes` to `target` + ".tmp", flushes it, swaps it over `target` and
+// syncs the folder. Blocks.
+void writeWhole(const QString& target, const QByteArray& bytes, FileOps& ops = realFileOps());
+
+// `writeWhole` on the thread pool.
+QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes);
+}  // namespace SwapFile
+
+}  // namespace plumwick

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers shared by the tests.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace plumwick::test {
+
+// A fixture file of this repository (tests/fixtures/...).
+inline QString fixture(const QString& name) { return QString(PLUMWICK_TEST_FIXTURES) + "/" + name; }
+// A file of the shared fixtures beside the repository.
+inline QString sharedFixture(const QString& name) { return QString(PLUMWICK_SHARED_DIR) + "/fixtures/" + name; }
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Runs the event loop until the future is done; its result or exception.
+template <class T>
+T await(QFuture<T> future, int timeoutMs = 10000) {
+  waitUntil([&] { return future.isFinished(); }, timeoutMs);
+  if constexpr (std::is_void_v<T>)
+    future.waitForFinished();
+  else
+    return future.result();
+}
+
+}  // namespace plumwick::test
