@@ -62,7 +62,8 @@ void HostWindow::closeEvent(QCloseEvent* event) {
   engine.exitRequested([self] {
     if (!self) return;
     self->exitAllowed = true;
-    self->close();
+    // The answer may come inside this close event, where a nested close is ignored.
+    QMetaObject::invokeMethod(self.data(), &QWidget::close, Qt::QueuedConnection);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "host/host_window.h"
+#include "host/unix_signals.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   if (!window.create(QDir(QApplication::applicationDirPath()).filePath("data"))) return 1;
   window.setGeometry(plumwick::HostWindow::originX, plumwick::HostWindow::originY, plumwick::HostWindow::logicalWidth,
                      plumwick::HostWindow::logicalHeight);
+  plumwick::closeOnTerminationSignals([&window] { window.close(); });
   window.show();
   return QApplication::exec();
 }

@@ -61,7 +61,7 @@ void PlumwickApp::requestExit(std::function<void()> allow) {
   };
   connect(watcher, &QFutureWatcher<void>::finished, this, goOn);
   connect(timeout, &QTimer::timeout, this, goOn);
-  timeout->start(exitHookWaitMs);
+  timeout->start(exitWaitMs);
   watcher->setFuture(running);
 }
 

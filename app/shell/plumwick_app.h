@@ -18,6 +18,7 @@ class PlumwickApp : public QWidget {
   Q_OBJECT
  public:
   static constexpr int exitHookWaitMs = 20000;
+  static inline int exitWaitMs = exitHookWaitMs;  // shortened by tests
   static constexpr int updateDelayMs = 6000;
 
   PlumwickApp(std::optional<QString> notesDir, std::optional<QString> stateDir, std::shared_ptr<Updater> updater,

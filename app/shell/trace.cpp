@@ -13,7 +13,9 @@
 #include <cmath>
 #include <functional>
 
+#include "app/shell/app_module.h"
 #include "app/shell/frame_clock.h"
+#include <cstdio>
 
 namespace plumwick {
 namespace {
@@ -40,7 +42,12 @@ qint64 nowMs() {
   return d.watch.elapsed();
 }
 
-void append(const QString& text) { data().lines.append(Trace::line(nowMs(), text)); }
+void append(const QString& text) {
+  const QString line = Trace::line(nowMs(), text);
+  data().lines.append(line);
+  // Programs that drive us read the trace as it is written.
+  if (automationRun()) std::fprintf(stderr, "trace: %s\n", qPrintable(line));
+}
 
 QString envOrDash(const char* name) {
   const QByteArray v = qgetenv(name);

@@ -1,0 +1,125 @@
+#include "app/shell/swap_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace plumwick;
+
+namespace {
+
+// File operations that refuse a number of renames, or fill the disk while
+// writing, and count the waits.
+class FlakyOps : public FileOps {
+ public:
+  int refuseRenames = 0;
+  bool renameFailsOtherwise = false;
+  bool diskFullAfterHalf = false;
+  int renames = 0, sleeps = 0;
+
+  void rename(const QString& from, const QString& to) override {
+    ++renames;
+    if (renameFailsOtherwise) throw std::logic_error("not a file-system error");
+    if (refuseRenames > 0) {
+      --refuseRenames;
+      throw FileSystemError("Access denied", to, EACCES);
+    }
+    FileOps::rename(from, to);
+  }
+  void writeDurably(const QString& path, const QByteArray& bytes) override {
+    if (diskFullAfterHalf) {
+      QFile f(path);
+      f.open(QIODevice::WriteOnly);
+      f.write(bytes.left(bytes.size() / 2));
+      f.close();
+      throw FileSystemError("No space left on device", path, ENOSPC);
+    }
+    FileOps::writeDurably(path, bytes);
+  }
+  void sleepMs(int ms) override {
+    EXPECT_EQ(ms, 50);
+    ++sleeps;
+  }
+};
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeRaw(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+}  // namespace
+
+TEST(SwapFile, RetriesRefusedRenamesThenGivesUpAfterEleven) {
+  struct Case {
+    int refused;
+    bool succeeds;
+    int renames;
+    int sleeps;
+  };
+  const Case cases[] = {{0, true, 1, 0}, {3, true, 4, 3}, {10, true, 11, 10}, {11, false, 11, 10}, {50, false, 11, 10}};
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("state.json");
+    writeRaw(target, "old");
+    writeRaw(target + ".tmp", "new");
+    FlakyOps ops;
+    ops.refuseRenames = c.refused;
+    if (c.succeeds) {
+      EXPECT_NO_THROW(SwapFile::swapFor(target + ".tmp", target, ops)) << c.refused;
+      EXPECT_EQ(readAll(target), "new");
+    } else {
+      EXPECT_THROW(SwapFile::swapFor(target + ".tmp", target, ops), FileSystemError) << c.refused;
+      EXPECT_EQ(readAll(target), "old");
+    }
+    EXPECT_EQ(ops.renames, c.renames) << c.refused;
+    EXPECT_EQ(ops.sleeps, c.sleeps) << c.refused;
+  }
+}
+
+TEST(SwapFile, OtherFailuresReachTheCallerWithoutWaiting) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("a.json");
+  writeRaw(target + ".tmp", "new");
+  FlakyOps ops;
+  ops.renameFailsOtherwise = true;
+  EXPECT_THROW(SwapFile::swapFor(target + ".tmp", target, ops), std::logic_error);
+  EXPECT_EQ(ops.renames, 1);
+  EXPECT_EQ(ops.sleeps, 0);
+}
+
+TEST(SwapFile, WriteWholeLeavesOldOrNewNeverAMix) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("sub/note.ink.json");
+  SwapFile::writeWhole(target, "first");
+  EXPECT_EQ(readAll(target), "first");
+  EXPECT_FALSE(QFile::exists(target + ".tmp"));
+
+  FlakyOps full;
+  full.diskFullAfterHalf = true;
+  EXPECT_THROW(SwapFile::writeWhole(target, "second, longer content", full), FileSystemError);
+  EXPECT_EQ(readAll(target), "first");
+  EXPECT_FALSE(QFile::exists(target + ".tmp"));
+
+  FlakyOps refusing;
+  refusing.refuseRenames = 11;
+  EXPECT_THROW(SwapFile::writeWhole(target, "third", refusing), FileSystemError);
+  EXPECT_EQ(readAll(target), "first");
+
+  SwapFile::writeWhole(target, "");
+  EXPECT_EQ(readAll(target), "");
+}
+
+TEST(SwapFile, ReplacesAnOldTemporaryFile) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("x.json");
+  writeRaw(target + ".tmp", "stale leftover that is longer");
+  SwapFile::writeWhole(target, "fresh");
+  EXPECT_EQ(readAll(target), "fresh");
+}
