@@ -75,10 +75,12 @@ QString cleanName(const QString& text, const QString& fallback) {
   for (QChar& c : s)
     if (forbidden(c)) c = u' ';
   s = foldSpace(s);
+  // Dots and blanks go together at both ends: ". . ." must not leave "."
+  // (the folder itself), nor ". .x" a hidden ".x".
   qsizetype a = 0, b = s.size();
-  while (a < b && s[a] == u'.') ++a;
-  while (b > a && s[b - 1] == u'.') --b;
-  s = trimmed(s.mid(a, b - a));
+  while (a < b && (s[a] == u'.' || s[a] == u' ')) ++a;
+  while (b > a && (s[b - 1] == u'.' || s[b - 1] == u' ')) --b;
+  s = s.mid(a, b - a);
   if (s.size() > nameLimit) s = trimmed(firstUnits(s, nameLimit));
   return s.isEmpty() ? fallback : s;
 }

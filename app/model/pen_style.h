@@ -14,10 +14,10 @@ struct PenStyle {
 
   // The fields a copyWith replaces; the others are kept.
   struct Change {
-    std::optional<double> size;
-    std::optional<bool> pressure;
-    std::optional<bool> snap;
-    std::optional<double> marker;
+    std::optional<double> size = std::nullopt;
+    std::optional<bool> pressure = std::nullopt;
+    std::optional<bool> snap = std::nullopt;
+    std::optional<double> marker = std::nullopt;
   };
 
   PenStyle copyWith(const Change& change) const;
