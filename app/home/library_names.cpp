@@ -98,7 +98,8 @@ std::optional<QString> nameFromText(const QString& markdown) {
   using RE = QRegularExpression;
   static const RE escape(R"(\\(.))", RE::UseUnicodePropertiesOption);
   static const RE tag(R"(<[^>]*>)");
-  static const RE block(R"(^\s*(#{1,6}\s+|>\s*|[-*+]\s+(\[[ xX]\]\s+)?|[0-9]+[.)]\s+))", RE::UseUnicodePropertiesOption);
+  static const RE block(R"(^\s*(#{1,6}\s+|>\s*|[-*+]\s+(\[[ xX]\]\s+)?|[0-9]+[.)]\s+))",
+                        RE::UseUnicodePropertiesOption);
   static const RE link(R"(\[([^\]]*)\]\([^)]*\))");
   static const RE marks(R"((\*\*|__|~~|==|[*_`]))");
   for (const QString& raw : markdown.split(u'\n')) {

@@ -160,7 +160,8 @@ PdfHighlight PdfHighlight::fromJson(const Json& map) {
   strict::object(map, "highlight");
   const std::vector<double> r = strict::numbers(map, "r");
   QList<PageRect> rects;
-  for (size_t i = 0; i + 3 < r.size(); i += 4) rects.append({r[i], r[i + 1], r[i + 2], r[i + 3]});  // a short tail is ignored
+  for (size_t i = 0; i + 3 < r.size(); i += 4)
+    rects.append({r[i], r[i + 1], r[i + 2], r[i + 3]});  // a short tail is ignored
   const std::uint32_t c = strict::colour(map, "c");
   const int f = strict::integer(map, "f");
   const int t = strict::integer(map, "t");
@@ -280,11 +281,14 @@ Doc Doc::fromInkJson(const Json& json, bool wide) {
     for (const Json& e : *array) out.append(one(strict::object(e, what)));
     return out;
   };
-  return Doc(read(&strict::array(top, "strokes"), "stroke", [](const Json& e) { return Stroke::fromJson(e); }),
-             read(strict::optionalArray(top, "texts"), "text box", [wide](const Json& e) { return TextBox::fromJson(e, wide); }),
-             read(strict::optionalArray(top, "highlights"), "highlight", [](const Json& e) { return PdfHighlight::fromJson(e); }),
-             read(strict::optionalArray(top, "cuts"), "cut", [](const Json& e) { return Stroke::fromJson(e); }),
-             read(strict::optionalArray(top, "pictures"), "picture", [](const Json& e) { return Picture::fromJson(e); }));
+  return Doc(
+      read(&strict::array(top, "strokes"), "stroke", [](const Json& e) { return Stroke::fromJson(e); }),
+      read(strict::optionalArray(top, "texts"), "text box",
+           [wide](const Json& e) { return TextBox::fromJson(e, wide); }),
+      read(strict::optionalArray(top, "highlights"), "highlight",
+           [](const Json& e) { return PdfHighlight::fromJson(e); }),
+      read(strict::optionalArray(top, "cuts"), "cut", [](const Json& e) { return Stroke::fromJson(e); }),
+      read(strict::optionalArray(top, "pictures"), "picture", [](const Json& e) { return Picture::fromJson(e); }));
 }
 
 }  // namespace plumwick

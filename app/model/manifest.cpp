@@ -60,7 +60,9 @@ QFuture<Manifest> Manifest::read(const QString& folder) {
   return poolRun([folder] { return readNow(folder); });
 }
 
-void Manifest::writeNow(const QString& folder) const { writeNow(folder, realFileOps()); }
+void Manifest::writeNow(const QString& folder) const {
+  writeNow(folder, realFileOps());
+}
 
 void Manifest::writeNow(const QString& folder, FileOps& ops) const {
   const QByteArray bytes = jsonBytes(toJson());

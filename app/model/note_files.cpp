@@ -40,7 +40,8 @@ QString bulletsForFile(const QString& text) {
     if (i + 1 < line.size() && line[i + 1] == u' ') {
       const QChar c = line[i];
       if (c == QChar(openTask) || c == QChar(doneTask))
-        line = line.left(i) + (c == QChar(openTask) ? QStringLiteral("- [ ] ") : QStringLiteral("- [x] ")) + line.mid(i + 2);
+        line = line.left(i) + (c == QChar(openTask) ? QStringLiteral("- [ ] ") : QStringLiteral("- [x] ")) +
+               line.mid(i + 2);
       else if (c == u'•')
         line = line.left(i) + QStringLiteral("- ") + line.mid(i + 2);
     }
@@ -67,7 +68,9 @@ NoteFiles::NoteFiles(const QString& folder, const PageEntry& entry) {
   markerLine = "<!-- ink: " + entry.ink->section(u'/', -1) + " -->";
 }
 
-void NoteFiles::write(const QString& file, const QByteArray& bytes) { SwapFile::writeWhole(file, bytes); }
+void NoteFiles::write(const QString& file, const QByteArray& bytes) {
+  SwapFile::writeWhole(file, bytes);
+}
 
 Doc NoteFiles::loadNow() const {
   const auto bytes = readIfThere(ink);

@@ -22,7 +22,9 @@ bool isSafeNotePath(const QString& relative) {
   return true;
 }
 
-bool isSafePageId(const QString& id) { return safeSegment(id); }
+bool isSafePageId(const QString& id) {
+  return safeSegment(id);
+}
 
 void checkNotePath(const QString& relative) {
   if (!isSafeNotePath(relative))
@@ -30,7 +32,8 @@ void checkNotePath(const QString& relative) {
 }
 
 void checkPageId(const QString& id) {
-  if (!isSafePageId(id)) throw NoteFormatError(("The note has a page id that is not a plain name: \"" + id + "\"").toStdString());
+  if (!isSafePageId(id))
+    throw NoteFormatError(("The note has a page id that is not a plain name: \"" + id + "\"").toStdString());
 }
 
 QString resolveNotePath(const QString& folder, const QString& relative) {

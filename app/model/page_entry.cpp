@@ -16,8 +16,10 @@ PageEntry read(const nlohmann::ordered_json& map, int depth) {
   PageEntry e;
   if (const auto it = map.find("kind"); it != map.end() && it->is_string()) {
     const QString kind = text(*it);
-    if (kind == u"pdf") e.kind = PageKind::pdf;
-    else if (kind == u"canvas" || kind == u"map") e.kind = PageKind::canvas;  // "map" is the older name
+    if (kind == u"pdf")
+      e.kind = PageKind::pdf;
+    else if (kind == u"canvas" || kind == u"map")
+      e.kind = PageKind::canvas;  // "map" is the older name
   }
   e.id = string(map, "id");
   checkPageId(e.id);
@@ -38,14 +40,19 @@ PageEntry read(const nlohmann::ordered_json& map, int depth) {
 
 QString pageKindName(PageKind kind) {
   switch (kind) {
-    case PageKind::pdf: return QStringLiteral("pdf");
-    case PageKind::canvas: return QStringLiteral("canvas");
-    case PageKind::flow: break;
+    case PageKind::pdf:
+      return QStringLiteral("pdf");
+    case PageKind::canvas:
+      return QStringLiteral("canvas");
+    case PageKind::flow:
+      break;
   }
   return QStringLiteral("flow");
 }
 
-QString PageEntry::newId() { return newPageId(); }
+QString PageEntry::newId() {
+  return newPageId();
+}
 
 PageEntry PageEntry::flow() {
   PageEntry e;
@@ -94,7 +101,9 @@ nlohmann::ordered_json PageEntry::toJson() const {
   return j;
 }
 
-PageEntry PageEntry::fromJson(const nlohmann::ordered_json& map) { return read(strict::object(map, "page"), 0); }
+PageEntry PageEntry::fromJson(const nlohmann::ordered_json& map) {
+  return read(strict::object(map, "page"), 0);
+}
 
 bool operator==(const PageEntry& a, const PageEntry& b) {
   if (a.id != b.id || a.kind != b.kind || a.md != b.md || a.ink != b.ink || a.src != b.src || a.index != b.index)

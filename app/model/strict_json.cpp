@@ -22,7 +22,9 @@ const Json& required(const Json& object, const char* key, const char* expected) 
   return *v;
 }
 
-bool isNone(const Json* v) { return !v || v->is_null(); }
+bool isNone(const Json* v) {
+  return !v || v->is_null();
+}
 
 }  // namespace
 
@@ -78,7 +80,9 @@ int asInt(const Json& v, const char* key) {
 }
 }  // namespace
 
-int integer(const Json& object, const char* key) { return asInt(required(object, key, "an integer"), key); }
+int integer(const Json& object, const char* key) {
+  return asInt(required(object, key, "an integer"), key);
+}
 
 std::optional<int> optionalInteger(const Json& object, const char* key) {
   const Json* v = find(object, key);
@@ -123,6 +127,8 @@ QString text(const Json& value) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+  return text.toStdString();
+}
 
 }  // namespace plumwick::strict

@@ -1,9 +1,10 @@
 #include "app/home/library_names.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace plumwick {
 namespace {
@@ -22,10 +23,12 @@ TEST(LibraryNames, CleanName) {
       {"a\\b/c:d*e?f\"g<h>i|j", "a b c d e f g h i j"},
       {QString("x") + QChar(7) + "y", "x y"},
       {"...hidden.name..", "hidden.name"},
-      {". . .", ""},  // only dots and blanks: the fallback, never "."
+      {". . .", ""},     // only dots and blanks: the fallback, never "."
       {". .x. .", "x"},  // nor a hidden name
-      {QString::fromUtf8("caf\xC3\xA9\xC2\xA0ol\xE2\x80\x83" "e"), QString::fromUtf8("caf\xC3\xA9 ol e")},
-      {seventy, QString(59, u'a')},                                    // the space at the cut is trimmed
+      {QString::fromUtf8("caf\xC3\xA9\xC2\xA0ol\xE2\x80\x83"
+                         "e"),
+       QString::fromUtf8("caf\xC3\xA9 ol e")},
+      {seventy, QString(59, u'a')},                                            // the space at the cut is trimmed
       {QString(59, u'a') + "." + QString(10, u'b'), QString(59, u'a') + "."},  // a dot at the cut stays
   };
   for (const Case& c : cases)

@@ -1,8 +1,8 @@
 #include "app/model/doc.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -15,7 +15,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string dump(const Json& j) { return jsonBytes(j).toStdString(); }
+std::string dump(const Json& j) {
+  return jsonBytes(j).toStdString();
+}
 
 // A stand-in for the text layout: every box is 100 × 20 at its corner.
 class MeasuredBoxes : public ::testing::Test {
@@ -45,7 +47,8 @@ TEST(Records, WriteTheirKeysInOrderWithRealsAndIntegers) {
   EXPECT_EQ(dump(s.toJson()), R"({"id":"s1","c":4279704095,"p":[1.0,2.0,3.5,-4.0],"w":[2.0,2.25]})");
 
   const TextBox b(QPointF(10, 20), "**hi**", 1.55, 17, QString("b1"), 250.0, true);
-  EXPECT_EQ(dump(b.toJson()), R"({"id":"b1","x":10.0,"y":20.0,"t":"**hi**","s":17.0,"l":1.55,"c":4279308561,"w":250.0})");
+  EXPECT_EQ(dump(b.toJson()),
+            R"({"id":"b1","x":10.0,"y":20.0,"t":"**hi**","s":17.0,"l":1.55,"c":4279308561,"w":250.0})");
   const TextBox auto_(QPointF(0, 0), "", 1, 8, QString("b2"));
   EXPECT_EQ(dump(auto_.toJson()), R"({"id":"b2","x":0.0,"y":0.0,"t":"","s":8.0,"l":1.0,"c":4279308561})");
 
@@ -53,7 +56,8 @@ TEST(Records, WriteTheirKeysInOrderWithRealsAndIntegers) {
   EXPECT_EQ(dump(h.toJson()), R"({"id":"h1","c":1728047931,"f":4,"t":9,"r":[1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0]})");
 
   const Picture p("assets/0123456789abcdef0123456789abcdef.png", {0, 0, 320, 240}, QString("p1"));
-  EXPECT_EQ(dump(p.toJson()), R"({"id":"p1","s":"assets/0123456789abcdef0123456789abcdef.png","r":[0.0,0.0,320.0,240.0]})");
+  EXPECT_EQ(dump(p.toJson()),
+            R"({"id":"p1","s":"assets/0123456789abcdef0123456789abcdef.png","r":[0.0,0.0,320.0,240.0]})");
 }
 
 TEST(Records, RealsRoundTripExactly) {
@@ -61,8 +65,15 @@ TEST(Records, RealsRoundTripExactly) {
   s.points = {QPointF(0.1, 1.0 / 3.0)};
   s.widths = {0.30000000000000004};
   const Picture p("assets/a.png", {0.1, 0.2, 0.30000000000000004, 1e-300});
-  EXPECT_EQ(Stroke::fromJson(parseJson(jsonBytes(s.toJson()))), s);
-  EXPECT_EQ(Picture::fromJson(parseJson(jsonBytes(p.toJson()))), p);
+  // QPointF compares fuzzily, so compare the exact values read back.
+  const Stroke back = Stroke::fromJson(parseJson(jsonBytes(s.toJson())));
+  EXPECT_EQ(back.points[0].x(), 0.1);
+  EXPECT_EQ(back.points[0].y(), 1.0 / 3.0);
+  EXPECT_EQ(back.widths[0], 0.30000000000000004);
+  EXPECT_EQ(jsonBytes(back.toJson()), jsonBytes(s.toJson()));
+  const Picture pb = Picture::fromJson(parseJson(jsonBytes(p.toJson())));
+  EXPECT_EQ(pb.rect.right, 0.30000000000000004);
+  EXPECT_EQ(pb.rect.bottom, 1e-300);
 }
 
 TEST(Records, StrokeReading) {
@@ -121,10 +132,14 @@ TEST(Records, StrictReadersFailOnTheListedCases) {
     const std::string what = c.what;
     EXPECT_THROW(
         {
-          if (what == "stroke") Stroke::fromJson(j);
-          else if (what == "box") TextBox::fromJson(j, false);
-          else if (what == "highlight") PdfHighlight::fromJson(j);
-          else Picture::fromJson(j);
+          if (what == "stroke")
+            Stroke::fromJson(j);
+          else if (what == "box")
+            TextBox::fromJson(j, false);
+          else if (what == "highlight")
+            PdfHighlight::fromJson(j);
+          else
+            Picture::fromJson(j);
         },
         NoteFormatError)
         << c.json;
@@ -221,7 +236,8 @@ TEST(Doc, WithAndPlusShareOrCopyButNeverChangeTheReceiver) {
 TEST(Doc, InkJsonWritesOptionalListsOnlyWhenNotEmpty) {
   EXPECT_EQ(dump(Doc().toInkJson()), R"({"v":1,"strokes":[],"texts":[]})");
   const Doc d({}, {}, {PdfHighlight(1, 0, 2, {{1, 2, 3, 4}}, QString("h"))});
-  EXPECT_EQ(dump(d.toInkJson()), R"({"v":1,"strokes":[],"texts":[],"highlights":[{"id":"h","c":1,"f":0,"t":2,"r":[1.0,2.0,3.0,4.0]}]})");
+  EXPECT_EQ(dump(d.toInkJson()),
+            R"({"v":1,"strokes":[],"texts":[],"highlights":[{"id":"h","c":1,"f":0,"t":2,"r":[1.0,2.0,3.0,4.0]}]})");
 }
 
 TEST(Doc, InkJsonReading) {

@@ -1,10 +1,11 @@
 #include "app/model/manifest.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/model/note_paths.h"
 #include "app/shell/json_text.h"
@@ -27,7 +28,9 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Manifest readText(const char* text) { return Manifest::fromJson(parseJson(QByteArray(text))); }
+Manifest readText(const char* text) {
+  return Manifest::fromJson(parseJson(QByteArray(text)));
+}
 
 TEST(PageEntry, FactoriesMakeTheirFiles) {
   const QRegularExpression hex8("^[0-9a-f]{8}$");
@@ -58,9 +61,9 @@ TEST(PageEntry, ReadsKindsLeniently) {
     PageKind kind;
   };
   const Case cases[] = {
-      {R"({"id":"a","kind":"flow"})", PageKind::flow},   {R"({"id":"a","kind":"pdf"})", PageKind::pdf},
+      {R"({"id":"a","kind":"flow"})", PageKind::flow},     {R"({"id":"a","kind":"pdf"})", PageKind::pdf},
       {R"({"id":"a","kind":"canvas"})", PageKind::canvas}, {R"({"id":"a","kind":"map"})", PageKind::canvas},
-      {R"({"id":"a","kind":"sheet"})", PageKind::flow},  {R"({"id":"a"})", PageKind::flow},
+      {R"({"id":"a","kind":"sheet"})", PageKind::flow},    {R"({"id":"a"})", PageKind::flow},
       {R"({"id":"a","kind":3})", PageKind::flow},
   };
   for (const Case& c : cases) EXPECT_EQ(PageEntry::fromJson(parseJson(c.json)).kind, c.kind) << c.json;
@@ -173,8 +176,9 @@ TEST(Manifest, WritesKeysInOrderCompactly) {
   pdf.src = "source/ab12cd34.pdf";
   pdf.index = 0;
   m.pages = {pdf};
-  EXPECT_EQ(jsonBytes(m.toJson()),
-            R"({"v":2,"pages":[{"id":"ab12cd34","kind":"pdf","ink":"pages/ab12cd34.ink.json","src":"source/ab12cd34.pdf","index":0}]})");
+  EXPECT_EQ(
+      jsonBytes(m.toJson()),
+      R"({"v":2,"pages":[{"id":"ab12cd34","kind":"pdf","ink":"pages/ab12cd34.ink.json","src":"source/ab12cd34.pdf","index":0}]})");
   m.title = "Maths";
   m.autoTitle = true;
   EXPECT_EQ(jsonBytes(m.toJson()).left(40), R"({"v":2,"title":"Maths","auto":true,"page)");

@@ -1,10 +1,10 @@
 #include "app/model/note_files.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <limits>
 
 #include "app/model/note_paths.h"

@@ -36,7 +36,7 @@ TEST(NotePaths, PageIdMustBeOneSafeName) {
   EXPECT_TRUE(isSafePageId("p1"));
   EXPECT_TRUE(isSafePageId("ab12cd34s"));
   for (const QString& bad : {QString(), QString("."), QString(".."), QString("a/b"), QString("a\\b"), QString("x:"),
-                            QString("a") + QChar(0)})
+                             QString("a") + QChar(0)})
     EXPECT_FALSE(isSafePageId(bad)) << bad.toStdString();
   EXPECT_THROW(checkPageId("../x"), NoteFormatError);
 }
