@@ -169,7 +169,7 @@ class Parser {
 
   // The source from `start` to pos as a raw piece, with missing closing braces
   // added so that writing it back keeps the text after it outside.
-  AtomPtr rawFrom(qsizetype start, int unclosed = 0, QStringView closer = {}) {
+  AtomPtr rawFrom(qsizetype start, int unclosed = 0, const QString& closer = QString()) {
     QString text = src_.mid(start, pos_ - start).toString();
     if (pos_ >= src_.size()) {
       // An odd run of backslashes at the very end leaves one dangling.
@@ -190,8 +190,8 @@ class Parser {
   }
 
   // Past the end of a \left ... \right or \begin ... \end pair, counting
-  // nested pairs, without building rows.
-  bool skipPair(QStringView open, QStringView close, bool closeTakesDelimiter, int& unclosed) {
+  // nested pairs, without building rows. Returns how many pairs stay open.
+  int skipPair(QStringView open, QStringView close, bool closeTakesDelimiter, int& unclosed) {
     int depth = 1;
     int braces = 0;
     while (!atEnd()) {
@@ -207,7 +207,7 @@ class Parser {
               skipArg(unclosed);
             }
             unclosed += braces;
-            return true;
+            return 0;
           }
           continue;
         }
@@ -224,7 +224,7 @@ class Parser {
       ++pos_;
     }
     unclosed += braces;
-    return false;
+    return depth;
   }
 
   // Reads one item at pos. Returns a new atom, or nullptr when the item added
@@ -413,25 +413,41 @@ class Parser {
     if (cmd == u"\\left") {
       ws();
       if (!atEnd()) (peek() == u'\\') ? void(command()) : void(character());
-      const bool closed = skipPair(u"\\left", u"\\right", true, unclosed);
-      return rawFrom(start, unclosed, closed ? QStringView() : QStringView(u"\\right."));
+      const int open = skipPair(u"\\left", u"\\right", true, unclosed);
+      return rawFrom(start, unclosed, QStringLiteral("\\right.").repeated(open));
     }
     if (cmd == u"\\begin") {
+      const qsizetype nameAt = pos_;
       skipArg(unclosed);
-      skipPair(u"\\begin", u"\\end", false, unclosed);
-      return rawFrom(start, unclosed);
+      const QString name = src_.mid(nameAt, pos_ - nameAt).trimmed().toString();
+      const int open = skipPair(u"\\begin", u"\\end", false, unclosed);
+      const QString closer = QStringLiteral("\\end") + (name.startsWith(u'{') ? name : u'{' + name + u'}');
+      return rawFrom(start, unclosed, closer.repeated(open));
     }
     if (cmd == u"\\sqrt") {
       ws();
       if (peek() == u'[') {
-        while (!atEnd() && peek() != u']') {
+        // Degrees nest through further roots; a plain "[" inside is a symbol.
+        ++pos_;
+        int open = 1;
+        while (!atEnd() && open > 0) {
           if (peek() == u'{') {
             skipArg(unclosed);
+          } else if (atWord(u"\\sqrt")) {
+            pos_ += 5;
+            ws();
+            if (peek() == u'[') {
+              ++pos_;
+              ++open;
+            }
+          } else if (peek() == u'\\') {
+            pos_ += 2;
           } else {
-            pos_ += peek() == u'\\' ? 2 : 1;
+            if (peek() == u']') --open;
+            ++pos_;
           }
         }
-        if (!atEnd()) ++pos_;
+        if (open > 0) return rawFrom(start, unclosed, QString(open, u']') + QStringLiteral("{}"));
       }
       skipArg(unclosed);
       return rawFrom(start, unclosed);
