@@ -345,7 +345,7 @@ class Parser {
     if (cmd == u"\\pu") {
       const QString arg = rawArg();
       dropThinSpace(r);
-      return std::make_unique<Piece>(PieceKind::unit, arg);
+      return std::make_unique<Piece>(PieceKind::unit, QString(arg).replace(QStringLiteral("\\%"), QStringLiteral("%")));
     }
     if (cmd == u"\\xrightarrow") {
       int unclosed = 0;

@@ -167,7 +167,8 @@ class Writer {
       }
       case PieceKind::unit:
         if (isUnit(p.value)) {
-          put(QStringLiteral("\\,\\pu{") + unitNice(p.value) + u'}');
+          // A bare "%" would start a LaTeX comment that swallows the rest.
+          put(QStringLiteral("\\,\\pu{") + unitNice(p.value).replace(u'%', QStringLiteral("\\%")) + u'}');
         } else {
           put(asMaths(p.value.trimmed()));
         }

@@ -35,6 +35,7 @@ TEST(LatexReader, StoredFormsSurviveReadingAndWriting) {
       u"\\alpha\\,",
       u"5\\,\\pu{m/s}",
       u"\\,\\pu{\u00B0C}",
+      u"7\\,\\pu{\\%}",
       u"2\\,\\ce{H2O}",
       u"x\\ce{H2O}",
       u"\\ce{Fe^{3+}}",

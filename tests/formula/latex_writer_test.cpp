@@ -52,6 +52,7 @@ TEST(LatexWriter, WritesPiecesByKind) {
       {row(piece(PieceKind::unit, u"m/s")), u"\\,\\pu{m/s}"},
       {row(piece(PieceKind::unit, u"degC")), u"\\,\\pu{\u00B0C}"},
       {row(piece(PieceKind::unit, u" xyz ")), u"xyz"},
+      {row(piece(PieceKind::unit, u"%")), u"\\,\\pu{\\%}"},
       {row(sym(u"2"), piece(PieceKind::word, u"H2O")), u"2\\,\\ce{H2O}"},
       {row(sym(u"x"), piece(PieceKind::word, u"H2O")), u"x\\ce{H2O}"},
       {row(piece(PieceKind::word, u"Fe3+")), u"\\ce{Fe^{3+}}"},
