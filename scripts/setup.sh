@@ -31,3 +31,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 bash "$here/scripts/fetch_fonts.sh"
+bash "$here/scripts/fetch_katex.sh"
