@@ -1,13 +1,13 @@
 // Rendering one A4 text page at 1440 px wide through the PDF layer, beside
 // the engine's own command-line renderer drawing the same page.
-#include "app/pdf/pdf_engine.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include "app/pdf/pdf_engine.h"
 
 namespace {
 

@@ -53,7 +53,9 @@ WorkerScope& scope() {
   return *current;
 }
 
-fz_context* context() { return scope().ctx; }
+fz_context* context() {
+  return scope().ctx;
+}
 
 pdf_document* document(PdfHandle handle) {
   pdf_document* doc = scope().find(handle);
@@ -61,7 +63,9 @@ pdf_document* document(PdfHandle handle) {
   return doc;
 }
 
-void dropPage(fz_context* ctx, pdf_page* page) { fz_drop_page(ctx, &page->super); }
+void dropPage(fz_context* ctx, pdf_page* page) {
+  fz_drop_page(ctx, &page->super);
+}
 
 void loadPage(PdfHandle handle, int index, PageOwner& page) {
   pdf_document* doc = document(handle);
@@ -80,6 +84,8 @@ QRectF toRectF(fz_rect r) {
   return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
 }
 
-QString textOf(const char* utf8) { return utf8 ? QString::fromUtf8(utf8) : QString(); }
+QString textOf(const char* utf8) {
+  return utf8 ? QString::fromUtf8(utf8) : QString();
+}
 
 }  // namespace plumwick::mupdf

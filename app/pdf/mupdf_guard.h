@@ -110,7 +110,7 @@ void loadPage(PdfHandle handle, int index, PageOwner& page);
 
 // Plain conversions of engine values.
 PdfBox toBox(fz_rect r);
-QRectF toRectF(fz_rect r);  // QRectF() for an empty or infinite rectangle
+QRectF toRectF(fz_rect r);         // QRectF() for an empty or infinite rectangle
 QString textOf(const char* utf8);  // empty for null
 
 }  // namespace plumwick::mupdf

@@ -1,8 +1,8 @@
 #include "app/pdf/pdf_batches.h"
 
-#include "app/pdf/mupdf_guard.h"
-
 #include <cstring>
+
+#include "app/pdf/mupdf_guard.h"
 
 namespace plumwick {
 namespace {
@@ -156,7 +156,8 @@ NamedFiles readAttachments(PdfHandle handle) {
     if (!name || taken.count(*name)) continue;
     BufferOwner data;
     try {
-      guarded("Could not read an embedded file", [&] { data.p = pdf_load_embedded_file_contents(context(), entry.spec); });
+      guarded("Could not read an embedded file",
+              [&] { data.p = pdf_load_embedded_file_contents(context(), entry.spec); });
     } catch (const PdfError&) {
       continue;  // unreadable data: left out, as if the file were not there
     }
@@ -236,7 +237,9 @@ std::map<int, int> annotCounts(PdfHandle handle, const QVector<int>& pages) {
   return out;
 }
 
-NamedFiles readAllOn(const PdfHandle& handle) { return readAttachments(handle); }
+NamedFiles readAllOn(const PdfHandle& handle) {
+  return readAttachments(handle);
+}
 
 void deleteOn(const DeleteRequest& request) {
   deleteAttachments(request.handle, std::set<QString>(request.names.begin(), request.names.end()));

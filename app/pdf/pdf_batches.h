@@ -4,9 +4,6 @@
 // annotations. A batch is a function of one plain-value argument that runs
 // wholly on the engine's worker; the caller keeps the document open until
 // the batch has answered and closes it afterwards, also on failure.
-#include "app/pdf/pdf_engine.h"
-#include "app/shell/trace.h"
-
 #include <QStringList>
 #include <deque>
 #include <map>
@@ -14,6 +11,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/pdf/pdf_engine.h"
+#include "app/shell/trace.h"
 
 namespace plumwick {
 
@@ -27,17 +27,16 @@ template <class Arg, class Fn>
 auto onPdfEngine(const QString& name, Fn function, Arg argument) {
   using R = std::invoke_result_t<Fn, const Arg&>;
   crumb("> " + name);
-  return PdfEngine::shared().compute<R>(
-      std::function<R()>([name, function, argument = std::move(argument)]() -> R {
-        if constexpr (std::is_void_v<R>) {
-          function(argument);
-          crumb("< " + name);
-        } else {
-          R result = function(argument);
-          crumb("< " + name);
-          return result;
-        }
-      }));
+  return PdfEngine::shared().compute<R>(std::function<R()>([name, function, argument = std::move(argument)]() -> R {
+    if constexpr (std::is_void_v<R>) {
+      function(argument);
+      crumb("< " + name);
+    } else {
+      R result = function(argument);
+      crumb("< " + name);
+      return result;
+    }
+  }));
 }
 
 // Scratch memory of one batch, freed when the batch ends.

@@ -1,13 +1,13 @@
 #include "app/pdf/pdf_document.h"
 
-#include "app/pdf/mupdf_guard.h"
-#include "app/pdf/web_links.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
 #include <cmath>
 #include <functional>
+
+#include "app/pdf/mupdf_guard.h"
+#include "app/pdf/web_links.h"
 
 namespace plumwick::pdfwork {
 namespace {
@@ -179,9 +179,8 @@ PdfPageText pageText(PdfHandle handle, int pageIndex) {
   // normalised and gaps given spaces: the engine's defaults, which the index
   // scheme of PdfPageText is built on.
   fz_stext_options options{};
-  guarded("Could not read the page text", [&] {
-    stext.p = fz_new_stext_page_from_page(context(), &page.p->super, &options);
-  });
+  guarded("Could not read the page text",
+          [&] { stext.p = fz_new_stext_page_from_page(context(), &page.p->super, &options); });
   PdfPageText out;
   bool firstLine = true;
   for (fz_stext_block* block = stext.p->first_block; block; block = block->next) {

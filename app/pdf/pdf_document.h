@@ -2,10 +2,10 @@
 // The document and page operations as they run on the engine's worker. They
 // must be called on the worker (inside PdfEngine::compute or a batch); the
 // engine's futures and the batches are built on them.
-#include "app/pdf/pdf_types.h"
-
 #include <QImage>
 #include <QRect>
+
+#include "app/pdf/pdf_types.h"
 
 namespace plumwick::pdfwork {
 

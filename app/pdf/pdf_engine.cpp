@@ -1,12 +1,12 @@
 #include "app/pdf/pdf_engine.h"
 
-#include "app/pdf/mupdf_guard.h"
-#include "app/pdf/pdf_document.h"
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "app/pdf/mupdf_guard.h"
+#include "app/pdf/pdf_document.h"
 
 namespace plumwick {
 

@@ -3,12 +3,12 @@
 // open document. Every operation is a job queued to that thread, run one at a
 // time in order, and answered through a future; a failed job fails only its
 // own future.
-#include "app/pdf/pdf_provider.h"
-
 #include <QPromise>
 #include <exception>
 #include <functional>
 #include <memory>
+
+#include "app/pdf/pdf_provider.h"
 
 namespace plumwick {
 

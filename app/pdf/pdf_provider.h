@@ -1,11 +1,11 @@
 #pragma once
 // The one way the rest of the program reaches the PDF engine: document and
 // page operations answered through futures with plain value records.
-#include "app/pdf/pdf_types.h"
-
 #include <QFuture>
 #include <QImage>
 #include <QRect>
+
+#include "app/pdf/pdf_types.h"
 
 namespace plumwick {
 

@@ -34,9 +34,9 @@ struct PdfBox {
 
 // Size and boxes of one page.
 struct PdfPageInfo {
-  double width = 0;   // points, as shown: the bounding box turned by the rotation
-  double height = 0;  // points, as shown
-  int rotation = 0;   // 0, 90, 180 or 270 (clockwise, inherited)
+  double width = 0;                // points, as shown: the bounding box turned by the rotation
+  double height = 0;               // points, as shown
+  int rotation = 0;                // 0, 90, 180 or 270 (clockwise, inherited)
   std::optional<PdfBox> mediaBox;  // the page's own /MediaBox entry, not inherited
   std::optional<PdfBox> cropBox;   // the page's own /CropBox entry, not inherited
   PdfBox effectiveMediaBox;        // with inheritance (US Letter when absent)
@@ -76,8 +76,8 @@ struct PdfPageText {
 // Rectangles are in the same space as PdfPageText's boxes.
 struct PdfLink {
   QVector<QRectF> rects;
-  std::optional<QString> url;     // an external target (http:, mailto:, file: ...)
-  std::optional<int> pageIndex;   // an internal target, counted from 0
+  std::optional<QString> url;    // an external target (http:, mailto:, file: ...)
+  std::optional<int> pageIndex;  // an internal target, counted from 0
   friend bool operator==(const PdfLink&, const PdfLink&) = default;
 };
 

@@ -5,15 +5,21 @@
 namespace plumwick {
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber(); }
+bool isWordChar(QChar c) {
+  return c.isLetterOrNumber();
+}
 
-bool isHostChar(QChar c) { return c.isLetterOrNumber() || c == '-' || c == '.'; }
+bool isHostChar(QChar c) {
+  return c.isLetterOrNumber() || c == '-' || c == '.';
+}
 
 bool isMailLocalChar(QChar c) {
   return (c.unicode() < 128 && c.isLetterOrNumber()) || QStringView(u"._%+-").contains(c);
 }
 
-bool isMailDomainChar(QChar c) { return (c.unicode() < 128 && c.isLetterOrNumber()) || c == '-' || c == '.'; }
+bool isMailDomainChar(QChar c) {
+  return (c.unicode() < 128 && c.isLetterOrNumber()) || c == '-' || c == '.';
+}
 
 // A host name such as "example.com": labels of letters, digits and hyphens,
 // at least two of them.

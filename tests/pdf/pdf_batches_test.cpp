@@ -1,19 +1,26 @@
 #include "app/pdf/pdf_batches.h"
-#include "tests/pdf/pdf_fixture_helpers.h"
-#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 
+#include "tests/pdf/pdf_fixture_helpers.h"
+#include "tests/support/test_support.h"
+
 namespace plumwick {
 namespace {
 
-PdfEngine& engine() { return PdfEngine::shared(); }
+PdfEngine& engine() {
+  return PdfEngine::shared();
+}
 
-PdfHandle open(const QByteArray& pdf) { return test::await(engine().openMemory(pdf)); }
+PdfHandle open(const QByteArray& pdf) {
+  return test::await(engine().openMemory(pdf));
+}
 
-NamedFiles readAll(PdfHandle h) { return test::await(onPdfEngine("readAllOn", readAllOn, h)); }
+NamedFiles readAll(PdfHandle h) {
+  return test::await(onPdfEngine("readAllOn", readAllOn, h));
+}
 
 // The names pdfdetach lists for saved bytes, after qpdf found them sound.
 QStringList detachedNames(const QByteArray& saved) {
@@ -21,8 +28,8 @@ QStringList detachedNames(const QByteArray& saved) {
   int code = -1;
   const QByteArray check = test::runTool("qpdf", {"--check", path}, &code);
   EXPECT_EQ(code, 0) << check.toStdString();
-  QStringList lines = QString::fromUtf8(test::runTool("pdfdetach", {"-list", "-enc", "UTF-8", path}))
-                          .split('\n', Qt::SkipEmptyParts);
+  QStringList lines =
+      QString::fromUtf8(test::runTool("pdfdetach", {"-list", "-enc", "UTF-8", path})).split('\n', Qt::SkipEmptyParts);
   QStringList names;
   for (int i = 1; i < lines.size(); ++i) names << lines[i].section(": ", 1);
   return names;
@@ -62,8 +69,9 @@ TEST(PdfBatches, DeleteRemovesEveryFileOfTheName) {
 TEST(PdfBatches, AttachAddsInOrderAndOutsideToolsSeeIt) {
   const PdfHandle h = open(test::textPdf());
   const QByteArray zip("PK\x03\x04 not really", 16);
-  test::await(onPdfEngine("attachOn", attachOn,
-                          AttachRequest{h, {{"plumwick.zip", zip}, {"note.md", "# Title\n"}, {"Übung 1.pdf", "%PDF"}}, {}}));
+  test::await(
+      onPdfEngine("attachOn", attachOn,
+                  AttachRequest{h, {{"plumwick.zip", zip}, {"note.md", "# Title\n"}, {"Übung 1.pdf", "%PDF"}}, {}}));
   const NamedFiles expected{{"note.md", "# Title\n"}, {"plumwick.zip", zip}, {"Übung 1.pdf", "%PDF"}};
   EXPECT_EQ(readAll(h), expected);  // the name tree keeps its keys sorted
   const QByteArray saved = test::await(engine().saveToBytes(h));
@@ -111,7 +119,8 @@ TEST(PdfBatches, AttachRefusesEmptyAndExistingNames) {
 
 TEST(PdfBatches, AttachFindsItsLeafInATreeWithKids) {
   const PdfHandle h = open(kidsTreePdf());
-  test::await(onPdfEngine("attachOn", attachOn, AttachRequest{h, {{"a.txt", "1"}, {"c.txt", "2"}, {"z.txt", "3"}}, {}}));
+  test::await(
+      onPdfEngine("attachOn", attachOn, AttachRequest{h, {{"a.txt", "1"}, {"c.txt", "2"}, {"z.txt", "3"}}, {}}));
   const NamedFiles files = readAll(h);
   QStringList names;
   for (const auto& [name, bytes] : files) names << name;

@@ -1,25 +1,30 @@
-#include "app/pdf/mupdf_guard.h"
 #include "app/pdf/pdf_document.h"
-#include "app/pdf/pdf_engine.h"
-#include "tests/pdf/pdf_fixture_helpers.h"
-#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
+#include "app/pdf/mupdf_guard.h"
+#include "app/pdf/pdf_engine.h"
+#include "tests/pdf/pdf_fixture_helpers.h"
+#include "tests/support/test_support.h"
+
 namespace plumwick {
 namespace {
 
-PdfEngine& engine() { return PdfEngine::shared(); }
+PdfEngine& engine() {
+  return PdfEngine::shared();
+}
 
-PdfHandle openText() { return test::await(engine().openMemory(test::textPdf())); }
+PdfHandle openText() {
+  return test::await(engine().openMemory(test::textPdf()));
+}
 
 // pdftotext's word boxes of a page (points, y down), keyed by word.
 std::map<QString, QRectF> popplerWords(const QByteArray& pdf, int page) {
   const QString path = test::writeTemp("words.pdf", pdf);
-  const QString out = QString::fromUtf8(test::runTool(
-      "pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), path, "-"}));
+  const QString out = QString::fromUtf8(
+      test::runTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), path, "-"}));
   std::map<QString, QRectF> words;
   static const QRegularExpression word(
       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
