@@ -28,6 +28,18 @@ bool needsEscape(QChar c) {
   }
 }
 
+// Code is stored literally, but the reader still takes a backslash before
+// punctuation as an escape; doubling just those backslashes keeps them. A
+// backslash at the end of a piece is doubled when a delimiter may follow it.
+void appendKeepingBackslashes(QString& out, QStringView code, bool delimiterFollows) {
+  for (qsizetype i = 0; i < code.size(); ++i) {
+    if (code[i] == u'\\' &&
+        (i + 1 < code.size() ? isAsciiPunctuation(code[i + 1].unicode()) : delimiterFollows))
+      out += u'\\';
+    out += code[i];
+  }
+}
+
 bool isBlankText(QStringView s) {
   return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
 }
@@ -342,7 +354,10 @@ Written write(const Styled& styled, WriteMode mode) {
     const int ls = lines[index].start;
     const int le = lines[index].end;
     if (fenced.count(index)) {
-      written << text.mid(ls, le - ls);
+      QString line;
+      if (escaping) appendKeepingBackslashes(line, QStringView(text).mid(ls, le - ls), false);
+      else line = text.mid(ls, le - ls);
+      written << line;
       continue;
     }
     QString line;
@@ -408,7 +423,9 @@ Written write(const Styled& styled, WriteMode mode) {
       };
       if (const Mark* formula = openOf(Kind::formula)) {
         line += formula->string();
-      } else if (escaping && !openOf(Kind::code)) {
+      } else if (escaping && openOf(Kind::code)) {
+        appendKeepingBackslashes(line, QStringView(text).mid(a, b - a), true);
+      } else if (escaping) {
         for (const QChar ch : QStringView(text).mid(a, b - a)) {
           if (needsEscape(ch)) line += u'\\';
           line += ch;
