@@ -20,8 +20,17 @@ bool isAsciiPunctuation(char16_t c) {
 // The characters that the escaping writer modes put a backslash before.
 bool needsEscape(QChar c) {
   switch (c.unicode()) {
-    case '\\': case '*': case '_': case '~': case '=': case '`':
-    case '[': case ']': case '<': case '>': case '$':
+    case '\\':
+    case '*':
+    case '_':
+    case '~':
+    case '=':
+    case '`':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '$':
       return true;
     default:
       return false;
@@ -33,8 +42,7 @@ bool needsEscape(QChar c) {
 // backslash at the end of a piece is doubled when a delimiter may follow it.
 void appendKeepingBackslashes(QString& out, QStringView code, bool delimiterFollows) {
   for (qsizetype i = 0; i < code.size(); ++i) {
-    if (code[i] == u'\\' &&
-        (i + 1 < code.size() ? isAsciiPunctuation(code[i + 1].unicode()) : delimiterFollows))
+    if (code[i] == u'\\' && (i + 1 < code.size() ? isAsciiPunctuation(code[i + 1].unicode()) : delimiterFollows))
       out += u'\\';
     out += code[i];
   }
@@ -140,15 +148,19 @@ class InlineReader {
       literal(Kind::code, inside(1, 1));
     } else if (m.hasCaptured(2)) {
       const qsizetype open = kMarkOpen.size() + 6 + kTagMid.size();
-      coloured(Kind::highlight, opaqueFromHex(QStringView(whole).mid(kMarkOpen.size(), 6)), inside(open, kMarkClose.size()));
+      coloured(Kind::highlight, opaqueFromHex(QStringView(whole).mid(kMarkOpen.size(), 6)),
+               inside(open, kMarkClose.size()));
     } else if (m.hasCaptured(3)) {
       const qsizetype open = kSpanOpen.size() + 6 + kTagMid.size();
-      coloured(Kind::color, opaqueFromHex(QStringView(whole).mid(kSpanOpen.size(), 6)), inside(open, kSpanClose.size()));
+      coloured(Kind::color, opaqueFromHex(QStringView(whole).mid(kSpanOpen.size(), 6)),
+               inside(open, kSpanClose.size()));
     } else if (m.hasCaptured(4)) {
       const QString name = m.captured(5);
       const QString content = inside(name.size() + 2, name.size() + 3);
-      if (name == u"code") literal(Kind::code, content);
-      else styled(name == u"b" ? Kind::bold : name == u"i" ? Kind::italic : Kind::strike, content);
+      if (name == u"code")
+        literal(Kind::code, content);
+      else
+        styled(name == u"b" ? Kind::bold : name == u"i" ? Kind::italic : Kind::strike, content);
     } else if (m.hasCaptured(6)) {
       const qsizetype close = whole.indexOf(u']');
       const QString target = whole.mid(close + 2, whole.size() - close - 3);
@@ -227,20 +239,28 @@ qsizetype indentOf(QStringView line) {
 QString openDelimiter(const Mark& m, detail::WriteMode mode) {
   const bool tags = mode == detail::WriteMode::tags;
   switch (m.kind) {
-    case Kind::bold: return tags ? QStringLiteral("<b>") : QStringLiteral("**");
-    case Kind::italic: return tags ? QStringLiteral("<i>") : QStringLiteral("*");
-    case Kind::strike: return tags ? QStringLiteral("<s>") : QStringLiteral("~~");
-    case Kind::code: return tags ? QStringLiteral("<code>") : QStringLiteral("`");
+    case Kind::bold:
+      return tags ? QStringLiteral("<b>") : QStringLiteral("**");
+    case Kind::italic:
+      return tags ? QStringLiteral("<i>") : QStringLiteral("*");
+    case Kind::strike:
+      return tags ? QStringLiteral("<s>") : QStringLiteral("~~");
+    case Kind::code:
+      return tags ? QStringLiteral("<code>") : QStringLiteral("`");
     case Kind::highlight: {
       const auto colour = std::uint32_t(m.number(defaultHighlight));
       if (colour == defaultHighlight && !tags) return QStringLiteral("==");
       return kMarkOpen + detail::hexColour(colour).mid(1) + kTagMid;
     }
-    case Kind::color: return kSpanOpen + detail::hexColour(std::uint32_t(m.number(0))).mid(1) + kTagMid;
-    case Kind::link: return QStringLiteral("[");
-    case Kind::formula: return QStringLiteral("$");
+    case Kind::color:
+      return kSpanOpen + detail::hexColour(std::uint32_t(m.number(0))).mid(1) + kTagMid;
+    case Kind::link:
+      return QStringLiteral("[");
+    case Kind::formula:
+      return QStringLiteral("$");
     case Kind::heading:
-    case Kind::quote: break;
+    case Kind::quote:
+      break;
   }
   return {};
 }
@@ -248,25 +268,37 @@ QString openDelimiter(const Mark& m, detail::WriteMode mode) {
 QString closeDelimiter(const Mark& m, detail::WriteMode mode) {
   const bool tags = mode == detail::WriteMode::tags;
   switch (m.kind) {
-    case Kind::bold: return tags ? QStringLiteral("</b>") : QStringLiteral("**");
-    case Kind::italic: return tags ? QStringLiteral("</i>") : QStringLiteral("*");
-    case Kind::strike: return tags ? QStringLiteral("</s>") : QStringLiteral("~~");
-    case Kind::code: return tags ? QStringLiteral("</code>") : QStringLiteral("`");
+    case Kind::bold:
+      return tags ? QStringLiteral("</b>") : QStringLiteral("**");
+    case Kind::italic:
+      return tags ? QStringLiteral("</i>") : QStringLiteral("*");
+    case Kind::strike:
+      return tags ? QStringLiteral("</s>") : QStringLiteral("~~");
+    case Kind::code:
+      return tags ? QStringLiteral("</code>") : QStringLiteral("`");
     case Kind::highlight:
       return std::uint32_t(m.number(defaultHighlight)) == defaultHighlight && !tags ? QStringLiteral("==") : kMarkClose;
-    case Kind::color: return kSpanClose;
-    case Kind::link: return QStringLiteral("](") + m.string() + u')';
-    case Kind::formula: return QStringLiteral("$");
+    case Kind::color:
+      return kSpanClose;
+    case Kind::link:
+      return QStringLiteral("](") + m.string() + u')';
+    case Kind::formula:
+      return QStringLiteral("$");
     case Kind::heading:
-    case Kind::quote: break;
+    case Kind::quote:
+      break;
   }
   return {};
 }
 
 bool trimsWhiteSpace(Kind kind) {
   switch (kind) {
-    case Kind::bold: case Kind::italic: case Kind::strike:
-    case Kind::highlight: case Kind::color: case Kind::link:
+    case Kind::bold:
+    case Kind::italic:
+    case Kind::strike:
+    case Kind::highlight:
+    case Kind::color:
+    case Kind::link:
       return true;
     default:
       return false;
@@ -274,9 +306,11 @@ bool trimsWhiteSpace(Kind kind) {
 }
 
 // The inline and formula marks of one line as the writer stores them.
-QList<Mark> lineMarksToWrite(const QString& text, const QList<Mark>& marks, int contentStart, int lineEnd) {
+QList<Mark> lineMarksToWrite(const QString& text, const std::vector<const Mark*>& marks, int contentStart,
+                             int lineEnd) {
   QList<Mark> collected;
-  for (const Mark& m : marks) {
+  for (const Mark* mark : marks) {
+    const Mark& m = *mark;
     if (isLineKind(m.kind)) continue;
     int s = std::max(m.start, contentStart);
     int e = std::min(m.end, lineEnd);
@@ -348,6 +382,15 @@ Written write(const Styled& styled, WriteMode mode) {
   const QList<TextLine> lines = linesOf(text);
   const std::set<int> fenced = fencedLines(text);
 
+  // The marks that reach into each line, in mark order, so that long texts
+  // are not scanned in full for every line.
+  std::vector<std::vector<const Mark*>> lineMarks(size_t(lines.size()));
+  for (const Mark& m : marks) {
+    auto it = std::lower_bound(lines.begin(), lines.end(), m.start,
+                               [](const TextLine& line, int pos) { return line.end <= pos; });
+    for (; it != lines.end() && it->start < m.end; ++it) lineMarks[size_t(it - lines.begin())].push_back(&m);
+  }
+
   Written result;
   QStringList written;
   for (int index = 0; index < lines.size(); ++index) {
@@ -355,17 +398,19 @@ Written write(const Styled& styled, WriteMode mode) {
     const int le = lines[index].end;
     if (fenced.count(index)) {
       QString line;
-      if (escaping) appendKeepingBackslashes(line, QStringView(text).mid(ls, le - ls), false);
-      else line = text.mid(ls, le - ls);
+      if (escaping)
+        appendKeepingBackslashes(line, QStringView(text).mid(ls, le - ls), false);
+      else
+        line = text.mid(ls, le - ls);
       written << line;
       continue;
     }
     QString line;
     const Mark* lineMark = nullptr;
     if (ls < le) {
-      for (const Mark& m : marks) {
-        if (isLineKind(m.kind) && m.start <= ls && m.end >= le) {
-          lineMark = &m;
+      for (const Mark* m : lineMarks[size_t(index)]) {
+        if (isLineKind(m->kind) && m->start <= ls && m->end >= le) {
+          lineMark = m;
           break;
         }
       }
@@ -381,7 +426,7 @@ Written write(const Styled& styled, WriteMode mode) {
     const int cs = contentStart(text, ls, le);
     line += QStringView(text).mid(ls, cs - ls);
 
-    const QList<Mark> collected = lineMarksToWrite(text, marks, cs, le);
+    const QList<Mark> collected = lineMarksToWrite(text, lineMarks[size_t(index)], cs, le);
     result.marks += collected;
 
     std::vector<int> cuts{cs, le};
@@ -544,6 +589,8 @@ Styled parseMarkdown(const QString& stored) {
   return Styled(text, std::move(marks));
 }
 
-QString toMarkdown(const Styled& styled) { return detail::chooseMarkdown(styled).markdown; }
+QString toMarkdown(const Styled& styled) {
+  return detail::chooseMarkdown(styled).markdown;
+}
 
 }  // namespace plumwick

@@ -29,41 +29,68 @@ bool canonicalLess(const Mark& a, const Mark& b) {
   return compareValues(a.value, b.value) < 0;
 }
 
-bool isWhite(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+bool isWhite(QChar c) {
+  return c.isSpace() || c.unicode() == 0xFEFF;
+}
 
-bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool isAsciiDigit(QChar c) {
+  return c.unicode() >= '0' && c.unicode() <= '9';
+}
 bool isAsciiLetter(QChar c) {
   const char16_t u = c.unicode();
   return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 bool isRomanLetter(QChar c) {
   switch (c.unicode()) {
-    case 'i': case 'v': case 'x': case 'I': case 'V': case 'X': return true;
-    default: return false;
+    case 'i':
+    case 'v':
+    case 'x':
+    case 'I':
+    case 'V':
+    case 'X':
+      return true;
+    default:
+      return false;
   }
 }
-bool isNumberEnd(QChar c) { return c.unicode() == '.' || c.unicode() == ')'; }
+bool isNumberEnd(QChar c) {
+  return c.unicode() == '.' || c.unicode() == ')';
+}
 
 }  // namespace
 
 QString kindName(Kind kind) {
   switch (kind) {
-    case Kind::bold: return QStringLiteral("bold");
-    case Kind::italic: return QStringLiteral("italic");
-    case Kind::strike: return QStringLiteral("strike");
-    case Kind::code: return QStringLiteral("code");
-    case Kind::highlight: return QStringLiteral("highlight");
-    case Kind::color: return QStringLiteral("color");
-    case Kind::link: return QStringLiteral("link");
-    case Kind::heading: return QStringLiteral("heading");
-    case Kind::quote: return QStringLiteral("quote");
-    case Kind::formula: return QStringLiteral("formula");
+    case Kind::bold:
+      return QStringLiteral("bold");
+    case Kind::italic:
+      return QStringLiteral("italic");
+    case Kind::strike:
+      return QStringLiteral("strike");
+    case Kind::code:
+      return QStringLiteral("code");
+    case Kind::highlight:
+      return QStringLiteral("highlight");
+    case Kind::color:
+      return QStringLiteral("color");
+    case Kind::link:
+      return QStringLiteral("link");
+    case Kind::heading:
+      return QStringLiteral("heading");
+    case Kind::quote:
+      return QStringLiteral("quote");
+    case Kind::formula:
+      return QStringLiteral("formula");
   }
   return {};
 }
 
-bool isInlineKind(Kind kind) { return kind <= Kind::link; }
-bool isLineKind(Kind kind) { return kind == Kind::heading || kind == Kind::quote; }
+bool isInlineKind(Kind kind) {
+  return kind <= Kind::link;
+}
+bool isLineKind(Kind kind) {
+  return kind == Kind::heading || kind == Kind::quote;
+}
 
 std::int64_t Mark::number(std::int64_t fallback) const {
   if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;

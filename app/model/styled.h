@@ -39,7 +39,8 @@ struct Mark {
   MarkValue value;
 
   Mark() = default;
-  Mark(Kind kind, int start, int end, MarkValue value = {}) : kind(kind), start(start), end(end), value(std::move(value)) {}
+  Mark(Kind kind, int start, int end, MarkValue value = {})
+      : kind(kind), start(start), end(end), value(std::move(value)) {}
 
   // The same kind and value over another range.
   Mark at(int newStart, int newEnd) const { return Mark(kind, newStart, newEnd, value); }

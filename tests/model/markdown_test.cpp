@@ -14,13 +14,21 @@ const QString bullet = QString(QChar(bulletChar));
 const QString openTask = QString(QChar(openTaskChar));
 const QString doneTask = QString(QChar(doneTaskChar));
 
-Mark heading(int start, int end, int level) { return Mark(Kind::heading, start, end, std::int64_t(level)); }
+Mark heading(int start, int end, int level) {
+  return Mark(Kind::heading, start, end, std::int64_t(level));
+}
 Mark highlight(int start, int end, std::uint32_t argb = defaultHighlight) {
   return Mark(Kind::highlight, start, end, std::int64_t(argb));
 }
-Mark colour(int start, int end, std::uint32_t argb) { return Mark(Kind::color, start, end, std::int64_t(argb)); }
-Mark link(int start, int end, const QString& target) { return Mark(Kind::link, start, end, target); }
-Mark formula(int start, const QString& latex) { return Mark(Kind::formula, start, start + 1, latex); }
+Mark colour(int start, int end, std::uint32_t argb) {
+  return Mark(Kind::color, start, end, std::int64_t(argb));
+}
+Mark link(int start, int end, const QString& target) {
+  return Mark(Kind::link, start, end, target);
+}
+Mark formula(int start, const QString& latex) {
+  return Mark(Kind::formula, start, start + 1, latex);
+}
 
 }  // namespace
 
@@ -75,8 +83,7 @@ TEST(Markdown, ReadsStoredText) {
       {"escapes", "\\*not\\* \\# a\\b", Styled("*not* # a\\b", {})},
       {"stray backslash", "x\\", Styled("x\\", {})},
       {"private use reads as ascii", QString(QChar(0xE02A)) + "x", Styled("*x", {})},
-      {"fence copied", "```\n\\*\n**b**\n```\n**b**",
-       Styled("```\n*\n**b**\n```\nb", {Mark(Kind::bold, 16, 17)})},
+      {"fence copied", "```\n\\*\n**b**\n```\n**b**", Styled("```\n*\n**b**\n```\nb", {Mark(Kind::bold, 16, 17)})},
       {"unclosed fence", "```\n- a", Styled("```\n- a", {})},
       {"paragraph over lines", "**a\nb**", Styled("a\nb", {Mark(Kind::bold, 0, 1), Mark(Kind::bold, 2, 3)})},
       {"list line ends paragraph", "*a\n1. b*", Styled("*a\n1. b*", {})},
@@ -108,16 +115,16 @@ TEST(Markdown, WritesFirstModeThatReadsBack) {
       {"hash inside heading", Styled("# x", {heading(0, 3, 1)}), "# # x", WriteMode::plain, true},
       {"quote", Styled("q", {Mark(Kind::quote, 0, 1)}), "> q", WriteMode::plain, true},
       {"bold trims blank", Styled("bold ", {Mark(Kind::bold, 0, 5)}), "**bold** ", WriteMode::plain, true},
-      {"bold italic", Styled("x", {Mark(Kind::bold, 0, 1), Mark(Kind::italic, 0, 1)}), "***x***",
-       WriteMode::plain, true},
-      {"italic around bold", Styled("a b c", {Mark(Kind::italic, 0, 5), Mark(Kind::bold, 2, 3)}),
-       "<i>a <b>b</b> c</i>", WriteMode::tags, true},
+      {"bold italic", Styled("x", {Mark(Kind::bold, 0, 1), Mark(Kind::italic, 0, 1)}), "***x***", WriteMode::plain,
+       true},
+      {"italic around bold", Styled("a b c", {Mark(Kind::italic, 0, 5), Mark(Kind::bold, 2, 3)}), "<i>a <b>b</b> c</i>",
+       WriteMode::tags, true},
       {"code with backtick", Styled("a`b", {Mark(Kind::code, 0, 3)}), "<code>a`b</code>", WriteMode::tags, true},
       {"code keeps stars", Styled("a*b", {Mark(Kind::code, 0, 3)}), "`a*b`", WriteMode::plain, true},
-      {"strike and highlight", Styled("s h", {Mark(Kind::strike, 0, 1), highlight(2, 3)}), "~~s~~ ==h==",
+      {"strike and highlight", Styled("s h", {Mark(Kind::strike, 0, 1), highlight(2, 3)}),
+       "~~s~~ ==h==", WriteMode::plain, true},
+      {"highlight colour", Styled("x", {highlight(0, 1, 0xFFFF0000)}), "<mark style=\"background:#FF0000\">x</mark>",
        WriteMode::plain, true},
-      {"highlight colour", Styled("x", {highlight(0, 1, 0xFFFF0000)}),
-       "<mark style=\"background:#FF0000\">x</mark>", WriteMode::plain, true},
       {"stars need escapes", Styled("*a*", {}), "\\*a\\*", WriteMode::escaped, true},
       {"link", Styled("site", {link(0, 4, "target")}), "[site](target)", WriteMode::plain, true},
       {"link target with paren", Styled("site", {link(0, 4, "a)b")}), "[site](a)b)", WriteMode::tags, false},
@@ -131,13 +138,12 @@ TEST(Markdown, WritesFirstModeThatReadsBack) {
       {"backslash star", Styled("a\\*b", {}), "a\\\\\\*b", WriteMode::escaped, true},
       {"backslash letter", Styled("a\\b", {}), "a\\b", WriteMode::plain, true},
       {"code keeps backslash", Styled("a\\*b", {Mark(Kind::code, 0, 4)}), "`a\\\\*b`", WriteMode::escaped, true},
-      {"code ending in backslash", Styled("a\\ b", {Mark(Kind::code, 0, 2)}), "`a\\\\` b", WriteMode::escaped,
-       true},
+      {"code ending in backslash", Styled("a\\ b", {Mark(Kind::code, 0, 2)}), "`a\\\\` b", WriteMode::escaped, true},
       {"fence keeps backslash", Styled("```\n\\*\n```", {}), "```\n\\\\*\n```", WriteMode::escaped, true},
       {"fence marks not stored", Styled("```\nab\n```", {Mark(Kind::bold, 4, 6)}), "```\nab\n```", WriteMode::plain,
        true},
-      {"fence keeps dashes", Styled("```\n" + bullet + " x\n```", {}), "```\n" + bullet + " x\n```",
-       WriteMode::plain, true},
+      {"fence keeps dashes", Styled("```\n" + bullet + " x\n```", {}), "```\n" + bullet + " x\n```", WriteMode::plain,
+       true},
       {"empty lines", Styled("a\n\nb\n", {}), "a\n\nb\n", WriteMode::plain, true},
   };
   for (const Case& c : cases) {

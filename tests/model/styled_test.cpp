@@ -11,8 +11,12 @@ namespace {
 const QString F = QString(QChar(formulaChar));
 const QString nl = QStringLiteral("\n");
 
-Mark heading(int start, int end, int level) { return Mark(Kind::heading, start, end, std::int64_t(level)); }
-Mark colour(int start, int end, std::uint32_t argb) { return Mark(Kind::color, start, end, std::int64_t(argb)); }
+Mark heading(int start, int end, int level) {
+  return Mark(Kind::heading, start, end, std::int64_t(level));
+}
+Mark colour(int start, int end, std::uint32_t argb) {
+  return Mark(Kind::color, start, end, std::int64_t(argb));
+}
 
 }  // namespace
 
@@ -35,10 +39,7 @@ TEST(StyledText, LinesOf) {
     QString text;
     QList<TextLine> lines;
   } cases[] = {
-      {"", {{0, 0}}},
-      {"a", {{0, 1}}},
-      {"a\n", {{0, 1}, {2, 2}}},
-      {"ab\n\ncd", {{0, 2}, {3, 3}, {4, 6}}},
+      {"", {{0, 0}}},           {"a", {{0, 1}}}, {"a\n", {{0, 1}, {2, 2}}}, {"ab\n\ncd", {{0, 2}, {3, 3}, {4, 6}}},
       {"\n", {{0, 0}, {1, 1}}},
   };
   for (const Case& c : cases) EXPECT_EQ(linesOf(c.text), c.lines) << c.text.toStdString();
@@ -105,11 +106,17 @@ TEST(StyledText, NormalizeCases) {
       {"clamped into the text", "abcdef", {Mark(Kind::bold, -3, 4)}, {Mark(Kind::bold, 0, 4)}},
       {"touching marks merge", "abcdef", {Mark(Kind::bold, 0, 3), Mark(Kind::bold, 3, 6)}, {Mark(Kind::bold, 0, 6)}},
       {"overlapping merge", "abcdef", {Mark(Kind::italic, 2, 5), Mark(Kind::italic, 0, 3)}, {Mark(Kind::italic, 0, 5)}},
-      {"contained merges", "abcdef", {Mark(Kind::bold, 0, 6), Mark(Kind::bold, 1, 2), Mark(Kind::bold, 3, 4)},
+      {"contained merges",
+       "abcdef",
+       {Mark(Kind::bold, 0, 6), Mark(Kind::bold, 1, 2), Mark(Kind::bold, 3, 4)},
        {Mark(Kind::bold, 0, 6)}},
-      {"different colours stay", "abcdef", {colour(0, 4, 0xFFFF0000), colour(2, 6, 0xFF0000FF)},
+      {"different colours stay",
+       "abcdef",
+       {colour(0, 4, 0xFFFF0000), colour(2, 6, 0xFF0000FF)},
        {colour(0, 4, 0xFFFF0000), colour(2, 6, 0xFF0000FF)}},
-      {"same colour merges", "abcdef", {colour(0, 4, 0xFFFF0000), colour(2, 6, 0xFFFF0000)},
+      {"same colour merges",
+       "abcdef",
+       {colour(0, 4, 0xFFFF0000), colour(2, 6, 0xFFFF0000)},
        {colour(0, 6, 0xFFFF0000)}},
       {"cut at line feeds", "ab\ncd", {Mark(Kind::bold, 0, 5)}, {Mark(Kind::bold, 0, 2), Mark(Kind::bold, 3, 5)}},
       {"piece of only a line feed vanishes", "ab\n\ncd", {Mark(Kind::code, 2, 4)}, {}},
@@ -118,13 +125,17 @@ TEST(StyledText, NormalizeCases) {
       {"line mark skips empty line", "a\n\nb", {Mark(Kind::quote, 2, 4)}, {Mark(Kind::quote, 3, 4)}},
       {"formula of two characters dropped", F + F, {Mark(Kind::formula, 0, 2, QStringLiteral("x"))}, {}},
       {"formula on other character dropped", "a" + F, {Mark(Kind::formula, 0, 1, QStringLiteral("x"))}, {}},
-      {"equal formulas become one", "a" + F,
+      {"equal formulas become one",
+       "a" + F,
        {Mark(Kind::formula, 1, 2, QStringLiteral("x")), Mark(Kind::formula, 1, 2, QStringLiteral("x"))},
        {Mark(Kind::formula, 1, 2, QStringLiteral("x"))}},
-      {"sorted by start, kind, end", "abcdef",
+      {"sorted by start, kind, end",
+       "abcdef",
        {Mark(Kind::italic, 0, 2), Mark(Kind::bold, 0, 4), Mark(Kind::strike, 1, 2), heading(0, 6, 1)},
        {Mark(Kind::bold, 0, 4), Mark(Kind::italic, 0, 2), heading(0, 6, 1), Mark(Kind::strike, 1, 2)}},
-      {"values order ties", "abc", {colour(0, 3, 0xFF0000FF), colour(0, 3, 0xFF000001)},
+      {"values order ties",
+       "abc",
+       {colour(0, 3, 0xFF0000FF), colour(0, 3, 0xFF000001)},
        {colour(0, 3, 0xFF000001), colour(0, 3, 0xFF0000FF)}},
   };
   for (const Case& c : cases) {
@@ -163,8 +174,7 @@ TEST(StyledText, ReplaceAddsStyles) {
   const Styled base("ab\ncd", {});
   EXPECT_EQ(replace(base, 1, 1, "xy", {{Kind::bold, {}}}), Styled("axyb\ncd", {Mark(Kind::bold, 1, 3)}));
   // A line kind styles the line on which the insert begins only.
-  EXPECT_EQ(replace(base, 1, 1, "a\nb", {{Kind::heading, std::int64_t(2)}}),
-            Styled("aa\nbb\ncd", {heading(0, 2, 2)}));
+  EXPECT_EQ(replace(base, 1, 1, "a\nb", {{Kind::heading, std::int64_t(2)}}), Styled("aa\nbb\ncd", {heading(0, 2, 2)}));
   // Nothing is added for a deletion.
   EXPECT_EQ(replace(base, 0, 1, "", {{Kind::bold, {}}}), Styled("b\ncd", {}));
   // Inline styles are cut at the inserted line feed.
