@@ -145,10 +145,10 @@ void ForwardingServer::accept() {
   }
 }
 
-bool forwardToRunningInstance(const QString& socketPath, const QString& path) {
+bool forwardToRunningInstance(const QString& socketPath, const QString& path, int tries) {
   QLocalSocket socket;
   bool reached = false;
-  for (int attempt = 0; attempt < forwardTries; ++attempt) {
+  for (int attempt = 0; attempt < tries; ++attempt) {
     socket.connectToServer(socketPath);
     if (socket.waitForConnected(forwardRetryMs)) {
       reached = true;

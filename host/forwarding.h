@@ -70,6 +70,6 @@ class ForwardingServer : public QObject {
 // The second instance's end: tries to reach the running instance up to 50
 // times 100 ms apart; when reached, sends the path (when not empty) and waits
 // up to 5000 ms for its answer. True when the running instance was reached.
-bool forwardToRunningInstance(const QString& socketPath, const QString& path);
+bool forwardToRunningInstance(const QString& socketPath, const QString& path, int tries = forwardTries);
 
 }  // namespace plumwick::host
