@@ -51,13 +51,14 @@ bool HostWindow::create(const QString& moduleDir) {
   open = std::make_unique<MethodChannel>(bus, openChannelName);
   files = std::make_unique<MethodChannel>(bus, filesChannelName);
   noteFiles = new host::NoteFiles(this, files.get(), tasks, host::NoteFiles::desktopLayers());
+  // The desktop's palette is read before the module puts its own in place.
+  titleBar = new host::TitleBarTheme(this, std::make_shared<host::DesktopThemeProbe>(),
+                                     std::make_shared<host::X11TitleBarHint>());
   if (!entry(&engine)) {
     qWarning("The application module could not make its view");
     return false;
   }
   content->setGeometry(rect());
-  titleBar = new host::TitleBarTheme(this, std::make_shared<host::DesktopThemeProbe>(),
-                                     std::make_shared<host::X11TitleBarHint>());
   titleBar->apply();
   titleBar->watchDesktop();
   return true;
