@@ -27,7 +27,9 @@ constexpr double predictionHistory = 0.019999;
 constexpr double shortestPredictionBase = 0.02;
 constexpr double predictionSpan = 0.01;
 
-double length(QPointF v) { return std::sqrt(v.x() * v.x() + v.y() * v.y()); }
+double length(QPointF v) {
+  return std::sqrt(v.x() * v.x() + v.y() * v.y());
+}
 
 }  // namespace
 

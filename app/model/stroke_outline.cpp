@@ -17,9 +17,15 @@ constexpr double mostSamples = 24;
 constexpr double sharpTurn = 0.7;
 constexpr double tiny = 0.000001;
 
-double length(QPointF v) { return std::sqrt(v.x() * v.x() + v.y() * v.y()); }
-QPointF midpoint(QPointF a, QPointF b) { return (a + b) * 0.5; }
-bool finitePoint(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+double length(QPointF v) {
+  return std::sqrt(v.x() * v.x() + v.y() * v.y());
+}
+QPointF midpoint(QPointF a, QPointF b) {
+  return (a + b) * 0.5;
+}
+bool finitePoint(QPointF p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 // Points with one width each.
 struct Line {
@@ -107,8 +113,8 @@ Line smoothed(std::span<const QPointF> points, std::span<const double> widths) {
 
   std::vector<double> limit(k, 0.0);
   for (size_t j = 1; j + 1 < k; ++j) {
-    const double h = std::max(
-        step, (length(kept.points[j] - kept.points[j - 1]) + length(kept.points[j + 1] - kept.points[j])) / 2);
+    const double h =
+        std::max(step, (length(kept.points[j] - kept.points[j - 1]) + length(kept.points[j + 1] - kept.points[j])) / 2);
     limit[j] = pull * std::min(1.0, 2 * step / h);
   }
 
