@@ -40,6 +40,8 @@ struct Line {
 };
 
 void circle(QPainterPath& path, QPointF c, double r) {
+  // A circle without a radius paints nothing, and the path would keep it only as a stray move.
+  if (r == 0) return;
   const double k = handle * r;
   const double x = c.x();
   const double y = c.y();

@@ -39,6 +39,8 @@ class OutlineCache {
   const QString& label() const { return name; }
   // Entries whose record still lives.
   size_t liveCount() const;
+  // Entries held, including those of dead records not yet swept.
+  size_t size() const { return entries.size(); }
 
  private:
   // A record is known by its owner (which outlives no entry) and its address,
