@@ -37,6 +37,34 @@ struct Line {
     points.push_back(p);
     widths.push_back(w);
   }
+  void clear() {
+    points.clear();
+    widths.clear();
+  }
+};
+
+// Working lists kept between calls: the live stroke is outlined on every
+// frame, and fresh lists each time cost more than the geometry.
+struct Scratch {
+  Line kept;
+  Line next;
+  Line sampled;
+  std::vector<QPointF> thinned;
+  std::vector<double> limit;
+  std::vector<QPointF> a;
+  std::vector<QPointF> b;
+
+  // Lists grown for a huge stroke are not held for ever.
+  void trim() {
+    constexpr size_t most = 1 << 16;
+    for (Line* l : {&kept, &next, &sampled}) {
+      if (l->points.capacity() > most) *l = Line();
+    }
+    for (std::vector<QPointF>* v : {&thinned, &a, &b}) {
+      if (v->capacity() > most) *v = {};
+    }
+    if (limit.capacity() > most) limit = {};
+  }
 };
 
 void circle(QPainterPath& path, QPointF c, double r) {
@@ -66,7 +94,7 @@ void side(QPainterPath& path, const std::vector<QPointF>& points) {
 
 // Thins the points to a spacing that suits the width, then smooths them in
 // three passes, each point held near where thinning left it.
-Line smoothed(std::span<const QPointF> points, std::span<const double> widths) {
+const Line& smoothed(std::span<const QPointF> points, std::span<const double> widths, Scratch& sc) {
   const size_t n = std::min(points.size(), widths.size());
   double sum = 0;
   double widest = widths[0];
@@ -78,9 +106,8 @@ Line smoothed(std::span<const QPointF> points, std::span<const double> widths) {
   const double step = std::clamp(0.45 * mean, 0.6, 2.5);
   const double pull = std::clamp(0.35 * mean, 0.4, 1.6);
 
-  Line kept;
-  kept.points.reserve(n);
-  kept.widths.reserve(n);
+  Line& kept = sc.kept;
+  kept.clear();
   kept.add(points[0], widths[0]);
   double pending = 0;
   int pendingCount = 0;
@@ -106,22 +133,26 @@ Line smoothed(std::span<const QPointF> points, std::span<const double> widths) {
   }
 
   if (kept.size() < 3 && length(kept.points.back() - kept.points.front()) < step) {
-    Line dot;
-    dot.add(kept.points.back(), widest);
-    return dot;
+    const QPointF last = kept.points.back();
+    kept.clear();
+    kept.add(last, widest);
+    return kept;
   }
   const size_t k = kept.size();
   if (k < 3) return kept;
 
-  std::vector<double> limit(k, 0.0);
+  std::vector<double>& limit = sc.limit;
+  limit.assign(k, 0.0);
   for (size_t j = 1; j + 1 < k; ++j) {
     const double h =
         std::max(step, (length(kept.points[j] - kept.points[j - 1]) + length(kept.points[j + 1] - kept.points[j])) / 2);
     limit[j] = pull * std::min(1.0, 2 * step / h);
   }
 
-  const std::vector<QPointF> thinned = kept.points;
-  Line next = kept;
+  const std::vector<QPointF>& thinned = sc.thinned;
+  sc.thinned = kept.points;
+  Line& next = sc.next;
+  next = kept;
   for (int pass = 0; pass < 3; ++pass) {
     for (size_t j = 1; j + 1 < k; ++j) {
       QPointF q = (kept.points[j - 1] + kept.points[j] * 2 + kept.points[j + 1]) * 0.25;
@@ -138,13 +169,12 @@ Line smoothed(std::span<const QPointF> points, std::span<const double> widths) {
 
 // A quadratic curve through the midpoints of P, P's points as control points,
 // sampled about sampleSpacing apart.
-Line sampled(const Line& line) {
+const Line& sampled(const Line& line, Scratch& sc) {
   const std::vector<QPointF>& p = line.points;
   const std::vector<double>& w = line.widths;
   const size_t last = p.size() - 1;
-  Line out;
-  out.points.reserve(p.size() * 2);
-  out.widths.reserve(p.size() * 2);
+  Line& out = sc.sampled;
+  out.clear();
   out.add(p[0], w[0]);
   for (size_t i = 1; i <= last; ++i) {
     const QPointF a = i == 1 ? p[0] : midpoint(p[i - 1], p[i]);
@@ -206,15 +236,21 @@ void run(QPainterPath& path, const Line& s, size_t start, size_t end, std::vecto
   path.closeSubpath();
 }
 
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
 QPainterPath outlineOfFinite(std::span<const QPointF> points, std::span<const double> widths) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
-  const Line p = smoothed(points, widths);
+  Scratch& sc = scratch();
+  const Line& p = smoothed(points, widths, sc);
   if (p.size() == 1) {
     circle(path, p.points[0], p.widths[0] / 2);
     return path;
   }
-  const Line s = sampled(p);
+  const Line& s = sampled(p, sc);
   const size_t m = s.size();
   path.reserve(static_cast<int>(std::min<size_t>(6 * m + 32, 1 << 24)));
 
@@ -239,10 +275,8 @@ QPainterPath outlineOfFinite(std::span<const QPointF> points, std::span<const do
     return false;
   };
 
-  std::vector<QPointF> a;
-  std::vector<QPointF> b;
-  a.reserve(m);
-  b.reserve(m);
+  std::vector<QPointF>& a = sc.a;
+  std::vector<QPointF>& b = sc.b;
   size_t end = 0;
   size_t i = 1;
   while (i + 1 < m) {
@@ -266,6 +300,7 @@ QPainterPath outlineOfFinite(std::span<const QPointF> points, std::span<const do
     i = k + 4;
   }
   run(path, s, end, m - 1, a, b);
+  sc.trim();
   return path;
 }
 
