@@ -292,15 +292,24 @@ TEST(StrokeOutline, FillPaintsTheWholeStrokeAndNothingElse) {
       painter.fillPath(path, Qt::black);
     }
     int holes = 0, strays = 0;
+    // Holes: pixels close to the pen's path that are not fully painted.
+    for (const QPointF& q : along(c.points, 0.25)) {
+      if (std::hypot(q.x() - c.corner.x(), q.y() - c.corner.y()) < 4) continue;
+      for (int y = int((q.y() - 0.5) * scale); y <= int((q.y() + 0.5) * scale); y++) {
+        for (int x = int((q.x() - 0.5) * scale); x <= int((q.x() + 0.5) * scale); x++) {
+          const QPointF centre((x + 0.5) / scale, (y + 0.5) / scale);
+          if (std::hypot(centre.x() - q.x(), centre.y() - q.y()) > width / 2 - 1.5) continue;
+          if (qAlpha(image.pixel(x, y)) < 250) holes++;
+        }
+      }
+    }
+    // Strays: painted pixels far from it. Smoothing may move the centre line
+    // by up to 1.4 units at this width.
     for (int y = 0; y < image.height(); y++) {
       for (int x = 0; x < image.width(); x++) {
+        if (qAlpha(image.pixel(x, y)) == 0) continue;
         const QPointF q((x + 0.5) / scale, (y + 0.5) / scale);
-        const double d = distanceToPolyline(q, c.points);
-        const int alpha = qAlpha(image.pixel(x, y));
-        // Smoothing may move the centre line by up to 1.4 units at this width.
-        const bool nearCorner = std::hypot(q.x() - c.corner.x(), q.y() - c.corner.y()) < 4;
-        if (d < width / 2 - 1.5 && alpha < 250 && !nearCorner) holes++;
-        if (d > width / 2 + 1.5 && alpha > 0) strays++;
+        if (distanceToPolyline(q, c.points) > width / 2 + 1.5) strays++;
       }
     }
     EXPECT_EQ(holes, 0) << c.name;
