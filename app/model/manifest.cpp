@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/model/pool_run.h"
+#include "app/shell/pool_run.h"
 #include "app/model/strict_json.h"
 #include "app/shell/json_text.h"
 #include "app/shell/swap_file.h"

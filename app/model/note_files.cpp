@@ -5,7 +5,7 @@
 #include <QStringDecoder>
 
 #include "app/model/note_paths.h"
-#include "app/model/pool_run.h"
+#include "app/shell/pool_run.h"
 #include "app/model/strict_json.h"
 #include "app/shell/app_module.h"
 #include "app/shell/json_text.h"

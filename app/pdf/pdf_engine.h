@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/pdf/pdf_provider.h"
+#include "app/shell/pool_run.h"
 
 namespace plumwick {
 
@@ -30,17 +31,7 @@ class PdfEngine final : public PdfProvider {
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
     promise->start();
-    post([promise, job = std::move(job)] {
-      try {
-        if constexpr (std::is_void_v<R>)
-          job();
-        else
-          promise->addResult(job());
-      } catch (...) {
-        promise->setException(std::current_exception());
-      }
-      promise->finish();
-    });
+    post([promise, job = std::move(job)]() mutable { fulfil(*promise, job); });
     return future;
   }
 
