@@ -100,6 +100,7 @@ void DsSnackHost::showNext() {
   shown = bar;
   connect(bar, &DsSnackBar::gone, this, [this, bar] {
     if (shown == bar) shown = nullptr;
+    bar->hide();
     bar->deleteLater();
     showNext();
   });
