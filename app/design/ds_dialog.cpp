@@ -55,6 +55,7 @@ DialogFrame::DialogFrame(QString t, QWidget* body, QList<QWidget*> acts, bool pa
     : QWidget(parent), title(std::move(t)), bodyWidget(body), actions(std::move(acts)), padBody(pad), widest(maxW) {
   setObjectName("dialog");
   setAccessibleName(title);
+  setFont(Ds::body().font());  // the body's text takes the dialog content style
   bodyWidget->setParent(this);
   for (QWidget* a : actions) a->setParent(this);
 }

@@ -31,6 +31,7 @@ DsTextLines layoutText(const QString& text, const DsTextStyle& style, double wid
     }
     return out;
   }
+  flat.replace('\n', QChar::LineSeparator);  // the layout breaks only at this one
   QTextLayout layout(flat, font);
   QTextOption opt;
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
