@@ -142,7 +142,11 @@ HoverGlide::HoverGlide(QWidget* row, QWidget* parent) : QWidget(parent), content
   connect(&ticker, &QTimer::timeout, this, [this] { tick(double(since.nsecsElapsed()) / 1e9); });
 }
 
-HoverGlide::~HoverGlide() { ticker.stop(); }
+HoverGlide::~HoverGlide() {
+  ticker.stop();
+  // The buttons tell the glide they are gone; let them while it is whole.
+  delete content;
+}
 
 HoverGlide* HoverGlide::of(const QWidget* w) {
   for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
