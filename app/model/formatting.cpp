@@ -123,9 +123,8 @@ FormatResult toggleStyle(const Styled& styled, Selection selection, Kind kind, c
   }
   bool on = true;
   if (kind == Kind::highlight) {
-    on = std::none_of(styled.marks().begin(), styled.marks().end(), [&](const Mark& m) {
-      return m.kind == Kind::highlight && m.start < end && start < m.end;
-    });
+    on = std::none_of(styled.marks().begin(), styled.marks().end(),
+                      [&](const Mark& m) { return m.kind == Kind::highlight && m.start < end && start < m.end; });
   } else if (kind == Kind::color) {
     on = !hasStyle(styled, kind, start, end, value);
   } else {
@@ -220,7 +219,8 @@ CopiedPart copyPart(const Styled& styled, int start, int end) {
   end = std::clamp(end, start, int(text.size()));
   QList<Mark> formulas;
   for (const Mark& m : styled.marks()) {
-    if (m.kind == Kind::formula && m.start >= start && m.end <= end) formulas.append(m.at(m.start - start, m.end - start));
+    if (m.kind == Kind::formula && m.start >= start && m.end <= end)
+      formulas.append(m.at(m.start - start, m.end - start));
   }
   std::stable_sort(formulas.begin(), formulas.end(), [](const Mark& a, const Mark& b) { return a.start < b.start; });
 

@@ -100,7 +100,8 @@ FormatResult toggleLineStyle(const Styled& styled, Selection selection, Kind kin
   if (kind == Kind::heading) {
     std::int64_t level = 0;
     for (const StyleEntry& e : current) {
-      if (const auto* n = std::get_if<std::int64_t>(&e.value); n && e.kind == Kind::heading) level = std::max(level, *n);
+      if (const auto* n = std::get_if<std::int64_t>(&e.value); n && e.kind == Kind::heading)
+        level = std::max(level, *n);
     }
     on = level < 3;
     value = level + 1;
@@ -108,8 +109,8 @@ FormatResult toggleLineStyle(const Styled& styled, Selection selection, Kind kin
     on = current.isEmpty() ||
          !std::all_of(current.begin(), current.end(), [](const StyleEntry& e) { return e.kind == Kind::quote; });
   }
-  return applyLineStyle(styled, selection, lines, on ? std::optional<Kind>(kind) : std::nullopt, on ? value : MarkValue{},
-                        pending);
+  return applyLineStyle(styled, selection, lines, on ? std::optional<Kind>(kind) : std::nullopt,
+                        on ? value : MarkValue{}, pending);
 }
 
 FormatResult setLineStyle(const Styled& styled, Selection selection, std::optional<Kind> kind, const MarkValue& value,
@@ -152,7 +153,9 @@ FormatResult toggleList(const Styled& styled, Selection selection, ListStyle sty
   for (const TextLine& line : linesOf(text)) {
     if (line.end >= range.start && line.start <= range.end) selected.append(line);
   }
-  const auto lineView = [&text](const TextLine& line) { return QStringView(text).mid(line.start, line.end - line.start); };
+  const auto lineView = [&text](const TextLine& line) {
+    return QStringView(text).mid(line.start, line.end - line.start);
+  };
   const bool removing = std::all_of(selected.begin(), selected.end(),
                                     [&](const TextLine& line) { return kindOf(lineView(line)) == style; });
 

@@ -191,8 +191,7 @@ EditValue MarkdownInput::formatEditUpdate(const EditValue& oldValue, const EditV
   }
 
   const int caret = newValue.selection.extent;
-  if (text.size() != oldValue.text.size() + 1 || !newValue.selection.isCollapsed() || caret < 1 ||
-      caret > text.size())
+  if (text.size() != oldValue.text.size() + 1 || !newValue.selection.isCollapsed() || caret < 1 || caret > text.size())
     return newValue;
   const QStringView view(text);
   if (view.left(caret - 1) != QStringView(oldValue.text).left(caret - 1) ||

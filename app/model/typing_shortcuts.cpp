@@ -53,9 +53,8 @@ const QRegularExpression& startedFormulaRe() {
 }
 
 bool isMoney(QStringView text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'\'';
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'\''; });
 }
 
 // The line so far and its start, or none where nothing may be converted: in

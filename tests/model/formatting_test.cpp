@@ -89,7 +89,11 @@ TEST(Formatting, ToggleStyleOnWordsAndRanges) {
        Kind::italic,
        {},
        {}},
-      {"only blanks count as bold and lose it", Styled("a   b", {bold(0, 5)}), sel(1, 4), Kind::bold, {},
+      {"only blanks count as bold and lose it",
+       Styled("a   b", {bold(0, 5)}),
+       sel(1, 4),
+       Kind::bold,
+       {},
        {bold(0, 1), bold(4, 5)}},
       {"only blanks without bold add none", Styled("a   b", {}), sel(1, 4), Kind::bold, {}, {}},
       {"partly bold range becomes bold", Styled("abcd", {bold(0, 1)}), sel(0, 3), Kind::bold, {}, {bold(0, 3)}},
@@ -99,13 +103,29 @@ TEST(Formatting, ToggleStyleOnWordsAndRanges) {
        Kind::highlight,
        kBlue,
        {Mark(Kind::highlight, 3, 4, kRed)}},
-      {"highlight added in the given colour", Styled("abcd", {}), sel(0, 3), Kind::highlight, kBlue,
+      {"highlight added in the given colour",
+       Styled("abcd", {}),
+       sel(0, 3),
+       Kind::highlight,
+       kBlue,
        {Mark(Kind::highlight, 0, 3, kBlue)}},
-      {"red over blue gives red", Styled("abcd", {Mark(Kind::color, 0, 4, kBlue)}), sel(1, 3), Kind::color, kRed,
+      {"red over blue gives red",
+       Styled("abcd", {Mark(Kind::color, 0, 4, kBlue)}),
+       sel(1, 3),
+       Kind::color,
+       kRed,
        {Mark(Kind::color, 0, 1, kBlue), Mark(Kind::color, 1, 3, kRed), Mark(Kind::color, 3, 4, kBlue)}},
-      {"red over red removes the colour", Styled("abcd", {Mark(Kind::color, 0, 4, kRed)}), sel(0, 4), Kind::color,
-       kRed, {}},
-      {"over a line feed the mark is cut", Styled("ab\ncd", {}), sel(1, 4), Kind::strike, {},
+      {"red over red removes the colour",
+       Styled("abcd", {Mark(Kind::color, 0, 4, kRed)}),
+       sel(0, 4),
+       Kind::color,
+       kRed,
+       {}},
+      {"over a line feed the mark is cut",
+       Styled("ab\ncd", {}),
+       sel(1, 4),
+       Kind::strike,
+       {},
        {Mark(Kind::strike, 1, 2), Mark(Kind::strike, 3, 4)}},
   };
   for (const Case& c : cases) {
@@ -173,7 +193,8 @@ TEST(Formatting, LinkAtCleansTargets) {
       {"a.b/x", "https://a.b/x"},
       {"1ab:c", "https://1ab:c"},  // a scheme begins with a letter
   };
-  for (const Case& c : cases) EXPECT_EQ(linkAt(Styled("abc", {link(0, 3, c.target)}), 1), c.opened) << c.target.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(linkAt(Styled("abc", {link(0, 3, c.target)}), 1), c.opened) << c.target.toStdString();
 }
 
 TEST(Formatting, LinkAtPositionsAndTouchingLinks) {
@@ -216,8 +237,7 @@ TEST(Formatting, ActiveStyles) {
   EXPECT_EQ(activeStyles(s, sel(0, int(text.size()) + 1), std::nullopt), QStringList{});
   // Pending styles stand for the caret's styles, line kinds included.
   const PendingStyles pending = StyleSet{{Kind::italic, {}}, {Kind::quote, {}}};
-  EXPECT_EQ(activeStyles(Styled("ab\n", {bold(0, 2)}), Selection::caret(3), pending),
-            (QStringList{"italic", "quote"}));
+  EXPECT_EQ(activeStyles(Styled("ab\n", {bold(0, 2)}), Selection::caret(3), pending), (QStringList{"italic", "quote"}));
   EXPECT_EQ(activeStyles(Styled("ab", {bold(0, 2)}), Selection::caret(2), StyleSet{}), QStringList{});
 }
 

@@ -107,8 +107,7 @@ TEST(LineStyles, EmptyLineChangesOnlyPendingStyles) {
   const PendingStyles inlineAndHeading = StyleSet{{Kind::bold, {}}, headingEntry(2)};
   const FormatResult quoted = toggleLineStyle(s, Selection::caret(3), Kind::quote, inlineAndHeading);
   EXPECT_EQ(quoted.pending, (StyleSet{{Kind::bold, {}}, {Kind::quote, {}}}));
-  EXPECT_EQ(toggleLineStyle(s, Selection::caret(3), Kind::quote, quoted.pending).pending,
-            (StyleSet{{Kind::bold, {}}}));
+  EXPECT_EQ(toggleLineStyle(s, Selection::caret(3), Kind::quote, quoted.pending).pending, (StyleSet{{Kind::bold, {}}}));
 }
 
 TEST(LineStyles, SetLineStyleFromTheMenu) {
@@ -139,7 +138,8 @@ TEST(LineStyles, LineStyleName) {
       {{quote(0, 5)}, StyleSet{{Kind::bold, {}}, headingEntry(2)}, "Heading"},
       {{quote(0, 5)}, StyleSet{{Kind::bold, {}}}, "Quote"},  // pending without line style
   };
-  for (const Case& c : cases) EXPECT_EQ(lineStyleName(Styled("hello", c.marks), Selection::caret(1), c.pending), c.name);
+  for (const Case& c : cases)
+    EXPECT_EQ(lineStyleName(Styled("hello", c.marks), Selection::caret(1), c.pending), c.name);
 }
 
 TEST(LineStyles, KindOf) {
@@ -148,9 +148,15 @@ TEST(LineStyles, KindOf) {
     std::optional<ListStyle> kind;
   };
   const Case cases[] = {
-      {bullet + "a", ListStyle::bullet},  {"  " + bullet + "a", ListStyle::bullet}, {openTask + "a", ListStyle::task},
-      {doneTask, ListStyle::task},        {"1. a", ListStyle::number},           {"(b) a", ListStyle::number},
-      {"iv) a", ListStyle::number},       {"a", std::nullopt},                   {"1.a", std::nullopt},
+      {bullet + "a", ListStyle::bullet},
+      {"  " + bullet + "a", ListStyle::bullet},
+      {openTask + "a", ListStyle::task},
+      {doneTask, ListStyle::task},
+      {"1. a", ListStyle::number},
+      {"(b) a", ListStyle::number},
+      {"iv) a", ListStyle::number},
+      {"a", std::nullopt},
+      {"1.a", std::nullopt},
       {QString(QChar(bulletChar)), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(kindOf(c.line), c.kind) << c.line.toStdString();

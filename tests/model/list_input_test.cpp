@@ -33,13 +33,15 @@ TEST(ListInput, RomanNumerals) {
     std::int64_t value;
     QString text;
   };
-  const Case cases[] = {{1, "i"}, {4, "iv"}, {9, "ix"}, {14, "xiv"}, {40, "xl"}, {90, "xc"}, {400, "cd"}, {1994, "mcmxciv"}, {3999, "mmmcmxcix"}};
+  const Case cases[] = {{1, "i"},   {4, "iv"},   {9, "ix"},         {14, "xiv"},        {40, "xl"},
+                        {90, "xc"}, {400, "cd"}, {1994, "mcmxciv"}, {3999, "mmmcmxcix"}};
   for (const Case& c : cases) {
     EXPECT_EQ(detail::toRoman(c.value), c.text);
     EXPECT_EQ(detail::fromRoman(c.text), c.value);
     EXPECT_EQ(detail::fromRoman(c.text.toUpper()), c.value);
   }
-  for (const char* no : {"iiii", "vx", "iiv", "", "abc", "ic", "vv"}) EXPECT_EQ(detail::fromRoman(no), std::nullopt) << no;
+  for (const char* no : {"iiii", "vx", "iiv", "", "abc", "ic", "vv"})
+    EXPECT_EQ(detail::fromRoman(no), std::nullopt) << no;
   EXPECT_EQ(detail::toRoman(0), "");
 }
 
@@ -187,9 +189,11 @@ TEST(ListInput, OtherEditsPassThrough) {
   EXPECT_EQ(input.formatEditUpdate(oldValue, {"1. ", Selection::caret(3)}), (EditValue{"1. ", Selection::caret(3)}));
   EXPECT_EQ(input.formatEditUpdate({"1. ab", {3, 5}}, {"1. \n", Selection::caret(4)}),
             (EditValue{"1. \n", Selection::caret(4)}));
-  EXPECT_EQ(input.formatEditUpdate(oldValue, {"1. ab", Selection::caret(5)}), (EditValue{"1. ab", Selection::caret(5)}));
+  EXPECT_EQ(input.formatEditUpdate(oldValue, {"1. ab", Selection::caret(5)}),
+            (EditValue{"1. ab", Selection::caret(5)}));
   // The new character is not the one before the caret.
-  EXPECT_EQ(input.formatEditUpdate(oldValue, {"1. a\n", Selection::caret(3)}), (EditValue{"1. a\n", Selection::caret(3)}));
+  EXPECT_EQ(input.formatEditUpdate(oldValue, {"1. a\n", Selection::caret(3)}),
+            (EditValue{"1. a\n", Selection::caret(3)}));
   EXPECT_EQ(input.formatEditUpdate(oldValue, {"1. a\n", {4, 5}}), (EditValue{"1. a\n", {4, 5}}));
 }
 

@@ -54,10 +54,11 @@ TEST(TypingShortcuts, InlineMarkersBecomeStyles) {
 
 TEST(TypingShortcuts, TextThatStaysAsTyped) {
   const QString cases[] = {
-      "**b **", "** b**", "2*3*", "a*b*", "snake_case_", "x_y_", "~~ a~~", "==a ==", "``", "**", "*",
-      "x # ", "a\nx # ", "#### ", "#x", " > ", ">> ", "[a](b c)", "[](x)", "[a]()", "plain text",
+      "**b **", "** b**",  "2*3*",  "a*b*", "snake_case_", "x_y_", "~~ a~~",   "==a ==", "``",    "**",         "*",
+      "x # ",   "a\nx # ", "#### ", "#x",   " > ",         ">> ",  "[a](b c)", "[](x)",  "[a]()", "plain text",
   };
-  for (const QString& typed : cases) EXPECT_FALSE(autoformat(Styled(typed, {}), end(typed)).has_value()) << typed.toStdString();
+  for (const QString& typed : cases)
+    EXPECT_FALSE(autoformat(Styled(typed, {}), end(typed)).has_value()) << typed.toStdString();
 }
 
 TEST(TypingShortcuts, PendingStylesDropTheNewStyleOnly) {
@@ -91,7 +92,10 @@ TEST(TypingShortcuts, LineShortcuts) {
       {Styled("# rest", {}), 2, Styled("rest", {heading(0, 4, 1)}), 0, {Kind::heading, std::int64_t(1)}},
       {Styled("### ", {}), 4, Styled("", {}), 0, {Kind::heading, std::int64_t(3)}},
       {Styled("ab\n> cd", {}), 5, Styled("ab\ncd", {Mark(Kind::quote, 3, 5)}), 3, quoteEntry},
-      {Styled("# ab", {Mark(Kind::quote, 0, 4)}), 2, Styled("ab", {heading(0, 2, 1)}), 0,
+      {Styled("# ab", {Mark(Kind::quote, 0, 4)}),
+       2,
+       Styled("ab", {heading(0, 2, 1)}),
+       0,
        {Kind::heading, std::int64_t(1)}},
       {Styled("ab\n## \ncd", {}), 6, Styled("ab\n\ncd", {}), 3, {Kind::heading, std::int64_t(2)}},
   };
@@ -115,8 +119,8 @@ TEST(TypingShortcuts, LinkShortcut) {
   // replaced by the plain label.
   const auto around = autoformat(Styled("x [ab](t) y", {Mark(Kind::bold, 0, 1), Mark(Kind::italic, 9, 11)}), 9);
   ASSERT_TRUE(around.has_value());
-  EXPECT_EQ(around->styled, Styled("x ab y", {Mark(Kind::bold, 0, 1), Mark(Kind::link, 2, 4, QString("t")),
-                                              Mark(Kind::italic, 4, 6)}));
+  EXPECT_EQ(around->styled,
+            Styled("x ab y", {Mark(Kind::bold, 0, 1), Mark(Kind::link, 2, 4, QString("t")), Mark(Kind::italic, 4, 6)}));
   EXPECT_EQ(around->caret, 4);
 }
 
@@ -171,12 +175,12 @@ TEST(TypingShortcuts, TypedFormulas) {
 
 TEST(TypingShortcuts, TypedTextThatStaysText) {
   const QString cases[] = {
-      "$5", "$4.50", "$1,000", "$3'000", "a$x", "9$x", "\\$x", "$ x", "x$",
-      "$x $", "$ x$", "a$x$", "\\$x$", "$$x$",
+      "$5",     "$4.50", "$1,000", "$3'000", "a$x", "9$x", "\\$x", "$ x", "x$", "$x $", "$ x$", "a$x$", "\\$x$", "$$x$",
       "$#?\\$",  // a closed formula whose LaTeX comes out empty
       "plain",
   };
-  for (const QString& typed : cases) EXPECT_FALSE(typedFormula(Styled(typed, {}), end(typed)).has_value()) << typed.toStdString();
+  for (const QString& typed : cases)
+    EXPECT_FALSE(typedFormula(Styled(typed, {}), end(typed)).has_value()) << typed.toStdString();
 }
 
 TEST(TypingShortcuts, FormulaInsideTextMovesTheMarksAfterIt) {
