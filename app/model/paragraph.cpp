@@ -485,29 +485,24 @@ TextPosition Paragraph::positionAt(QPointF point) const {
   while (k + 1 < lines.size() && point.y() >= lines[k].top + lines[k].height) ++k;
   const LineMetrics& m = lines[k];
   const double x = point.x();
-  const QTextLine ql = d->qline(k);
-  int o = d->refs[size_t(k)].blockStart + ql.xToCursor(x * S, QTextLine::CursorBetweenCharacters);
-  o = std::clamp(o, m.start, m.end);
-  // Qt's answer can miss by a grapheme (after a wrapped line's trailing blank,
-  // after fallback emoji): take the nearest boundary around it.
-  while (o > m.start && !d->graphemeStart[size_t(o)]) --o;
-  int best = o;
-  double bestDistance = std::abs(d->xOf(k, o) - x);
-  auto consider = [&](int c) {
-    const double dist = std::abs(d->xOf(k, c) - x);
-    if (dist < bestDistance) {
-      best = c;
-      bestDistance = dist;
-    }
-  };
-  for (int c = o, steps = 0; c > m.start && steps < 2; ++steps) {
-    c = previousGrapheme(c);
-    consider(std::max(c, m.start));
+  // Carets grow left to right along a line, so the nearest one is found by
+  // bisection. QTextLine::xToCursor misses by a grapheme after a wrapped
+  // line's trailing blank and after emoji drawn from fallback glyphs.
+  int lo = m.start, hi = m.end;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (d->xOf(k, mid) < x)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  for (int c = o, steps = 0; c < m.end && steps < 2; ++steps) {
-    c = nextGrapheme(c);
-    consider(std::min(c, m.end));
-  }
+  int after = lo;
+  while (after < m.end && !d->graphemeStart[size_t(after)]) ++after;
+  int before = after > m.start ? previousGrapheme(after) : after;
+  before = std::max(before, m.start);
+  const int best = std::abs(d->xOf(k, before) - x) <= std::abs(d->xOf(k, after) - x) && d->xOf(k, before) < x
+                       ? before
+                       : after;
   const bool softEnd = best == m.end && !m.hardBreak && k + 1 < lines.size() && m.end > m.start;
   return {best, softEnd ? Affinity::upstream : Affinity::downstream};
 }
