@@ -12,7 +12,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -230,16 +229,13 @@ void Paragraph::Impl::buildPieces() {
   styles.push_back(resolve(spec.base, spec.base));
   QList<StyledRun> runs = spec.runs;
   std::stable_sort(runs.begin(), runs.end(), [](const StyledRun& a, const StyledRun& b) { return a.start < b.start; });
-  std::map<QString, int> seen;  // identical styles share one entry
+  // Runs repeat a few styles; each distinct one is resolved once.
+  std::vector<std::pair<TextStyle, int>> seen;
   auto styleIndex = [&](const TextStyle& s) {
-    Resolved r = resolve(s, spec.base);
-    const QString key = r.font.key() + QString::number(r.color) + QString::number(r.background.value_or(0)) +
-                        (r.background ? "b" : "") + (r.underline ? "u" : "") + (r.strike ? "s" : "") +
-                        QString::number(r.decorationColor) + QString::number(r.height.value_or(-1), 'g', 17);
-    auto it = seen.find(key);
-    if (it != seen.end()) return it->second;
-    styles.push_back(std::move(r));
-    seen.emplace(key, int(styles.size()) - 1);
+    for (const auto& [style, index] : seen)
+      if (style == s) return index;
+    styles.push_back(resolve(s, spec.base));
+    seen.emplace_back(s, int(styles.size()) - 1);
     return int(styles.size()) - 1;
   };
   auto add = [&](int from, int to, int style) {
@@ -272,6 +268,9 @@ void Paragraph::Impl::buildDocument() {
   doc.documentLayout()->setPaintDevice(unitDevice());
   doc.setUndoRedoEnabled(false);
   QTextCursor cursor(&doc);
+  // Inside an edit block the cursor does not ask the layout for its x after
+  // every insert, which would itemize the block each time.
+  cursor.beginEditBlock();
   std::vector<QTextCharFormat> formats;
   formats.reserve(styles.size());
   for (const Resolved& r : styles) {
@@ -296,6 +295,7 @@ void Paragraph::Impl::buildDocument() {
       s = i + 1;
     }
   }
+  cursor.endEditBlock();
 }
 
 void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
@@ -309,38 +309,26 @@ void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
   const bool hasObjects = std::any_of(objects.keyBegin(), objects.keyEnd(),
                                       [&](int o) { return o >= base && o < base + text.size(); });
   std::optional<QTextBoundaryFinder> breaks;
-  std::vector<double> widths;  // per line, narrowed after a formula
-  for (int round = 0;; ++round) {
-    tl->beginLayout();
-    for (int i = 0;; ++i) {
-      QTextLine line = tl->createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(size_t(i) < widths.size() && widths[size_t(i)] >= 0 ? widths[size_t(i)] : width * S);
-      line.setPosition(QPointF(0, 0));  // lines are placed in doubles by the engine
-    }
-    tl->endLayout();
-    if (!hasObjects || round >= 64) return;
+  if (hasObjects) breaks.emplace(QTextBoundaryFinder::Line, text);
+  tl->beginLayout();
+  for (;;) {
+    QTextLine line = tl->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width * S);
+    line.setPosition(QPointF(0, 0));  // lines are placed in doubles by the engine
     // Qt breaks after an inline object even where no break is allowed (before
     // ",", ".", ")" …): narrow that line to the object's left edge so that
     // the object moves down with what follows it.
-    if (!breaks) breaks.emplace(QTextBoundaryFinder::Line, text);
-    int bad = -1;
-    double narrowTo = 0;
-    for (int i = 0; i + 1 < tl->lineCount(); ++i) {
-      const QTextLine line = tl->lineAt(i);
-      const int last = line.textStart() + line.textLength() - 1;
-      if (last <= line.textStart() || !objects.contains(base + last)) continue;
-      breaks->setPosition(last + 1);
-      if (breaks->isAtBoundary()) continue;
-      bad = i;
-      narrowTo = line.cursorToX(last);
-      break;
+    for (int round = 0; hasObjects && round < 8; ++round) {
+      const int end = line.textStart() + line.textLength();
+      const int last = end - 1;
+      if (end >= text.size() || last <= line.textStart() || !objects.contains(base + last)) break;
+      breaks->setPosition(end);
+      if (breaks->isAtBoundary()) break;
+      line.setLineWidth(line.cursorToX(last));
     }
-    if (bad < 0) return;
-    if (widths.size() <= size_t(bad)) widths.resize(size_t(bad) + 1, -1);
-    if (widths[size_t(bad)] >= 0 && widths[size_t(bad)] <= narrowTo) return;
-    widths[size_t(bad)] = narrowTo;
   }
+  tl->endLayout();
 }
 
 void Paragraph::Impl::measureLines() {
