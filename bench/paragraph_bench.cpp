@@ -1,9 +1,10 @@
 // The paragraph engine on a 2,000-character paragraph of mixed runs and
 // formulas: build and layout, re-layout, caret, hit test, boxes and paint.
+#include <benchmark/benchmark.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 #include "app/design/fonts.h"
 #include "app/model/paragraph.h"
@@ -43,7 +44,9 @@ Styled sample() {
   return Styled(text, normalize(text, marks));
 }
 
-ParagraphSpec specOf(const Styled& s) { return paragraphSpec(styledSpans(s, base(), md()), base()); }
+ParagraphSpec specOf(const Styled& s) {
+  return paragraphSpec(styledSpans(s, base(), md()), base());
+}
 
 void BuildAndLayout(benchmark::State& state) {
   const Styled s = sample();

@@ -44,10 +44,14 @@ QPaintDevice* unitDevice() {
 // that a font installed on one machine never changes the layout.
 QStringList engineFamilies(const QStringList& families) {
   static const QHash<QString, QString> aliases{
-      {"Consolas", "Noto Sans Mono"},           {"Menlo", "Noto Sans Mono"},
-      {"Courier New", "Noto Sans Mono"},        {"monospace", "Noto Sans Mono"},
-      {"PhosphorRegular", iconFamily(IconStyle::Regular)}, {"PhosphorBold", iconFamily(IconStyle::Bold)},
-      {"PhosphorFill", iconFamily(IconStyle::Fill)},       {"PhosphorDuotone", iconFamily(IconStyle::Duotone)},
+      {"Consolas", "Noto Sans Mono"},
+      {"Menlo", "Noto Sans Mono"},
+      {"Courier New", "Noto Sans Mono"},
+      {"monospace", "Noto Sans Mono"},
+      {"PhosphorRegular", iconFamily(IconStyle::Regular)},
+      {"PhosphorBold", iconFamily(IconStyle::Bold)},
+      {"PhosphorFill", iconFamily(IconStyle::Fill)},
+      {"PhosphorDuotone", iconFamily(IconStyle::Duotone)},
   };
   QStringList out;
   for (const QString& f : families) {
@@ -89,8 +93,8 @@ FontMetricsEntry metricsOf(const QFont& font) {
   auto it = cache.find(key);
   if (it == cache.end()) {
     const QFontMetricsF m(font, unitDevice());
-    it = cache.insert(key, {m.ascent() / S, m.descent() / S, m.underlinePos() / S, m.strikeOutPos() / S,
-                            m.lineWidth() / S});
+    it = cache.insert(key,
+                      {m.ascent() / S, m.descent() / S, m.underlinePos() / S, m.strikeOutPos() / S, m.lineWidth() / S});
   }
   return *it;
 }
@@ -160,7 +164,7 @@ class UnitLayout : public QAbstractTextDocumentLayout {
 struct Piece {
   int start = 0;
   int end = 0;
-  int style = 0;        // index into styles
+  int style = 0;         // index into styles
   int placeholder = -1;  // index into spec.placeholders
 };
 
@@ -188,12 +192,9 @@ struct Paragraph::Impl {
 
   int length() const { return int(spec.text.size()); }
   QTextLine qline(int k) const { return refs[size_t(k)].layout->lineAt(refs[size_t(k)].index); }
-  double xOf(int k, int offset) const {
-    return qline(k).cursorToX(offset - refs[size_t(k)].blockStart) / S;
-  }
+  double xOf(int k, int offset) const { return qline(k).cursorToX(offset - refs[size_t(k)].blockStart) / S; }
   int pieceAt(int offset) const {
-    auto it = std::upper_bound(pieces.begin(), pieces.end(), offset,
-                               [](int o, const Piece& p) { return o < p.start; });
+    auto it = std::upper_bound(pieces.begin(), pieces.end(), offset, [](int o, const Piece& p) { return o < p.start; });
     return int(it - pieces.begin()) - 1;
   }
   int placeholderIndex(int id) const {
@@ -215,8 +216,8 @@ struct Paragraph::Impl {
   std::optional<QRectF> placeholderBox(int index) const;
   // The line of an offset, downstream.
   int lineOf(int offset) const {
-    auto it = std::upper_bound(lines.begin(), lines.end(), offset,
-                               [](int o, const LineMetrics& m) { return o < m.start; });
+    auto it =
+        std::upper_bound(lines.begin(), lines.end(), offset, [](int o, const LineMetrics& m) { return o < m.start; });
     return std::max(0, int(it - lines.begin()) - 1);
   }
 };
@@ -306,8 +307,8 @@ void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
   tl->setTextOption(option);
   const QString text = block.text();
   const int base = block.position();
-  const bool hasObjects = std::any_of(objects.keyBegin(), objects.keyEnd(),
-                                      [&](int o) { return o >= base && o < base + text.size(); });
+  const bool hasObjects =
+      std::any_of(objects.keyBegin(), objects.keyEnd(), [&](int o) { return o >= base && o < base + text.size(); });
   std::optional<QTextBoundaryFinder> breaks;
   if (hasObjects) breaks.emplace(QTextBoundaryFinder::Line, text);
   tl->beginLayout();
@@ -394,8 +395,8 @@ void Paragraph::Impl::forEachPart(int start, int end, F&& f) const {
   start = std::clamp(start, 0, length());
   end = std::clamp(end, 0, length());
   if (start >= end) return;
-  auto first = std::lower_bound(lines.begin(), lines.end(), start,
-                                [](const LineMetrics& m, int o) { return m.end <= o; });
+  auto first =
+      std::lower_bound(lines.begin(), lines.end(), start, [](const LineMetrics& m, int o) { return m.end <= o; });
   for (int k = int(first - lines.begin()); k < lines.size() && lines[k].start < end; ++k) {
     const int a = std::max(start, lines[k].start);
     const int b = std::min(end, lines[k].end);
@@ -443,19 +444,29 @@ std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec spec, double ma
   return std::shared_ptr<const Paragraph>(new Paragraph(std::move(impl)));
 }
 
-const ParagraphSpec& Paragraph::spec() const { return d->spec; }
-double Paragraph::maxWidth() const { return d->maxWidth; }
-double Paragraph::height() const { return d->height; }
-double Paragraph::longestLine() const { return d->longest; }
-const QList<LineMetrics>& Paragraph::lines() const { return d->lines; }
+const ParagraphSpec& Paragraph::spec() const {
+  return d->spec;
+}
+double Paragraph::maxWidth() const {
+  return d->maxWidth;
+}
+double Paragraph::height() const {
+  return d->height;
+}
+double Paragraph::longestLine() const {
+  return d->longest;
+}
+const QList<LineMetrics>& Paragraph::lines() const {
+  return d->lines;
+}
 
 int Paragraph::lineAt(TextPosition position) const {
   const auto& lines = d->lines;
   const int o = std::clamp(position.offset, 0, d->length());
   auto it = std::lower_bound(lines.begin(), lines.end(), o, [](const LineMetrics& m, int v) { return m.end < v; });
   int k = std::min(int(it - lines.begin()), int(lines.size()) - 1);
-  if (position.affinity == Affinity::downstream && k + 1 < lines.size() && !lines[k].hardBreak &&
-      lines[k].end == o && lines[k + 1].start == o)
+  if (position.affinity == Affinity::downstream && k + 1 < lines.size() && !lines[k].hardBreak && lines[k].end == o &&
+      lines[k + 1].start == o)
     ++k;
   return k;
 }
@@ -488,9 +499,8 @@ TextPosition Paragraph::positionAt(QPointF point) const {
   while (after < m.end && !d->graphemeStart[size_t(after)]) ++after;
   int before = after > m.start ? previousGrapheme(after) : after;
   before = std::max(before, m.start);
-  const int best = std::abs(d->xOf(k, before) - x) <= std::abs(d->xOf(k, after) - x) && d->xOf(k, before) < x
-                       ? before
-                       : after;
+  const int best =
+      std::abs(d->xOf(k, before) - x) <= std::abs(d->xOf(k, after) - x) && d->xOf(k, before) < x ? before : after;
   const bool softEnd = best == m.end && !m.hardBreak && k + 1 < lines.size() && m.end > m.start;
   return {best, softEnd ? Affinity::upstream : Affinity::downstream};
 }

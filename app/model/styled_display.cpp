@@ -23,7 +23,9 @@ constexpr double formulaFactor = 1.12;
 constexpr double formulaDefaultSize = 17;
 constexpr std::uint32_t formulaDefaultColor = 0xFF171A1F;
 
-std::uint32_t markColour(const Mark& m) { return std::uint32_t(m.number(0)); }
+std::uint32_t markColour(const Mark& m) {
+  return std::uint32_t(m.number(0));
+}
 
 TextStyle bold(TextStyle s) {
   s.weight = boldWeight;
@@ -46,16 +48,31 @@ TextStyle link(TextStyle s, const MdTheme& theme) {
 // The look of an inline mark on top of a style.
 void applyMark(TextStyle& s, const Mark& m, const MdTheme& theme) {
   switch (m.kind) {
-    case Kind::bold: s.weight = boldWeight; break;
-    case Kind::italic: s.italic = true; break;
-    case Kind::strike: s.strike = true; break;
-    case Kind::code: s = withCode(s, theme); break;
-    case Kind::highlight: s.background = markColour(m); break;
-    case Kind::color: s.color = markColour(m); break;
-    case Kind::link: s = link(s, theme); break;
+    case Kind::bold:
+      s.weight = boldWeight;
+      break;
+    case Kind::italic:
+      s.italic = true;
+      break;
+    case Kind::strike:
+      s.strike = true;
+      break;
+    case Kind::code:
+      s = withCode(s, theme);
+      break;
+    case Kind::highlight:
+      s.background = markColour(m);
+      break;
+    case Kind::color:
+      s.color = markColour(m);
+      break;
+    case Kind::link:
+      s = link(s, theme);
+      break;
     case Kind::heading:
     case Kind::quote:
-    case Kind::formula: break;
+    case Kind::formula:
+      break;
   }
 }
 
@@ -128,8 +145,7 @@ class SpanBuilder {
         lineStyle.italic = true;
       }
       bool air = false;
-      if (options.blockAir > 0 && !previousBlank && line.end > line.start)
-        air = heading || quote != previousQuote;
+      if (options.blockAir > 0 && !previousBlank && line.end > line.start) air = heading || quote != previousQuote;
       previousBlank = lineText.trimmed().isEmpty();
 
       const int content = contentStart(text, line.start, line.end);

@@ -18,9 +18,9 @@ namespace plumwick {
 
 // The colours styled text is drawn with; only the accent varies.
 struct MdTheme {
-  std::uint32_t accent;                   // links, addresses, list markers, done task glyphs
-  std::uint32_t muted = 0xFF9AA3AE;       // fence lines, done task text
-  std::uint32_t quoteText = 0xFF6B7280;   // quote text, open task glyphs
+  std::uint32_t accent;                  // links, addresses, list markers, done task glyphs
+  std::uint32_t muted = 0xFF9AA3AE;      // fence lines, done task text
+  std::uint32_t quoteText = 0xFF6B7280;  // quote text, open task glyphs
   std::uint32_t codeBackground = 0xFFF3F5F7;
 
   explicit MdTheme(std::uint32_t accent) : accent(accent) {}
@@ -52,9 +52,8 @@ struct Span {
 
 // Builds the inline formula of a placeholder from its LaTeX, the run's style,
 // the placeholder's offset and the selection colour when it is selected.
-using FormulaBuilder =
-    std::function<FormulaSpan(const QString& latex, const TextStyle& style, int position,
-                              std::optional<std::uint32_t> selectionColor)>;
+using FormulaBuilder = std::function<FormulaSpan(const QString& latex, const TextStyle& style, int position,
+                                                 std::optional<std::uint32_t> selectionColor)>;
 
 struct Preview {
   int start = 0;

@@ -27,11 +27,17 @@ double autoWidthAt(QPointF at, bool wide, bool sheet) {
   return std::max(std::min(edge - at.x() - 2 * padding, maxAutoWidth), minAutoWidth);
 }
 
-double autoWidthAt(QPointF at, bool wide) { return autoWidthAt(at, wide, lab().sheet()); }
+double autoWidthAt(QPointF at, bool wide) {
+  return autoWidthAt(at, wide, lab().sheet());
+}
 
-double autoWidth(const TextBox& box) { return autoWidthAt(box.at(), box.wide()); }
+double autoWidth(const TextBox& box) {
+  return autoWidthAt(box.at(), box.wide());
+}
 
-double layoutWidth(const TextBox& box) { return box.fixedWidth() ? *box.fixedWidth() : autoWidth(box); }
+double layoutWidth(const TextBox& box) {
+  return box.fixedWidth() ? *box.fixedWidth() : autoWidth(box);
+}
 
 QRectF measureRect(const TextBox& box) {
   return measure(box.text(), style(box), layoutWidth(box), [&](const Paragraph& p) {
@@ -40,12 +46,13 @@ QRectF measureRect(const TextBox& box) {
   });
 }
 
-void installMeasure() { TextBox::setRectMeasure(measureRect); }
+void installMeasure() {
+  TextBox::setRectMeasure(measureRect);
+}
 
 int indexAt(const TextBox& box, QPointF point) {
-  return measure(box.text(), style(box), layoutWidth(box), [&](const Paragraph& p) {
-    return p.offsetAt(point - box.at() - QPointF(padding, padding));
-  });
+  return measure(box.text(), style(box), layoutWidth(box),
+                 [&](const Paragraph& p) { return p.offsetAt(point - box.at() - QPointF(padding, padding)); });
 }
 
 TextBox edited(const TextBox& box, QPointF at, const QString& text, std::optional<double> fixedWidth) {

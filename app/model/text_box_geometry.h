@@ -26,7 +26,9 @@ inline constexpr double maxLineHeight = 2.5;
 
 // Nunito 400 at the box's size and line height, colour 0xFF111111.
 TextStyle style(double size, double lineHeight);
-inline TextStyle style(const TextBox& box) { return style(box.size(), box.lineHeight()); }
+inline TextStyle style(const TextBox& box) {
+  return style(box.size(), box.lineHeight());
+}
 
 // The Markdown text laid out as the editor shows it, within width (600 when
 // none).

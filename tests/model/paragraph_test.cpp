@@ -1,8 +1,9 @@
 #include "app/model/paragraph.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "tests/model/styled_printing.h"
 
@@ -74,12 +75,8 @@ TEST(Paragraph, LineHeightsFollowTheLineRule) {
   ParagraphSpec onlyFormula = plain("\uFFFC");
   onlyFormula.placeholders.append({0, {20, 44, 30}, 1});
   const Case cases[] = {
-      {"body", plain("Hello world"), 26.35},
-      {"empty", plain(""), 26.35},
-      {"heading 1", heading, 17 * 1.7 * 1.55},
-      {"air above", withAir, 42.35},
-      {"tall formula", tall, 44},
-      {"formula that fits", fits, 26.35},
+      {"body", plain("Hello world"), 26.35}, {"empty", plain(""), 26.35}, {"heading 1", heading, 17 * 1.7 * 1.55},
+      {"air above", withAir, 42.35},         {"tall formula", tall, 44},  {"formula that fits", fits, 26.35},
       {"formula alone", onlyFormula, 44},
   };
   for (const Case& c : cases) {
@@ -110,11 +107,12 @@ TEST(Paragraph, ExtraLeadingIsSharedByAscentAndDescent) {
   // The first baseline sits at the line's share of the font's ascent; with no
   // line height the line is the font's own ascent plus descent.
   const auto spread = Paragraph::layout(plain("Hg"), 600);
-  const auto natural = Paragraph::layout(plain("Hg", [] {
-                                           TextStyle s = body();
-                                           s.height.reset();
-                                           return s;
-                                         }()),
+  const auto natural = Paragraph::layout(plain("Hg",
+                                               [] {
+                                                 TextStyle s = body();
+                                                 s.height.reset();
+                                                 return s;
+                                               }()),
                                          600);
   const LineMetrics& n = natural->lines()[0];
   const LineMetrics& l = spread->lines()[0];

@@ -1,8 +1,9 @@
 #include "app/model/styled_display.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "app/design/ds.h"
 #include "app/model/markdown.h"
@@ -126,7 +127,7 @@ TEST(StyledDisplay, TaskGlyphs) {
   const TextStyle open = at(spans, 9).style;
   EXPECT_EQ(open.families, QStringList{"PhosphorRegular"});
   EXPECT_EQ(open.color, 0xFF6B7280u);
-  EXPECT_EQ(at(spans, 7).style, base());  // indentation
+  EXPECT_EQ(at(spans, 7).style, base());   // indentation
   EXPECT_EQ(at(spans, 12).style, base());  // open task text keeps the base look
   // With no line height the glyph takes 1.2 / 1.25.
   TextStyle noHeight = base();
@@ -179,7 +180,7 @@ TEST(StyledDisplay, SelectionAndPreview) {
   options.preview = Preview{3, 4, 0xFFFFFF00u};
   const QList<Span> spans = styledSpans(styled, base(), theme, options);
   EXPECT_EQ(joined(spans), styled.text());
-  EXPECT_FALSE(at(spans, 0).style.background);        // before the selection
+  EXPECT_FALSE(at(spans, 0).style.background);            // before the selection
   EXPECT_EQ(at(spans, 1).style.background, 0x400000FFu);  // a list prefix, split
   EXPECT_EQ(at(spans, 3).style.background, 0x400000FFu);  // selection over preview
   EXPECT_EQ(at(spans, 6).style.background, 0x400000FFu);  // a fence line
@@ -238,8 +239,8 @@ TEST(StyledDisplay, FormulaDimensionsHookIsReplaceable) {
   EXPECT_GT(code.height, code.baseline);
   setFormulaDimensions([](const QString&, double size) { return InlineBox{size, 2 * size, size}; });
   EXPECT_EQ(formulaDimensions("x", 10), (InlineBox{10, 20, 10}));
-  const QList<Span> spans = styledSpans(Styled(QString(QChar(0xFFFC)), {Mark(Kind::formula, 0, 1, QString("x"))}),
-                                        base(), theme);
+  const QList<Span> spans =
+      styledSpans(Styled(QString(QChar(0xFFFC)), {Mark(Kind::formula, 0, 1, QString("x"))}), base(), theme);
   const auto p = Paragraph::layout(paragraphSpec(spans, base()), 600);
   EXPECT_NEAR(p->height(), 2 * 17 * 1.12, 1e-9);
   int painted = 0;

@@ -26,9 +26,8 @@ TEST_F(TextBoxGeometry, AutomaticWidth) {
     double width;
   };
   const Case cases[] = {
-      {100, false, false, 600}, {300, false, false, 412}, {700, false, false, 48},
-      {700, true, false, 492},  {100, false, true, 600},  {100, true, true, 600},
-      {26900, false, true, 162},
+      {100, false, false, 600}, {300, false, false, 412}, {700, false, false, 48},   {700, true, false, 492},
+      {100, false, true, 600},  {100, true, true, 600},   {26900, false, true, 162},
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(textBox::autoWidthAt(QPointF(c.x, 0), c.wide, c.sheet), c.width) << c.x << " " << c.wide;
@@ -66,8 +65,8 @@ TEST_F(TextBoxGeometry, Rect) {
   // Two lines of Markdown, one a heading.
   EXPECT_NEAR(box("a\n# b").rect().height(), 26.35 + 17 * 1.7 * 1.55 + 8, 1e-9);
   // Measuring with no width uses 600.
-  const double w = textBox::measure(many, textBox::style(box()), std::nullopt,
-                                    [](const Paragraph& p) { return p.maxWidth(); });
+  const double w =
+      textBox::measure(many, textBox::style(box()), std::nullopt, [](const Paragraph& p) { return p.maxWidth(); });
   EXPECT_DOUBLE_EQ(w, 600);
 }
 
@@ -98,7 +97,7 @@ TEST_F(TextBoxGeometry, StepSize) {
     int direction;
     double result;
   };
-  const Case cases[] = {{17, 1, 22}, {17, -1, 14}, {17, 0, 14}, {15, 1, 17}, {15, -1, 14},
+  const Case cases[] = {{17, 1, 22}, {17, -1, 14}, {17, 0, 14},  {15, 1, 17}, {15, -1, 14},
                         {48, 1, 48}, {8, -1, 8},   {60, -1, 48}, {2, 1, 8}};
   for (const Case& c : cases) {
     const TextBox b = box("t", 100, c.size, 1.55, 200, true);
