@@ -56,16 +56,16 @@ void BuildAndLayout(benchmark::State& state) {
 BENCHMARK(BuildAndLayout)->Unit(benchmark::kMicrosecond);
 
 void LayoutOnly(benchmark::State& state) {
-  const ParagraphSpec spec = specOf(sample());
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(spec, 672));
+  const ParagraphSpec paraSpec = specOf(sample());
+  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
 }
 BENCHMARK(LayoutOnly)->Unit(benchmark::kMicrosecond);
 
 void RelayoutAtNewWidth(benchmark::State& state) {
-  const ParagraphSpec spec = specOf(sample());
+  const ParagraphSpec paraSpec = specOf(sample());
   double width = 500;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Paragraph::layout(spec, width));
+    benchmark::DoNotOptimize(Paragraph::layout(paraSpec, width));
     width = width == 500 ? 640 : 500;
   }
 }
@@ -76,7 +76,7 @@ void Caret(benchmark::State& state) {
   int o = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(p->caretRect({o}));
-    o = (o + 37) % int(p->spec().text.size());
+    o = (o + 37) % int(p->paraSpec().text.size());
   }
 }
 BENCHMARK(Caret);

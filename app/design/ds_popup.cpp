@@ -115,7 +115,7 @@ void applyPopupTransition(QPainter& p, double amount, const QPointF& origin) {
 // ---- DsOverlayRoute
 
 DsOverlayRoute::DsOverlayRoute(QWidget* w, Transition transition)
-    : QWidget(w), spec(std::move(transition)), window(w) {
+    : QWidget(w), look(std::move(transition)), window(w) {
   promise = std::make_shared<QPromise<DsResult>>();
   promise->start();
   future = promise->future();
@@ -161,11 +161,11 @@ void DsOverlayRoute::relayout() {
 
 double DsOverlayRoute::shownAmount() const {
   if (!transitioning) return isClosing ? 0 : 1;
-  return isOpening ? spec.openCurve.valueForProgress(raw) : spec.closeCurve.valueForProgress(raw);
+  return isOpening ? look.openCurve.valueForProgress(raw) : look.closeCurve.valueForProgress(raw);
 }
 
 void DsOverlayRoute::open() {
-  const int ms = spec.instant ? 0 : Ds::motion(this, spec.openMs);
+  const int ms = look.instant ? 0 : Ds::motion(this, look.openMs);
   if (ms <= 0) {
     raw = 1;
     return;
@@ -175,7 +175,7 @@ void DsOverlayRoute::open() {
 }
 
 void DsOverlayRoute::runTransition(bool opening) {
-  const int ms = spec.instant ? 0 : Ds::motion(this, opening ? spec.openMs : spec.closeMs);
+  const int ms = look.instant ? 0 : Ds::motion(this, opening ? look.openMs : look.closeMs);
   if (ms <= 0) {
     if (!opening) finishClose();
     return;
@@ -252,8 +252,8 @@ void DsOverlayRoute::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const double amount = shownAmount();
-  if (spec.barrier.alpha() > 0) {
-    QColor b = spec.barrier;
+  if (look.barrier.alpha() > 0) {
+    QColor b = look.barrier;
     b.setAlphaF(float(b.alphaF() * amount));
     p.fillRect(rect(), b);
   }
@@ -261,7 +261,7 @@ void DsOverlayRoute::paintEvent(QPaintEvent*) {
   const QRectF cr = cardWidget->geometry();
   if (transitioning) {
     const QPointF o = origin();
-    const double s = spec.scaleFrom + (1 - spec.scaleFrom) * amount;
+    const double s = look.scaleFrom + (1 - look.scaleFrom) * amount;
     p.setOpacity(amount);
     p.translate(o);
     p.scale(s, s);
@@ -274,11 +274,11 @@ void DsOverlayRoute::paintEvent(QPaintEvent*) {
 void DsOverlayRoute::mousePressEvent(QMouseEvent* e) {
   e->accept();
   if (cardWidget && cardWidget->geometry().contains(e->position().toPoint())) return;
-  if (spec.barrierDismisses) dismiss();
+  if (look.barrierDismisses) dismiss();
 }
 
 void DsOverlayRoute::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && spec.escapeDismisses) {
+  if (e->key() == Qt::Key_Escape && look.escapeDismisses) {
     e->accept();
     dismiss();
     return;

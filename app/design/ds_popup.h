@@ -71,7 +71,7 @@ class DsOverlayRoute : public QWidget {
   void keyPressEvent(QKeyEvent*) override;
   bool focusNextPrevChild(bool next) override;
 
-  Transition spec;
+  Transition look;
 
  private:
   void runTransition(bool opening);

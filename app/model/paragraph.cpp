@@ -165,7 +165,7 @@ struct Piece {
   int start = 0;
   int end = 0;
   int style = 0;         // index into styles
-  int placeholder = -1;  // index into spec.placeholders
+  int placeholder = -1;  // index into paraSpec.placeholders
 };
 
 struct LineRef {
@@ -177,7 +177,7 @@ struct LineRef {
 }  // namespace
 
 struct Paragraph::Impl {
-  ParagraphSpec spec;
+  ParagraphSpec paraSpec;
   double maxWidth = 0;
   QHash<int, InlineBox> objects;  // by offset
   QTextDocument doc;
@@ -190,7 +190,7 @@ struct Paragraph::Impl {
   double height = 0;
   double longest = 0;
 
-  int length() const { return int(spec.text.size()); }
+  int length() const { return int(paraSpec.text.size()); }
   QTextLine qline(int k) const { return refs[size_t(k)].layout->lineAt(refs[size_t(k)].index); }
   double xOf(int k, int offset) const { return qline(k).cursorToX(offset - refs[size_t(k)].blockStart) / S; }
   int pieceAt(int offset) const {
@@ -198,8 +198,8 @@ struct Paragraph::Impl {
     return int(it - pieces.begin()) - 1;
   }
   int placeholderIndex(int id) const {
-    for (int i = 0; i < spec.placeholders.size(); ++i)
-      if (spec.placeholders[i].id == id) return i;
+    for (int i = 0; i < paraSpec.placeholders.size(); ++i)
+      if (paraSpec.placeholders[i].id == id) return i;
     return -1;
   }
 
@@ -224,18 +224,18 @@ struct Paragraph::Impl {
 
 void Paragraph::Impl::buildPieces() {
   const int n = length();
-  for (const Placeholder& p : spec.placeholders)
-    if (p.offset >= 0 && p.offset < n && spec.text[p.offset] == QChar(0xFFFC)) objects.insert(p.offset, p.box);
+  for (const Placeholder& p : paraSpec.placeholders)
+    if (p.offset >= 0 && p.offset < n && paraSpec.text[p.offset] == QChar(0xFFFC)) objects.insert(p.offset, p.box);
 
-  styles.push_back(resolve(spec.base, spec.base));
-  QList<StyledRun> runs = spec.runs;
+  styles.push_back(resolve(paraSpec.base, paraSpec.base));
+  QList<StyledRun> runs = paraSpec.runs;
   std::stable_sort(runs.begin(), runs.end(), [](const StyledRun& a, const StyledRun& b) { return a.start < b.start; });
   // Runs repeat a few styles; each distinct one is resolved once.
   std::vector<std::pair<TextStyle, int>> seen;
   auto styleIndex = [&](const TextStyle& s) {
     for (const auto& [style, index] : seen)
       if (style == s) return index;
-    styles.push_back(resolve(s, spec.base));
+    styles.push_back(resolve(s, paraSpec.base));
     seen.emplace_back(s, int(styles.size()) - 1);
     return int(styles.size()) - 1;
   };
@@ -245,8 +245,8 @@ void Paragraph::Impl::buildPieces() {
       if (objects.contains(i)) {
         if (i > s) pieces.push_back({s, i, style, -1});
         int idx = 0;
-        for (int j = 0; j < spec.placeholders.size(); ++j)
-          if (spec.placeholders[j].offset == i) idx = j;
+        for (int j = 0; j < paraSpec.placeholders.size(); ++j)
+          if (paraSpec.placeholders[j].offset == i) idx = j;
         pieces.push_back({i, i + 1, style, idx});
         s = i + 1;
       }
@@ -280,7 +280,7 @@ void Paragraph::Impl::buildDocument() {
     f.setForeground(QColor::fromRgba(r.color));
     formats.push_back(f);
   }
-  const QString& text = spec.text;
+  const QString& text = paraSpec.text;
   for (const Piece& p : pieces) {
     QTextCharFormat format = formats[size_t(p.style)];
     if (p.placeholder >= 0) {
@@ -355,7 +355,7 @@ void Paragraph::Impl::measureLines() {
         for (int p = std::max(0, pieceAt(m.start)); p < int(pieces.size()) && pieces[size_t(p)].start < m.end; ++p) {
           const Piece& piece = pieces[size_t(p)];
           if (piece.placeholder >= 0) {
-            const InlineBox& b = spec.placeholders[piece.placeholder].box;
+            const InlineBox& b = paraSpec.placeholders[piece.placeholder].box;
             asc = std::max(asc, b.baseline);
             desc = std::max(desc, b.height - b.baseline);
           } else {
@@ -382,10 +382,10 @@ void Paragraph::Impl::measureLines() {
 void Paragraph::Impl::buildBoundaries() {
   const int n = length();
   graphemeStart.assign(size_t(n) + 1, false);
-  QTextBoundaryFinder g(QTextBoundaryFinder::Grapheme, spec.text);
+  QTextBoundaryFinder g(QTextBoundaryFinder::Grapheme, paraSpec.text);
   for (int p = 0; p >= 0; p = int(g.toNextBoundary())) graphemeStart[size_t(p)] = true;
   graphemeStart[0] = graphemeStart[size_t(n)] = true;
-  QTextBoundaryFinder w(QTextBoundaryFinder::Word, spec.text);
+  QTextBoundaryFinder w(QTextBoundaryFinder::Word, paraSpec.text);
   for (int p = 0; p >= 0; p = int(w.toNextBoundary())) wordBounds.push_back(p);
   if (wordBounds.back() != n) wordBounds.push_back(n);
 }
@@ -416,7 +416,7 @@ QRectF Paragraph::Impl::partRect(int line, int start, int end, int piece, BoxHei
   double top = m.top, bottom = m.top + m.height;
   if (mode != BoxHeight::line) {
     if (p.placeholder >= 0) {
-      const InlineBox& b = spec.placeholders[p.placeholder].box;
+      const InlineBox& b = paraSpec.placeholders[p.placeholder].box;
       top = m.baseline - b.baseline;
       bottom = top + b.height;
     } else {
@@ -431,9 +431,9 @@ QRectF Paragraph::Impl::partRect(int line, int start, int end, int piece, BoxHei
 Paragraph::Paragraph(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Paragraph::~Paragraph() = default;
 
-std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec spec, double maxWidth) {
+std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec paraSpec, double maxWidth) {
   auto impl = std::make_unique<Impl>();
-  impl->spec = std::move(spec);
+  impl->paraSpec = std::move(paraSpec);
   impl->maxWidth = std::isfinite(maxWidth) ? std::clamp(maxWidth, 0.0, widestLine) : widestLine;
   impl->buildPieces();
   impl->buildDocument();
@@ -444,8 +444,8 @@ std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec spec, double ma
   return std::shared_ptr<const Paragraph>(new Paragraph(std::move(impl)));
 }
 
-const ParagraphSpec& Paragraph::spec() const {
-  return d->spec;
+const ParagraphSpec& Paragraph::paraSpec() const {
+  return d->paraSpec;
 }
 double Paragraph::maxWidth() const {
   return d->maxWidth;
@@ -521,7 +521,7 @@ QList<QRectF> Paragraph::boxes(int start, int end, BoxHeight mode) const {
 }
 
 std::optional<QRectF> Paragraph::Impl::placeholderBox(int index) const {
-  const Placeholder& ph = spec.placeholders[index];
+  const Placeholder& ph = paraSpec.placeholders[index];
   if (!objects.contains(ph.offset)) return std::nullopt;
   const int k = lineOf(ph.offset);
   const LineMetrics& m = lines[k];
@@ -624,8 +624,8 @@ void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& o
     });
   }
   if (placeholders)
-    for (int i = 0; i < d->spec.placeholders.size(); ++i) {
-      const Placeholder& ph = d->spec.placeholders[i];
+    for (int i = 0; i < d->paraSpec.placeholders.size(); ++i) {
+      const Placeholder& ph = d->paraSpec.placeholders[i];
       const std::optional<QRectF> rect = d->placeholderBox(i);
       if (!rect || !visible(d->lineOf(ph.offset))) continue;
       painter.save();

@@ -110,12 +110,12 @@ using PlaceholderPainter = std::function<void(QPainter&, const QRectF&, const Pl
 class Paragraph {
  public:
   // Lays out within maxWidth page units (infinite for no limit).
-  static std::shared_ptr<const Paragraph> layout(ParagraphSpec spec, double maxWidth);
+  static std::shared_ptr<const Paragraph> layout(ParagraphSpec paraSpec, double maxWidth);
   ~Paragraph();
   Paragraph(const Paragraph&) = delete;
   Paragraph& operator=(const Paragraph&) = delete;
 
-  const ParagraphSpec& spec() const;
+  const ParagraphSpec& paraSpec() const;
   double maxWidth() const;
   double height() const;
   // The natural width of the widest line, at most the layout width.

@@ -406,18 +406,18 @@ QList<InlineBox> placeholdersOf(const QList<Span>& spans) {
 }
 
 ParagraphSpec paragraphSpec(const QList<Span>& spans, const TextStyle& base) {
-  ParagraphSpec spec;
-  spec.base = base;
+  ParagraphSpec paraSpec;
+  paraSpec.base = base;
   const QList<InlineBox> boxes = placeholdersOf(spans);
   int formula = 0;
   for (int i = 0; i < spans.size(); ++i) {
     const Span& s = spans[i];
-    const int start = int(spec.text.size());
-    spec.text += s.text;
-    spec.runs.append({start, int(spec.text.size()), s.style});
-    if (s.formula) spec.placeholders.append({start, boxes[formula++], i});
+    const int start = int(paraSpec.text.size());
+    paraSpec.text += s.text;
+    paraSpec.runs.append({start, int(paraSpec.text.size()), s.style});
+    if (s.formula) paraSpec.placeholders.append({start, boxes[formula++], i});
   }
-  return spec;
+  return paraSpec;
 }
 
 PlaceholderPainter formulaPainter(const QList<Span>& spans) {

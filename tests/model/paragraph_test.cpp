@@ -20,10 +20,10 @@ TextStyle body(double size = 17, double height = 1.55) {
 }
 
 ParagraphSpec plain(const QString& text, TextStyle base = body()) {
-  ParagraphSpec spec;
-  spec.text = text;
-  spec.base = base;
-  return spec;
+  ParagraphSpec paraSpec;
+  paraSpec.text = text;
+  paraSpec.base = base;
+  return paraSpec;
 }
 
 QString words(int count) {
@@ -34,14 +34,14 @@ QString words(int count) {
 
 // Text with formulas followed by punctuation, where no break is allowed.
 ParagraphSpec withFormulas(int repeats) {
-  ParagraphSpec spec = plain("");
+  ParagraphSpec paraSpec = plain("");
   for (int i = 0; i < repeats; ++i) {
-    spec.text += "see ";
-    spec.placeholders.append({int(spec.text.size()), {30.0 + i % 5 * 7, 20, 14}, i});
-    spec.text += QChar(0xFFFC);
-    spec.text += QString(i % 3 == 0 ? ", " : i % 3 == 1 ? ") " : ". ");
+    paraSpec.text += "see ";
+    paraSpec.placeholders.append({int(paraSpec.text.size()), {30.0 + i % 5 * 7, 20, 14}, i});
+    paraSpec.text += QChar(0xFFFC);
+    paraSpec.text += QString(i % 3 == 0 ? ", " : i % 3 == 1 ? ") " : ". ");
   }
-  return spec;
+  return paraSpec;
 }
 
 QList<int> lineStarts(const Paragraph& p) {
@@ -59,7 +59,7 @@ TEST(Paragraph, LineHeightsFollowTheLineRule) {
   air.height = 1.55 + 16.0 / 17;
   struct Case {
     const char* name;
-    ParagraphSpec spec;
+    ParagraphSpec paraSpec;
     double height;
   };
   ParagraphSpec inlineCode = plain("a code b");
@@ -80,7 +80,7 @@ TEST(Paragraph, LineHeightsFollowTheLineRule) {
       {"formula alone", onlyFormula, 44},
   };
   for (const Case& c : cases) {
-    const auto p = Paragraph::layout(c.spec, 672);
+    const auto p = Paragraph::layout(c.paraSpec, 672);
     ASSERT_EQ(p->lines().size(), 1) << c.name;
     EXPECT_NEAR(p->height(), c.height, 1e-9) << c.name;
     EXPECT_NEAR(p->lines()[0].height, c.height, 1e-9) << c.name;
@@ -123,9 +123,9 @@ TEST(Paragraph, ExtraLeadingIsSharedByAscentAndDescent) {
 }
 
 TEST(Paragraph, EmptyLinesTakeTheStyleOfTheirLineFeed) {
-  ParagraphSpec spec = plain("a\n\nb\n");
-  spec.runs.append({2, 3, body(30)});  // the second line feed
-  const auto p = Paragraph::layout(spec, 600);
+  ParagraphSpec paraSpec = plain("a\n\nb\n");
+  paraSpec.runs.append({2, 3, body(30)});  // the second line feed
+  const auto p = Paragraph::layout(paraSpec, 600);
   ASSERT_EQ(p->lines().size(), 4);
   EXPECT_TRUE(p->lines()[0].hardBreak);
   EXPECT_EQ(p->lines()[1].start, 2);
@@ -136,8 +136,8 @@ TEST(Paragraph, EmptyLinesTakeTheStyleOfTheirLineFeed) {
 }
 
 TEST(Paragraph, BreaksDoNotDependOnThePainter) {
-  const ParagraphSpec spec = withFormulas(40);
-  const auto p = Paragraph::layout(spec, 300);
+  const ParagraphSpec paraSpec = withFormulas(40);
+  const auto p = Paragraph::layout(paraSpec, 300);
   const QList<int> before = lineStarts(*p);
   ASSERT_GT(before.size(), 5);
   QImage images[2] = {QImage(320, int(p->height()) + 2, QImage::Format_ARGB32_Premultiplied),
@@ -162,37 +162,37 @@ TEST(Paragraph, BreaksDoNotDependOnThePainter) {
   // The ink of the scaled painting is the same text three times larger.
   EXPECT_NEAR(inked[1].top(), inked[0].top() * 3, 7);
   EXPECT_NEAR(inked[1].bottom(), inked[0].bottom() * 3, 7);
-  // A fresh layout of the same spec breaks identically.
-  EXPECT_EQ(lineStarts(*Paragraph::layout(spec, 300)), before);
+  // A fresh layout of the same paraSpec breaks identically.
+  EXPECT_EQ(lineStarts(*Paragraph::layout(paraSpec, 300)), before);
 }
 
 TEST(Paragraph, NoLineStartsWithPunctuationAfterAFormula) {
-  const ParagraphSpec spec = withFormulas(30);
+  const ParagraphSpec paraSpec = withFormulas(30);
   int broken = 0;
   for (double width = 80; width <= 500; width += 1.5) {
-    const auto p = Paragraph::layout(spec, width);
+    const auto p = Paragraph::layout(paraSpec, width);
     for (const LineMetrics& m : p->lines()) {
       if (m.start == 0) continue;
-      const QChar c = spec.text[m.start];
+      const QChar c = paraSpec.text[m.start];
       if (c == u',' || c == u')' || c == u'.') ++broken;
     }
     // Every formula stays wholly on one line.
-    for (const Placeholder& ph : spec.placeholders) ASSERT_TRUE(p->placeholderRect(ph.id));
+    for (const Placeholder& ph : paraSpec.placeholders) ASSERT_TRUE(p->placeholderRect(ph.id));
   }
   EXPECT_EQ(broken, 0);
 }
 
 TEST(Paragraph, CaretAndHitTestRoundTrip) {
-  ParagraphSpec spec = withFormulas(10);
-  spec.text += "Bold \U0001F468\u200D\U0001F469\u200D\U0001F467 end\n\nnext line " + words(40);
+  ParagraphSpec paraSpec = withFormulas(10);
+  paraSpec.text += "Bold \U0001F468\u200D\U0001F469\u200D\U0001F467 end\n\nnext line " + words(40);
   TextStyle strong = body();
   strong.weight = 800;
-  spec.runs.append({5, 30, strong});
-  spec.runs.append({40, 60, body(22)});
-  const auto p = Paragraph::layout(spec, 260);
+  paraSpec.runs.append({5, 30, strong});
+  paraSpec.runs.append({40, 60, body(22)});
+  const auto p = Paragraph::layout(paraSpec, 260);
   ASSERT_GT(p->lines().size(), 4);
   int checked = 0;
-  for (int o = 0; o <= spec.text.size(); o = p->nextGrapheme(o)) {
+  for (int o = 0; o <= paraSpec.text.size(); o = p->nextGrapheme(o)) {
     for (const Affinity a : {Affinity::downstream, Affinity::upstream}) {
       const QRectF caret = p->caretRect({o, a});
       const TextPosition back = p->positionAt(caret.center());
@@ -203,7 +203,7 @@ TEST(Paragraph, CaretAndHitTestRoundTrip) {
       EXPECT_EQ(back.affinity, soft ? Affinity::upstream : Affinity::downstream) << o;
       ++checked;
     }
-    if (o == spec.text.size()) break;
+    if (o == paraSpec.text.size()) break;
   }
   EXPECT_GT(checked, 200);
 }
@@ -221,13 +221,13 @@ TEST(Paragraph, SoftBreakOffsetBelongsToBothLines) {
   EXPECT_EQ(p->positionAt({199, 5}), (TextPosition{o, Affinity::upstream}));
   // Beside and beyond the text.
   EXPECT_EQ(p->offsetAt({-50, -50}), 0);
-  EXPECT_EQ(p->offsetAt({1000, p->height() + 100}), int(p->spec().text.size()));
+  EXPECT_EQ(p->offsetAt({1000, p->height() + 100}), int(p->paraSpec().text.size()));
 }
 
 TEST(Paragraph, FormulaHalvesGiveTheOffsetBeforeAndAfter) {
-  ParagraphSpec spec = plain("ab\uFFFCcd");
-  spec.placeholders.append({2, {40, 30, 22}, 7});
-  const auto p = Paragraph::layout(spec, 600);
+  ParagraphSpec paraSpec = plain("ab\uFFFCcd");
+  paraSpec.placeholders.append({2, {40, 30, 22}, 7});
+  const auto p = Paragraph::layout(paraSpec, 600);
   const QRectF box = *p->placeholderRect(7);
   EXPECT_DOUBLE_EQ(box.width(), 40);
   EXPECT_NEAR(box.top(), p->lines()[0].baseline - 22, 1e-9);
@@ -240,9 +240,9 @@ TEST(Paragraph, FormulaHalvesGiveTheOffsetBeforeAndAfter) {
 }
 
 TEST(Paragraph, BoxesOfARange) {
-  ParagraphSpec spec = plain("one two three\nfour");
-  spec.runs.append({4, 7, body(30)});
-  const auto p = Paragraph::layout(spec, 600);
+  ParagraphSpec paraSpec = plain("one two three\nfour");
+  paraSpec.runs.append({4, 7, body(30)});
+  const auto p = Paragraph::layout(paraSpec, 600);
   const LineMetrics& l0 = p->lines()[0];
   // Line mode: one box per line, neighbouring runs merged.
   const QList<QRectF> line = p->boxes(0, 18, BoxHeight::line);
@@ -288,12 +288,12 @@ TEST(Paragraph, LongestLineAndUnlimitedWidth) {
 }
 
 TEST(Paragraph, PaintsBackgroundsOverlaysAndPlaceholders) {
-  ParagraphSpec spec = plain("mark \uFFFC sel");
+  ParagraphSpec paraSpec = plain("mark \uFFFC sel");
   TextStyle marked = body();
   marked.background = 0xFFFF0000;
-  spec.runs.append({0, 4, marked});
-  spec.placeholders.append({5, {20, 20, 15}, 3});
-  const auto p = Paragraph::layout(spec, 600);
+  paraSpec.runs.append({0, 4, marked});
+  paraSpec.placeholders.append({5, {20, 20, 15}, 3});
+  const auto p = Paragraph::layout(paraSpec, 600);
   QImage image(300, 40, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter painter(&image);

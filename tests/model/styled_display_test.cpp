@@ -223,13 +223,13 @@ TEST(StyledDisplay, Formulas) {
   };
   EXPECT_EQ(at(styledSpans(styled, base(), theme, options), 2).formula->latex, "x^2!");
 
-  // The spec places a placeholder of the formula's dimensions on its offset.
-  const ParagraphSpec spec = paragraphSpec(spans, base());
-  ASSERT_EQ(spec.placeholders.size(), 1);
-  EXPECT_EQ(spec.placeholders[0].offset, 2);
-  EXPECT_EQ(spec.placeholders[0].box, formulaDimensions("x^2", 17 * 1.12));
-  EXPECT_EQ(placeholdersOf(spans), QList<InlineBox>{spec.placeholders[0].box});
-  EXPECT_EQ(spec.text, text);
+  // The paraSpec places a placeholder of the formula's dimensions on its offset.
+  const ParagraphSpec paraSpec = paragraphSpec(spans, base());
+  ASSERT_EQ(paraSpec.placeholders.size(), 1);
+  EXPECT_EQ(paraSpec.placeholders[0].offset, 2);
+  EXPECT_EQ(paraSpec.placeholders[0].box, formulaDimensions("x^2", 17 * 1.12));
+  EXPECT_EQ(placeholdersOf(spans), QList<InlineBox>{paraSpec.placeholders[0].box});
+  EXPECT_EQ(paraSpec.text, text);
 }
 
 TEST(StyledDisplay, FormulaDimensionsHookIsReplaceable) {
