@@ -29,16 +29,6 @@ constexpr double S = 8;
 constexpr double widestLine = 1'000'000;
 constexpr int objectType = QTextFormat::UserObject + 1;
 
-// A 72-dpi device: point sizes are pixel sizes, whatever the screens say.
-QPaintDevice* unitDevice() {
-  static QImage device = [] {
-    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
-    return image;
-  }();
-  return &device;
-}
 
 // Names the styled text uses mapped onto the families the program ships, so
 // that a font installed on one machine never changes the layout.
@@ -633,6 +623,17 @@ void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& o
       painter.restore();
     }
   painter.restore();
+}
+
+// A 72-dpi device: point sizes are pixel sizes, whatever the screens say.
+QPaintDevice* unitDevice() {
+  static QImage device = [] {
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image;
+  }();
+  return &device;
 }
 
 }  // namespace plumwick

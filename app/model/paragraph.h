@@ -15,6 +15,8 @@
 
 class QPainter;
 
+class QPaintDevice;
+
 namespace plumwick {
 
 // Font size a run takes when neither it nor the paragraph's base names one.
@@ -106,6 +108,9 @@ struct Overlay {
 
 // Paints an inline object into its rectangle (page units, painter coordinates).
 using PlaceholderPainter = std::function<void(QPainter&, const QRectF&, const Placeholder&)>;
+
+// The 72-dpi device on which every styled text is measured.
+QPaintDevice* unitDevice();
 
 class Paragraph {
  public:

@@ -310,18 +310,8 @@ QFont codeFont(double size) {
   return f;
 }
 
-QPaintDevice* device72() {
-  static QImage device = [] {
-    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
-    return image;
-  }();
-  return &device;
-}
-
 InlineBox codeDimensions(const QString& latex, double size) {
-  const QFontMetricsF m(codeFont(size), device72());
+  const QFontMetricsF m(codeFont(size), unitDevice());
   const double width = latex.isEmpty() ? size * 0.6 : m.horizontalAdvance(latex) / 8;
   return {width, (m.ascent() + m.descent()) / 8, m.ascent() / 8};
 }
@@ -330,7 +320,7 @@ void paintCode(QPainter& p, const QRectF& rect, const FormulaSpan& f) {
   if (f.background) p.fillRect(rect, QColor::fromRgba(*f.background));
   if (f.latex.isEmpty()) return;
   const QFont font = codeFont(f.size);
-  const QFontMetricsF m(font, device72());
+  const QFontMetricsF m(font, unitDevice());
   p.translate(rect.left(), rect.top() + m.ascent() / 8);
   p.scale(1.0 / 8, 1.0 / 8);
   p.setFont(font);
