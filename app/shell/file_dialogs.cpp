@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPromise>
-#include <QUrl>
 #include <memory>
 
 #include "app/shell/swap_file.h"
@@ -19,10 +18,11 @@ namespace {
 void runDialog(QFileDialog* dialog, std::function<void(std::optional<QString>)> chosen) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   auto answered = std::make_shared<bool>(false);
-  QObject::connect(dialog, &QFileDialog::urlSelected, dialog, [chosen, answered](const QUrl& url) {
+  // fileSelected carries local paths only; an empty one is not a local file.
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, answered](const QString& path) {
     if (*answered) return;
     *answered = true;
-    chosen(url.isLocalFile() ? std::optional<QString>(url.toLocalFile()) : std::nullopt);
+    chosen(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
   });
   QObject::connect(dialog, &QDialog::finished, dialog, [chosen, answered](int) {
     if (*answered) return;

@@ -10,7 +10,7 @@ QFuture<std::optional<UpdateNotice>> UpdateState::start() {
   if (running) return *running;
   QPointer<UpdateState> self(this);
   running = up->run().then(this, [self](std::optional<UpdateNotice> notice) {
-    if (self) {
+    if (self && (notice || self->current)) {
       self->current = notice;
       emit self->changed();
     }
