@@ -6,17 +6,19 @@
 namespace plumwick {
 
 void BinaryMessenger::send(const std::string& channel, const QByteArray& message, BinaryReply reply) {
+  if (linked && !peer) return;  // the other end is gone
   QPointer<BinaryMessenger> self(this);
+  QPointer<BinaryMessenger> target(linked ? peer.data() : this);
   QMetaObject::invokeMethod(
-      this,
-      [self, channel, message, reply = std::move(reply)]() {
-        if (!self) return;
-        const auto it = self->handlers.find(channel);
+      target.data(),
+      [self, target, channel, message, reply = std::move(reply)]() {
+        if (!target) return;
+        const auto it = target->handlers.find(channel);
         BinaryReply answer = [self, reply](const QByteArray& bytes) {
           if (!reply || !self) return;
           QMetaObject::invokeMethod(self.data(), [reply, bytes]() { reply(bytes); }, Qt::QueuedConnection);
         };
-        if (it == self->handlers.end() || !it->second) {
+        if (it == target->handlers.end() || !it->second) {
           answer(QByteArray());
           return;
         }
@@ -31,6 +33,12 @@ void BinaryMessenger::setHandler(const std::string& channel, BinaryHandler handl
     handlers[channel] = std::make_shared<BinaryHandler>(std::move(handler));
   else
     handlers.erase(channel);
+}
+
+void BinaryMessenger::link(BinaryMessenger& a, BinaryMessenger& b) {
+  a.peer = &b;
+  b.peer = &a;
+  a.linked = b.linked = true;
 }
 
 struct MethodResult::State {

@@ -4,6 +4,7 @@
 // event loop, never inside the sender's call.
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,9 +25,15 @@ class BinaryMessenger : public QObject {
   // object's thread. A channel without a handler replies with empty bytes.
   void send(const std::string& channel, const QByteArray& message, BinaryReply reply = {});
   void setHandler(const std::string& channel, BinaryHandler handler);
+  // Joins two messengers as the ends of one link: what one sends reaches the
+  // other's handlers, so both sides may handle the same channel name. An
+  // unlinked messenger delivers to its own handlers.
+  static void link(BinaryMessenger& a, BinaryMessenger& b);
 
  private:
   std::map<std::string, std::shared_ptr<BinaryHandler>> handlers;
+  QPointer<BinaryMessenger> peer;
+  bool linked = false;
 };
 
 // Completes one method call; the first answer wins, later ones are ignored.

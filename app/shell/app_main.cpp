@@ -1,6 +1,7 @@
 #include "app/shell/app_main.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,9 +27,21 @@ std::unique_ptr<MethodChannel>& files() {
 
 }  // namespace
 
+// Test hook: with PLUMWICK_LOG_OPENS set, each received path is appended to
+// PLUMWICK_HOME/opens.log, so a driving test can see what arrived.
+void logOpen(const std::string& path) {
+  const QString home = qEnvironmentVariable("PLUMWICK_HOME");
+  if (home.isEmpty() || qEnvironmentVariableIsEmpty("PLUMWICK_LOG_OPENS")) return;
+  QFile log(home + "/opens.log");
+  if (log.open(QIODevice::Append)) log.write(QByteArray::fromStdString(path) + '\n');
+}
+
 void handleOpenCall(const MethodCall& call, const MethodResult& result) {
   if (call.method == "open")
-    if (const auto* path = call.argument.get<std::string>()) emit externalOpens().opened(QString::fromStdString(*path));
+    if (const auto* path = call.argument.get<std::string>()) {
+      logOpen(*path);
+      emit externalOpens().opened(QString::fromStdString(*path));
+    }
   result.success();
 }
 

@@ -1,6 +1,9 @@
 // Test programs run with a QApplication on the offscreen platform and the
 // program's own fonts, as the real program has them.
 #include <QApplication>
+#include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "app/design/fonts.h"
@@ -8,6 +11,12 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    // Qt warns on stderr without one, and that noise must not mix into test listings.
+    const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/plumwick-test-runtime-" + QByteArray::number(getuid());
+    mkdir(dir.constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", dir);
+  }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   plumwick::setModuleDataDir(PLUMWICK_DATA_DIR);

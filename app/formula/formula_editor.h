@@ -1,0 +1,130 @@
+#pragma once
+// The editor of one open inline formula: it owns the formula tree and turns
+// typed characters into it the way pupils write on paper.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "app/formula/formula_tree.h"
+#include "app/formula/latex_writer.h"
+
+namespace plumwick {
+
+// A caret position: a row (by identity) and an index in it.
+struct Caret {
+  MathRow* row = nullptr;
+  int index = 0;
+  bool operator==(const Caret&) const = default;
+};
+
+struct CaretHash {
+  size_t operator()(const Caret& c) const noexcept {
+    return std::hash<const void*>()(c.row) * 31u + std::hash<int>()(c.index);
+  }
+};
+
+// An undo snapshot: the untrimmed stored LaTeX and the path to the caret
+// (atom index, row index, … , caret index).
+struct FormulaSnapshot {
+  QString latex;
+  std::vector<int> path;
+};
+
+class FormulaEditor : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit FormulaEditor(const QString& latex = QString(), QObject* parent = nullptr);
+  ~FormulaEditor() override;
+
+  MathRow& root() const { return *root_; }
+  MathRow& row() const { return *row_; }
+  int index() const { return index_; }
+  std::optional<int> anchor() const { return anchor_; }
+  Piece* openPiece() const { return openPiece_; }
+  bool afterChemSpace() const { return afterChemSpace_; }
+  bool afterNumberSpace() const { return afterNumberSpace_; }
+  const QString& lastTyped() const { return lastTyped_; }
+  const std::vector<FormulaSnapshot>& undoStack() const { return undoStack_; }
+  const std::vector<FormulaSnapshot>& redoStack() const { return redoStack_; }
+
+  // The trimmed LaTeX that page text stores.
+  QString latex() const;
+  // The LaTeX with placeholder boxes and source ranges that the field draws.
+  Emitted display() const;
+  bool chemistry() const;
+  Caret caret() const { return {row_, index_}; }
+  bool hasSelection() const { return anchor_ && *anchor_ != index_; }
+
+  // Types one character or grapheme cluster.
+  void type(const QString& text);
+  // Settles the open run and cleans up; called before the formula is stored.
+  void finish();
+  // Selects the whole formula.
+  void selectAll();
+
+ signals:
+  void changed();
+
+ private:
+  void typeRules(const QString& s);
+  void put(AtomPtr atom);
+  Atom* prev() const;
+  AtomPtr removePrev();
+  void leave();
+  void enter(Frac& frac, int i);
+  void enterFence(std::unique_ptr<Fence> fence);
+  bool isSubRow() const;
+  bool isSupRow() const;
+  bool isScriptRow() const;
+  // Whether rows `extra` levels below the caret's row stay within the cap.
+  bool mayNest(int extra) const;
+
+  bool keeps(const Piece& run, const QString& s) const;
+  void endRun(const QString& next = QString());
+  bool resume(const QString& s);
+  void leaveOnSpace();
+  AtomList takeOperand();
+  void cleanup();
+  void cleanupRow(MathRow& r);
+  void unwrapParens(MathRow& r);
+  bool caretInside(const Atom& atom) const;
+
+  void snapshot(bool burst = false);
+  std::vector<int> path(const Caret& caret) const;
+  void deleteSelection();
+  void reset();
+
+  void shortcut();
+  void flushShortcut();
+  void flushAt(int count, const QString& next = QString());
+  QString letters(int count) const;
+  std::optional<std::pair<int, QString>> match(const QString& letters) const;
+  bool waits(const QString& letters, int n) const;
+  void apply(int at, int n, const QString& latex);
+  void insertTemplate(const QString& latex);
+  static MathRow* firstEmpty(MathRow& r);
+
+  RowPtr root_;
+  MathRow* row_ = nullptr;
+  int index_ = 0;
+  std::optional<int> anchor_;
+  Piece* openPiece_ = nullptr;
+  bool afterChemSpace_ = false;
+  bool afterNumberSpace_ = false;
+  QString lastTyped_;
+  std::vector<FormulaSnapshot> undoStack_;
+  std::vector<FormulaSnapshot> redoStack_;
+  QDateTime lastBurst_;
+};
+
+// Text typed between dollar signs as stored LaTeX: read as LaTeX when it holds
+// a backslash, otherwise typed into a fresh editor.
+QString latexFromTyped(const QString& text);
+
+// Whether a symbol is a big operator whose scripts act as limits.
+bool isBigOperator(const QString& symbol);
+
+}  // namespace plumwick

@@ -1,0 +1,128 @@
+#include "app/model/note_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "app/model/note_paths.h"
+#include "app/shell/pool_run.h"
+#include "app/model/strict_json.h"
+#include "app/shell/app_module.h"
+#include "app/shell/json_text.h"
+#include "app/shell/swap_file.h"
+
+namespace plumwick {
+namespace {
+
+constexpr char16_t openTask = 0xE45E;
+constexpr char16_t doneTask = 0xE186;
+
+bool isFence(QStringView line) {
+  qsizetype i = 0;
+  while (i < line.size() && line[i].isSpace()) ++i;
+  return line.sliced(i).startsWith(u"```");
+}
+
+// Editor bullets and task glyphs into their stored form, line by line,
+// outside code fences. The Markdown writer gives file form already; this
+// catches text that reaches the page file straight from the editor.
+QString bulletsForFile(const QString& text) {
+  QStringList lines = text.split(u'\n');
+  bool inFence = false;
+  for (QString& line : lines) {
+    if (isFence(line)) {
+      inFence = !inFence;
+      continue;
+    }
+    if (inFence) continue;
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    if (i + 1 < line.size() && line[i + 1] == u' ') {
+      const QChar c = line[i];
+      if (c == QChar(openTask) || c == QChar(doneTask))
+        line = line.left(i) + (c == QChar(openTask) ? QStringLiteral("- [ ] ") : QStringLiteral("- [x] ")) +
+               line.mid(i + 2);
+      else if (c == u'•')
+        line = line.left(i) + QStringLiteral("- ") + line.mid(i + 2);
+    }
+  }
+  return lines.join(u'\n');
+}
+
+std::optional<QByteArray> readIfThere(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly)) throw FileSystemError("Could not read the file", path, int(file.error()));
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) throw FileSystemError("Could not read the file", path, int(file.error()));
+  return bytes;
+}
+
+}  // namespace
+
+NoteFiles::NoteFiles(const QString& folder, const PageEntry& entry) {
+  if (!entry.ink) throw NoteFormatError(("The page " + entry.id + " has no ink file").toStdString());
+  ink = resolveNotePath(folder, *entry.ink);
+  if (entry.md) text = resolveNotePath(folder, *entry.md);
+  widePage = entry.kind == PageKind::pdf || lab().sheet();
+  markerLine = "<!-- ink: " + entry.ink->section(u'/', -1) + " -->";
+}
+
+void NoteFiles::write(const QString& file, const QByteArray& bytes) {
+  SwapFile::writeWhole(file, bytes);
+}
+
+Doc NoteFiles::loadNow() const {
+  const auto bytes = readIfThere(ink);
+  if (!bytes) return Doc();
+  return Doc::fromInkJson(strict::parse(*bytes, ink), widePage);
+}
+
+void NoteFiles::saveNow(const Doc& doc) const {
+  const QByteArray bytes = jsonBytes(doc.toInkJson());  // refuses a number that is not finite
+  if (text && !QFileInfo::exists(*text)) saveTextNow(QString());
+  write(ink, bytes);
+}
+
+QString NoteFiles::loadTextNow() const {
+  if (!text) return QString();
+  const auto bytes = readIfThere(*text);
+  if (!bytes) return QString();
+  // Bad UTF-8 fails the load rather than being saved back with its bytes lost.
+  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString content = decode(*bytes);
+  if (decode.hasError()) throw NoteFormatError(("The page text " + *text + " is not UTF-8").toStdString());
+  content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  for (const QString& ending : {"\n\n" + markerLine + "\n", markerLine + "\n", markerLine}) {
+    if (content.endsWith(ending)) {
+      content.chop(ending.size());
+      break;
+    }
+  }
+  return content;
+}
+
+void NoteFiles::saveTextNow(const QString& body) const {
+  const QString stored = bulletsForFile(body);
+  if (!text) return;
+  const QString content = stored.isEmpty() ? markerLine + "\n" : stored + "\n\n" + markerLine + "\n";
+  write(*text, content.toUtf8());
+}
+
+QFuture<Doc> NoteFiles::load() const {
+  return poolRun([self = *this] { return self.loadNow(); });
+}
+
+QFuture<void> NoteFiles::save(const Doc& doc) const {
+  return poolRun([self = *this, doc] { self.saveNow(doc); });
+}
+
+QFuture<QString> NoteFiles::loadText() const {
+  return poolRun([self = *this] { return self.loadTextNow(); });
+}
+
+QFuture<void> NoteFiles::saveText(const QString& body) const {
+  return poolRun([self = *this, body] { self.saveTextNow(body); });
+}
+
+}  // namespace plumwick

@@ -1,0 +1,91 @@
+#include "app/pdf/mupdf_guard.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace plumwick::mupdf {
+namespace {
+
+thread_local WorkerScope* current = nullptr;
+// One counter for every engine, so a handle never means two documents.
+std::atomic<PdfHandle> nextHandle{1};
+
+// MuPDF prints warnings and errors to stderr by default; our callers get the
+// error as an exception instead, so the console stays quiet.
+void quiet(void*, const char*) {}
+
+}  // namespace
+
+WorkerScope::WorkerScope() : ctx(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT)) {
+  if (!ctx) throw PdfError("The PDF engine could not start");
+  fz_set_warning_callback(ctx, quiet, nullptr);
+  fz_set_error_callback(ctx, quiet, nullptr);
+  current = this;
+}
+
+WorkerScope::~WorkerScope() {
+  for (auto& [handle, doc] : docs) pdf_drop_document(ctx, doc);
+  docs.clear();
+  current = nullptr;
+  fz_drop_context(ctx);
+}
+
+PdfHandle WorkerScope::adopt(pdf_document* doc) {
+  const PdfHandle handle = nextHandle++;
+  docs.emplace(handle, doc);
+  return handle;
+}
+
+void WorkerScope::drop(PdfHandle handle) {
+  const auto it = docs.find(handle);
+  if (it == docs.end()) return;
+  pdf_drop_document(ctx, it->second);
+  docs.erase(it);
+}
+
+pdf_document* WorkerScope::find(PdfHandle handle) const {
+  const auto it = docs.find(handle);
+  return it == docs.end() ? nullptr : it->second;
+}
+
+WorkerScope& scope() {
+  if (!current) throw PdfError("The PDF engine is not running on this thread");
+  return *current;
+}
+
+fz_context* context() {
+  return scope().ctx;
+}
+
+pdf_document* document(PdfHandle handle) {
+  pdf_document* doc = scope().find(handle);
+  if (!doc) throw PdfError("The PDF document is not open");
+  return doc;
+}
+
+void dropPage(fz_context* ctx, pdf_page* page) {
+  fz_drop_page(ctx, &page->super);
+}
+
+void loadPage(PdfHandle handle, int index, PageOwner& page) {
+  pdf_document* doc = document(handle);
+  int count = 0;
+  guarded("Could not read the page list", [&] { count = pdf_count_pages(context(), doc); });
+  if (index < 0 || index >= count) throw PdfError(QString("The PDF has no page %1").arg(index + 1));
+  guarded("Could not load the page", [&] { page.p = pdf_load_page(context(), doc, index); });
+}
+
+PdfBox toBox(fz_rect r) {
+  return {std::fmin(r.x0, r.x1), std::fmin(r.y0, r.y1), std::fmax(r.x0, r.x1), std::fmax(r.y0, r.y1)};
+}
+
+QRectF toRectF(fz_rect r) {
+  if (fz_is_empty_rect(r) || fz_is_infinite_rect(r)) return {};
+  return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+}
+
+QString textOf(const char* utf8) {
+  return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+}  // namespace plumwick::mupdf

@@ -1,0 +1,257 @@
+#include "app/pdf/pdf_batches.h"
+
+#include <cstring>
+
+#include "app/pdf/mupdf_guard.h"
+
+namespace plumwick {
+namespace {
+
+using namespace plumwick::mupdf;
+
+const QString addFailed = "The PDF engine could not add the attachment ";
+const QString writeFailed = "The PDF engine could not write the attachment ";
+
+// Name trees of other programs may be deep or even cyclic; deeper ones are
+// not followed.
+constexpr int maxTreeDepth = 32;
+
+// One entry of the embedded-files name tree: the Names array holding it, the
+// position of its key there, and the key and file specification.
+struct TreeEntry {
+  pdf_obj* names = nullptr;
+  int at = 0;
+  pdf_obj* key = nullptr;
+  pdf_obj* spec = nullptr;
+};
+
+pdf_obj* embeddedFilesRoot(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  return pdf_dict_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Names)), PDF_NAME(EmbeddedFiles));
+}
+
+// Depth first, Names before Kids. Runs inside guarded(): plain locals only.
+void walkTree(fz_context* ctx, pdf_obj* node, int depth, std::vector<TreeEntry>& out, std::set<int>& seen) {
+  if (depth > maxTreeDepth || !pdf_is_dict(ctx, node)) return;
+  if (pdf_is_indirect(ctx, node) && !seen.insert(pdf_to_num(ctx, node)).second) return;
+  pdf_obj* names = pdf_dict_get(ctx, node, PDF_NAME(Names));
+  if (pdf_is_array(ctx, names)) {
+    const int n = pdf_array_len(ctx, names) / 2;
+    for (int i = 0; i < n; ++i)
+      out.push_back({names, 2 * i, pdf_array_get(ctx, names, 2 * i), pdf_array_get(ctx, names, 2 * i + 1)});
+  }
+  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+  const int k = pdf_array_len(ctx, kids);
+  for (int i = 0; i < k; ++i) walkTree(ctx, pdf_array_get(ctx, kids, i), depth + 1, out, seen);
+}
+
+std::vector<TreeEntry> treeEntries(pdf_document* doc) {
+  std::vector<TreeEntry> out;
+  std::set<int> seen;
+  guarded("Could not read the embedded files", [&] {
+    fz_context* ctx = context();
+    walkTree(ctx, embeddedFilesRoot(ctx, doc), 0, out, seen);
+  });
+  return out;
+}
+
+// The name of one embedded file: its file specification's file name (empty
+// when it has none); nothing when the entry is not a file specification.
+std::optional<QString> attachmentName(const TreeEntry& entry) {
+  const char* name = nullptr;
+  bool isFile = false;
+  try {
+    guarded("Could not read an embedded file's name", [&] {
+      fz_context* ctx = context();
+      isFile = pdf_is_embedded_file(ctx, entry.spec);
+      if (!isFile) return;
+      pdf_embedded_file_params params{};
+      pdf_get_embedded_file_params(ctx, entry.spec, &params);
+      name = params.filename;
+    });
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+  if (!isFile) return std::nullopt;
+  return textOf(name);
+}
+
+QString keyText(pdf_obj* key) {
+  const char* text = nullptr;
+  guarded("Could not read an embedded file's key", [&] { text = pdf_to_text_string(context(), key); });
+  return textOf(text);
+}
+
+int compareKeys(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
+  const size_t la = pdf_to_str_len(ctx, a), lb = pdf_to_str_len(ctx, b);
+  const int c = std::memcmp(pdf_to_str_buf(ctx, a), pdf_to_str_buf(ctx, b), std::min(la, lb));
+  return c != 0 ? c : (la < lb ? -1 : la > lb ? 1 : 0);
+}
+
+// Widens a node's /Limits so that they hold the key.
+void widenLimits(fz_context* ctx, pdf_obj* node, pdf_obj* key) {
+  pdf_obj* limits = pdf_dict_get(ctx, node, PDF_NAME(Limits));
+  if (pdf_array_len(ctx, limits) != 2) return;
+  if (compareKeys(ctx, key, pdf_array_get(ctx, limits, 0)) < 0) pdf_array_put(ctx, limits, 0, key);
+  if (compareKeys(ctx, key, pdf_array_get(ctx, limits, 1)) > 0) pdf_array_put(ctx, limits, 1, key);
+}
+
+// Puts (key, spec) into the name tree in key order, making the tree when the
+// document has none. Runs inside guarded().
+void insertIntoTree(fz_context* ctx, pdf_document* doc, pdf_obj* key, pdf_obj* spec) {
+  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+  pdf_obj* names = pdf_dict_get(ctx, root, PDF_NAME(Names));
+  if (!pdf_is_dict(ctx, names)) names = pdf_dict_put_dict(ctx, root, PDF_NAME(Names), 1);
+  pdf_obj* node = pdf_dict_get(ctx, names, PDF_NAME(EmbeddedFiles));
+  if (!pdf_is_dict(ctx, node)) node = pdf_dict_put_dict(ctx, names, PDF_NAME(EmbeddedFiles), 1);
+  for (int depth = 0; depth < maxTreeDepth; ++depth) {
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    const int k = pdf_array_len(ctx, kids);
+    if (k == 0 || pdf_is_array(ctx, pdf_dict_get(ctx, node, PDF_NAME(Names)))) break;
+    pdf_obj* chosen = pdf_array_get(ctx, kids, k - 1);
+    for (int i = 0; i < k; ++i) {
+      pdf_obj* kid = pdf_array_get(ctx, kids, i);
+      pdf_obj* limits = pdf_dict_get(ctx, kid, PDF_NAME(Limits));
+      if (pdf_array_len(ctx, limits) == 2 && compareKeys(ctx, key, pdf_array_get(ctx, limits, 1)) <= 0) {
+        chosen = kid;
+        break;
+      }
+    }
+    if (!pdf_is_dict(ctx, chosen)) break;
+    widenLimits(ctx, chosen, key);
+    node = chosen;
+  }
+  pdf_obj* array = pdf_dict_get(ctx, node, PDF_NAME(Names));
+  if (!pdf_is_array(ctx, array)) array = pdf_dict_put_array(ctx, node, PDF_NAME(Names), 2);
+  const int n = pdf_array_len(ctx, array) / 2;
+  int at = n;
+  for (int i = 0; i < n; ++i) {
+    pdf_obj* other = pdf_array_get(ctx, array, 2 * i);
+    if (pdf_is_string(ctx, other) && compareKeys(ctx, other, key) > 0) {
+      at = i;
+      break;
+    }
+  }
+  pdf_array_insert(ctx, array, key, 2 * at);
+  pdf_array_insert(ctx, array, spec, 2 * at + 1);
+}
+
+}  // namespace
+
+const char16_t* BatchArena::keep(std::u16string text) {
+  texts.push_back(std::move(text));
+  return texts.back().c_str();
+}
+
+const char16_t* wide(const QString& text, BatchArena& arena) {
+  return arena.keep(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+}
+
+NamedFiles readAttachments(PdfHandle handle) {
+  pdf_document* doc = document(handle);
+  NamedFiles out;
+  std::set<QString> taken;
+  for (const TreeEntry& entry : treeEntries(doc)) {
+    const std::optional<QString> name = attachmentName(entry);
+    if (!name || taken.count(*name)) continue;
+    BufferOwner data;
+    try {
+      guarded("Could not read an embedded file",
+              [&] { data.p = pdf_load_embedded_file_contents(context(), entry.spec); });
+    } catch (const PdfError&) {
+      continue;  // unreadable data: left out, as if the file were not there
+    }
+    if (!data.p) continue;
+    unsigned char* bytes = nullptr;
+    const size_t size = fz_buffer_storage(context(), data.p, &bytes);
+    taken.insert(*name);
+    out.emplace_back(*name, QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)));
+  }
+  return out;
+}
+
+void deleteAttachments(PdfHandle handle, const std::set<QString>& names) {
+  pdf_document* doc = document(handle);
+  const std::vector<TreeEntry> entries = treeEntries(doc);
+  // Downwards, so that the positions of the entries still to come stay valid.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const std::optional<QString> name = attachmentName(*it);
+    if (!name || !names.count(*name)) continue;
+    guarded("Could not remove an embedded file", [&] {
+      fz_context* ctx = context();
+      pdf_array_delete(ctx, it->names, it->at + 1);
+      pdf_array_delete(ctx, it->names, it->at);
+    });
+  }
+}
+
+void addAttachment(PdfHandle handle, const QString& name, const QByteArray& bytes) {
+  pdf_document* doc = document(handle);
+  if (name.isEmpty()) throw PdfError(addFailed + name);
+  for (const TreeEntry& entry : treeEntries(doc)) {
+    if (attachmentName(entry) == name) throw PdfError(addFailed + name);
+    std::optional<QString> key;
+    try {
+      key = keyText(entry.key);
+    } catch (const PdfError&) {
+    }
+    if (key == name) throw PdfError(addFailed + name);
+  }
+  const QByteArray utf8 = name.toUtf8();
+  BufferOwner data;
+  ObjOwner spec;
+  ObjOwner key;
+  try {
+    guarded("Could not store the embedded file", [&] {
+      fz_context* ctx = context();
+      data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                              size_t(bytes.size()));
+      spec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+      key.p = pdf_new_text_string(ctx, utf8.constData());
+      insertIntoTree(ctx, doc, key.p, spec.p);
+    });
+  } catch (const PdfError&) {
+    throw PdfError(writeFailed + name);
+  }
+}
+
+std::map<int, int> annotCounts(PdfHandle handle, const QVector<int>& pages) {
+  pdf_document* doc = document(handle);
+  std::map<int, int> out;
+  int count = 0;
+  guarded("Could not read the page list", [&] { count = pdf_count_pages(context(), doc); });
+  for (const int page : pages) {
+    if (page < 0 || page >= count) continue;
+    int annots = 0;
+    try {
+      guarded("Could not load the page", [&] {
+        fz_context* ctx = context();
+        pdf_obj* obj = pdf_lookup_page_obj(ctx, doc, page);
+        annots = pdf_array_len(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Annots)));
+      });
+    } catch (const PdfError&) {
+      continue;
+    }
+    out[page] = annots;
+  }
+  return out;
+}
+
+NamedFiles readAllOn(const PdfHandle& handle) {
+  return readAttachments(handle);
+}
+
+void deleteOn(const DeleteRequest& request) {
+  deleteAttachments(request.handle, std::set<QString>(request.names.begin(), request.names.end()));
+}
+
+void attachOn(const AttachRequest& request) {
+  deleteAttachments(request.handle, std::set<QString>(request.remove.begin(), request.remove.end()));
+  for (const auto& [name, bytes] : request.add) addAttachment(request.handle, name, bytes);
+}
+
+std::map<int, int> annotCountsOn(const AnnotCountRequest& request) {
+  return annotCounts(request.handle, request.pages);
+}
+
+}  // namespace plumwick

@@ -1,0 +1,264 @@
+#include "app/pdf/pdf_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <climits>
+#include <cmath>
+#include <functional>
+
+#include "app/pdf/mupdf_guard.h"
+#include "app/pdf/web_links.h"
+
+namespace plumwick::pdfwork {
+namespace {
+
+using namespace plumwick::mupdf;
+
+PdfHandle adoptOpened(DocumentOwner& doc, const QString& what) {
+  int locked = 0;
+  guarded(what.toUtf8().constData(), [&] { locked = pdf_needs_password(context(), doc.p); });
+  if (locked) throw PdfError(what + ": it is protected by a password");
+  return scope().adopt(doc.release());
+}
+
+fz_rect boundsOf(pdf_page* page) {
+  fz_rect bounds{};
+  guarded("Could not measure the page", [&] { bounds = pdf_bound_page(context(), page); });
+  return bounds;
+}
+
+std::optional<PdfBox> ownBox(pdf_obj* pageObj, pdf_obj* key) {
+  std::optional<PdfBox> out;
+  fz_rect r{};
+  bool present = false;
+  guarded("Could not read the page boxes", [&] {
+    pdf_obj* box = pdf_dict_get(context(), pageObj, key);
+    if (pdf_is_array(context(), box)) {
+      present = true;
+      r = pdf_to_rect(context(), box);
+    }
+  });
+  if (present) out = toBox(r);
+  return out;
+}
+
+// Renders into memory that `allocate` gives for the target size; false when
+// there is nothing to draw (no page size, empty area).
+bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area,
+                const std::function<unsigned char*(int, int)>& allocate) {
+  PageOwner page;
+  loadPage(handle, pageIndex, page);
+  const fz_rect bounds = boundsOf(page.p);
+  const double w = bounds.x1 - bounds.x0;
+  const double h = bounds.y1 - bounds.y0;
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || fullWidth <= 0) return false;
+  const double scale = fullWidth / w;
+  const double fullHeight = std::round(fullWidth * h / w);
+  if (area.isNull()) area = QRect(0, 0, fullWidth, int(std::min(fullHeight, double(INT_MAX / 8))));
+  if (area.width() < 1 || area.height() < 1) return false;
+  if (qint64(area.width()) * area.height() > qint64(INT_MAX / 4))
+    throw PdfError("The page picture would be too large to draw");
+  unsigned char* bits = allocate(area.width(), area.height());
+  const fz_irect box{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+  const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(float(scale), float(scale)));
+  PixmapOwner pix;
+  DeviceOwner dev;
+  guarded("Could not draw the page", [&] {
+    fz_context* ctx = context();
+    pix.p = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), box, nullptr, 1, bits);
+    fz_clear_pixmap_with_value(ctx, pix.p, 0xff);
+    dev.p = fz_new_draw_device(ctx, fz_identity, pix.p);
+    pdf_run_page_with_usage(ctx, page.p, dev.p, ctm, "View", nullptr);
+    fz_close_device(ctx, dev.p);
+  });
+  return true;
+}
+
+void appendUnit(PdfPageText& out, char16_t unit, const QRectF& box) {
+  out.text.append(QChar(unit));
+  out.boxes.append(box);
+}
+
+}  // namespace
+
+PdfHandle openFile(const QString& path) {
+  const QString what = "Could not open the PDF \"" + QFileInfo(path).fileName() + "\"";
+  if (!QFileInfo(path).isFile()) throw PdfError(what + ": the file does not exist");
+  const QByteArray name = QFile::encodeName(path);
+  DocumentOwner doc;
+  guarded(what.toUtf8().constData(), [&] { doc.p = pdf_open_document(context(), name.constData()); });
+  return adoptOpened(doc, what);
+}
+
+PdfHandle openMemory(const QByteArray& bytes) {
+  const QString what = "Could not open the PDF";
+  if (bytes.isEmpty()) throw PdfError(what + ": it is empty");
+  BufferOwner buffer;
+  StreamOwner stream;
+  DocumentOwner doc;
+  guarded(what.toUtf8().constData(), [&] {
+    fz_context* ctx = context();
+    buffer.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                              size_t(bytes.size()));
+    stream.p = fz_open_buffer(ctx, buffer.p);
+    doc.p = pdf_open_document_with_stream(ctx, stream.p);
+  });
+  return adoptOpened(doc, what);
+}
+
+void close(PdfHandle doc) {
+  scope().drop(doc);
+}
+
+int pageCount(PdfHandle handle) {
+  pdf_document* doc = document(handle);
+  int count = 0;
+  guarded("Could not read the page list", [&] { count = pdf_count_pages(context(), doc); });
+  return count;
+}
+
+PdfPageInfo pageInfo(PdfHandle handle, int pageIndex) {
+  PageOwner page;
+  loadPage(handle, pageIndex, page);
+  PdfPageInfo info;
+  const fz_rect bounds = boundsOf(page.p);
+  info.width = bounds.x1 - bounds.x0;
+  info.height = bounds.y1 - bounds.y0;
+  pdf_obj* obj = page.p->obj;
+  info.mediaBox = ownBox(obj, PDF_NAME(MediaBox));
+  info.cropBox = ownBox(obj, PDF_NAME(CropBox));
+  fz_rect media{}, crop{};
+  bool hasMedia = false, hasCrop = false;
+  double rotate = 0;
+  guarded("Could not read the page boxes", [&] {
+    fz_context* ctx = context();
+    pdf_obj* m = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox));
+    if (pdf_is_array(ctx, m)) hasMedia = true, media = pdf_to_rect(ctx, m);
+    pdf_obj* c = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, c)) hasCrop = true, crop = pdf_to_rect(ctx, c);
+    rotate = pdf_to_real(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+  });
+  // The engine's own default for a page without any media box.
+  info.effectiveMediaBox = hasMedia && !fz_is_empty_rect(media) ? toBox(media) : PdfBox{0, 0, 612, 792};
+  info.effectiveCropBox = hasCrop ? toBox(crop) : info.effectiveMediaBox;
+  const PdfBox& m = info.effectiveMediaBox;
+  const PdfBox& c = info.effectiveCropBox;
+  PdfBox b{std::fmax(m.x0, c.x0), std::fmax(m.y0, c.y0), std::fmin(m.x1, c.x1), std::fmin(m.y1, c.y1)};
+  info.boundingBox = b.isEmpty() ? m : b;
+  const long quarter = std::isfinite(rotate) ? std::lround(rotate / 90.0) : 0;
+  info.rotation = int(((quarter % 4) + 4) % 4) * 90;
+  return info;
+}
+
+PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
+  PdfPixels out;
+  const bool drawn = renderWith(doc, page, fullWidth, area, [&](int w, int h) {
+    out.width = w;
+    out.height = h;
+    out.bgra = QByteArray(qsizetype(w) * h * 4, Qt::Uninitialized);
+    return reinterpret_cast<unsigned char*>(out.bgra.data());
+  });
+  return drawn ? out : PdfPixels{};
+}
+
+QImage renderImage(PdfHandle doc, int page, int fullWidth, QRect area) {
+  QImage image;
+  const bool drawn = renderWith(doc, page, fullWidth, area, [&](int w, int h) {
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.bytesPerLine() != w * 4) throw PdfError("Not enough memory to draw the page");
+    return image.bits();
+  });
+  return drawn ? image : QImage();
+}
+
+PdfPageText pageText(PdfHandle handle, int pageIndex) {
+  PageOwner page;
+  loadPage(handle, pageIndex, page);
+  TextPageOwner stext;
+  // Page contents only (no annotation text); ligatures expanded, white space
+  // normalised and gaps given spaces: the engine's defaults, which the index
+  // scheme of PdfPageText is built on.
+  fz_stext_options options{};
+  guarded("Could not read the page text",
+          [&] { stext.p = fz_new_stext_page_from_page(context(), &page.p->super, &options); });
+  PdfPageText out;
+  bool firstLine = true;
+  for (fz_stext_block* block = stext.p->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      if (!firstLine) {
+        appendUnit(out, u'\r', QRectF());
+        appendUnit(out, u'\n', QRectF());
+      }
+      firstLine = false;
+      for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+        const QRectF box = toRectF(fz_rect_from_quad(ch->quad));
+        char32_t c = char32_t(ch->c);
+        if (ch->c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c > 0xFFFF) {
+          appendUnit(out, QChar::highSurrogate(c), box);
+          appendUnit(out, QChar::lowSurrogate(c), box);
+        } else {
+          appendUnit(out, char16_t(c), box);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+QVector<PdfLink> pageLinks(PdfHandle handle, int pageIndex) {
+  pdf_document* doc = document(handle);
+  QVector<PdfLink> out;
+  {
+    PageOwner page;
+    loadPage(handle, pageIndex, page);
+    LinkOwner links;
+    guarded("Could not read the page links", [&] { links.p = fz_load_links(context(), &page.p->super); });
+    for (fz_link* link = links.p; link; link = link->next) {
+      PdfLink record;
+      const QRectF rect = toRectF(link->rect);
+      if (!rect.isEmpty()) record.rects.append(rect);
+      if (link->uri && fz_is_external_link(context(), link->uri)) {
+        record.url = QString::fromUtf8(link->uri);
+      } else if (link->uri) {
+        int target = -1;
+        try {
+          guarded("Could not follow the link", [&] {
+            fz_context* ctx = context();
+            const fz_location loc = fz_resolve_link(ctx, &doc->super, link->uri, nullptr, nullptr);
+            target = fz_page_number_from_location(ctx, &doc->super, loc);
+          });
+        } catch (const PdfError&) {
+          target = -1;  // a broken destination is a link that goes nowhere
+        }
+        if (target >= 0) record.pageIndex = target;
+      }
+      if (!record.rects.isEmpty()) out.append(record);
+    }
+  }
+  const PdfPageText text = pageText(handle, pageIndex);
+  out.append(findWebLinks(text.text, text.boxes));
+  return out;
+}
+
+QByteArray saveToBytes(PdfHandle handle) {
+  pdf_document* doc = document(handle);
+  BufferOwner buffer;
+  OutputOwner output;
+  pdf_write_options options = pdf_default_write_options;
+  options.do_compress = 1;
+  options.do_garbage = 1;
+  guarded("Could not save the PDF", [&] {
+    fz_context* ctx = context();
+    buffer.p = fz_new_buffer(ctx, 64 * 1024);
+    output.p = fz_new_output_with_buffer(ctx, buffer.p);
+    pdf_write_document(ctx, doc, output.p, &options);
+    fz_close_output(ctx, output.p);
+  });
+  unsigned char* data = nullptr;
+  const size_t size = fz_buffer_storage(context(), buffer.p, &data);
+  return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+}  // namespace plumwick::pdfwork

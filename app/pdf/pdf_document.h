@@ -1,0 +1,29 @@
+#pragma once
+// The document and page operations as they run on the engine's worker. They
+// must be called on the worker (inside PdfEngine::compute or a batch); the
+// engine's futures and the batches are built on them.
+#include <QImage>
+#include <QRect>
+
+#include "app/pdf/pdf_types.h"
+
+namespace plumwick::pdfwork {
+
+PdfHandle openFile(const QString& path);
+PdfHandle openMemory(const QByteArray& bytes);
+void close(PdfHandle doc);
+
+int pageCount(PdfHandle doc);
+PdfPageInfo pageInfo(PdfHandle doc, int page);
+
+// See PdfProvider::renderPixels for the sizes; null results mean "nothing to draw".
+PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area = {});
+QImage renderImage(PdfHandle doc, int page, int fullWidth, QRect area = {});
+
+PdfPageText pageText(PdfHandle doc, int page);
+// Link annotations, then findWebLinks over the page text.
+QVector<PdfLink> pageLinks(PdfHandle doc, int page);
+
+QByteArray saveToBytes(PdfHandle doc);
+
+}  // namespace plumwick::pdfwork

@@ -1,0 +1,118 @@
+#include "app/pdf/pdf_engine.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "app/pdf/mupdf_guard.h"
+#include "app/pdf/pdf_document.h"
+
+namespace plumwick {
+
+struct PdfEngine::Worker {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::deque<std::function<void()>> jobs;
+  bool stopping = false;
+  bool running = false;  // a job is being run
+  std::thread thread;
+
+  void run() {
+    // Without a context every job fails with the engine's "not running" error.
+    std::unique_ptr<mupdf::WorkerScope> scope;
+    try {
+      scope = std::make_unique<mupdf::WorkerScope>();
+    } catch (const PdfError&) {
+    }
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex);
+        running = false;
+        idle.notify_all();
+        wake.wait(lock, [&] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) break;  // stopping, with every job done
+        job = std::move(jobs.front());
+        jobs.pop_front();
+        running = true;
+      }
+      job();  // compute() catches everything the job throws
+    }
+    scope.reset();
+  }
+};
+
+PdfEngine::PdfEngine() : worker(std::make_unique<Worker>()) {
+  worker->thread = std::thread([w = worker.get()] { w->run(); });
+}
+
+PdfEngine::~PdfEngine() {
+  {
+    std::lock_guard lock(worker->mutex);
+    worker->stopping = true;
+  }
+  worker->wake.notify_all();
+  worker->thread.join();
+}
+
+PdfEngine& PdfEngine::shared() {
+  static PdfEngine engine;
+  return engine;
+}
+
+void PdfEngine::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(worker->mutex);
+    worker->jobs.push_back(std::move(job));
+  }
+  worker->wake.notify_one();
+}
+
+void PdfEngine::drain() {
+  std::unique_lock lock(worker->mutex);
+  worker->idle.wait(lock, [&] { return worker->jobs.empty() && !worker->running; });
+}
+
+QFuture<PdfHandle> PdfEngine::openFile(const QString& path) {
+  return compute<PdfHandle>([path] { return pdfwork::openFile(path); });
+}
+
+QFuture<PdfHandle> PdfEngine::openMemory(const QByteArray& bytes) {
+  return compute<PdfHandle>([bytes] { return pdfwork::openMemory(bytes); });
+}
+
+QFuture<void> PdfEngine::close(PdfHandle doc) {
+  return compute<void>([doc] { pdfwork::close(doc); });
+}
+
+QFuture<int> PdfEngine::pageCount(PdfHandle doc) {
+  return compute<int>([doc] { return pdfwork::pageCount(doc); });
+}
+
+QFuture<PdfPageInfo> PdfEngine::pageInfo(PdfHandle doc, int page) {
+  return compute<PdfPageInfo>([doc, page] { return pdfwork::pageInfo(doc, page); });
+}
+
+QFuture<PdfPixels> PdfEngine::renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
+  return compute<PdfPixels>([=] { return pdfwork::renderPixels(doc, page, fullWidth, area); });
+}
+
+QFuture<QImage> PdfEngine::renderImage(PdfHandle doc, int page, int fullWidth, QRect area) {
+  return compute<QImage>([=] { return pdfwork::renderImage(doc, page, fullWidth, area); });
+}
+
+QFuture<PdfPageText> PdfEngine::pageText(PdfHandle doc, int page) {
+  return compute<PdfPageText>([doc, page] { return pdfwork::pageText(doc, page); });
+}
+
+QFuture<QVector<PdfLink>> PdfEngine::pageLinks(PdfHandle doc, int page) {
+  return compute<QVector<PdfLink>>([doc, page] { return pdfwork::pageLinks(doc, page); });
+}
+
+QFuture<QByteArray> PdfEngine::saveToBytes(PdfHandle doc) {
+  return compute<QByteArray>([doc] { return pdfwork::saveToBytes(doc); });
+}
+
+}  // namespace plumwick

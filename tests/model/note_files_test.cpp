@@ -1,0 +1,190 @@
+#include "app/model/note_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <limits>
+
+#include "app/model/note_paths.h"
+#include "app/shell/json_text.h"
+#include "tests/support/test_support.h"
+
+namespace plumwick {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+PageEntry flowPage(const QString& id) {
+  PageEntry e;
+  e.id = id;
+  e.md = "pages/" + id + ".md";
+  e.ink = "pages/" + id + ".ink.json";
+  return e;
+}
+
+class NoteFilesTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString folder() const { return dir.path(); }
+  QString file(const QString& rel) const { return dir.filePath(rel); }
+};
+
+TEST_F(NoteFilesTest, BindsTheEntrysFiles) {
+  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  EXPECT_EQ(f.inkFile(), file("pages/ab12cd34.ink.json"));
+  EXPECT_EQ(f.textFile(), file("pages/ab12cd34.md"));
+  EXPECT_EQ(f.marker(), "<!-- ink: ab12cd34.ink.json -->");
+
+  PageEntry pdf = PageEntry::pdf("source/a.pdf", 0);
+  const NoteFiles p(folder(), pdf);
+  EXPECT_FALSE(p.textFile());
+  EXPECT_TRUE(p.wide());
+
+  PageEntry noInk = flowPage("x");
+  noInk.ink.reset();
+  EXPECT_THROW(NoteFiles(folder(), noInk), NoteFormatError);
+  PageEntry escaping = flowPage("x");
+  escaping.ink = "../x.ink.json";
+  EXPECT_THROW(NoteFiles(folder(), escaping), NoteFormatError);
+}
+
+TEST_F(NoteFilesTest, MissingFilesAreAnEmptyPageAndText) {
+  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  EXPECT_TRUE(test::await(f.load()).isEmpty());
+  EXPECT_EQ(test::await(f.loadText()), "");
+}
+
+TEST_F(NoteFilesTest, FirstSaveWritesTheInkFileAndAMarkerOnlyTextFile) {
+  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  test::await(f.save(Doc()));
+  EXPECT_EQ(readFile(file("pages/ab12cd34.ink.json")), R"({"v":1,"strokes":[],"texts":[]})");
+  EXPECT_EQ(readFile(file("pages/ab12cd34.md")), "<!-- ink: ab12cd34.ink.json -->\n");
+  EXPECT_FALSE(QFile::exists(file("pages/ab12cd34.ink.json.tmp")));
+  // An existing text file is left alone by the ink save.
+  test::await(f.saveText("abc"));
+  test::await(f.save(Doc()));
+  EXPECT_EQ(test::await(f.loadText()), "abc");
+}
+
+TEST_F(NoteFilesTest, SnapshotRoundTripsThroughTheInkFile) {
+  const NoteFiles f(folder(), flowPage("p"));
+  Stroke s(0xFF171A1F);
+  s.points = {QPointF(1.25, 2), QPointF(3, 4)};
+  s.widths = {2.2};
+  Stroke cut(0xFF111111);
+  cut.points = {QPointF(5, 5)};
+  cut.widths = {24};
+  const Doc d({s}, {TextBox(QPointF(10, 10), "- [ ] x", 1.55, 17, std::nullopt, 200.0, f.wide())},
+              {PdfHighlight(0x80FFFF00, 1, 3, {{1, 2, 3, 4}})}, {cut},
+              {Picture("assets/0123456789abcdef0123456789abcdef.jpg", {0, 0, 50.5, 60})});
+  test::await(f.save(d));
+  EXPECT_EQ(test::await(f.load()), d);
+}
+
+TEST_F(NoteFilesTest, TextFileFormAndMarker) {
+  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  struct Case {
+    QString text;
+    QByteArray stored;
+  };
+  const Case cases[] = {
+      {"abc", "abc\n\n<!-- ink: ab12cd34.ink.json -->\n"},
+      {"", "<!-- ink: ab12cd34.ink.json -->\n"},
+      {"abc\n", "abc\n\n\n<!-- ink: ab12cd34.ink.json -->\n"},
+      {QString::fromUtf8("\xE2\x80\xA2 milk\n\xEE\x91\x9E open\n\xEE\x86\x86 done"),
+       "- milk\n- [ ] open\n- [x] done\n\n<!-- ink: ab12cd34.ink.json -->\n"},
+      {QString::fromUtf8("```\n\xE2\x80\xA2 kept\n```\n  \xE2\x80\xA2 indented"),
+       "```\n\xE2\x80\xA2 kept\n```\n  - indented\n\n<!-- ink: ab12cd34.ink.json -->\n"},
+  };
+  for (const Case& c : cases) {
+    test::await(f.saveText(c.text));
+    EXPECT_EQ(readFile(*f.textFile()), c.stored) << c.text.toStdString();
+  }
+  test::await(f.saveText("abc\n"));
+  EXPECT_EQ(test::await(f.loadText()), "abc\n");
+}
+
+TEST_F(NoteFilesTest, ReadingTextEndings) {
+  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  struct Case {
+    QByteArray stored;
+    QString text;
+  };
+  const Case cases[] = {
+      {"abc\r\n\r\n<!-- ink: ab12cd34.ink.json -->\r\n", "abc"},
+      {"line\r\nnext", "line\nnext"},
+      {"abc<!-- ink: ab12cd34.ink.json -->\n", "abc"},
+      {"abc\n<!-- ink: ab12cd34.ink.json -->", "abc\n"},
+      {"no marker here\n", "no marker here\n"},
+      {"abc\n\n<!-- ink: other.ink.json -->\n", "abc\n\n<!-- ink: other.ink.json -->\n"},
+  };
+  for (const Case& c : cases) {
+    writeFile(*f.textFile(), c.stored);
+    EXPECT_EQ(test::await(f.loadText()), c.text) << c.stored.toStdString();
+  }
+}
+
+TEST_F(NoteFilesTest, TextThatIsNotUtf8FailsRatherThanLosingBytes) {
+  const NoteFiles f(folder(), flowPage("a"));
+  writeFile(*f.textFile(), "caf\xE9");
+  EXPECT_THROW(test::await(f.loadText()), NoteFormatError);
+  EXPECT_EQ(readFile(*f.textFile()), "caf\xE9");
+}
+
+TEST_F(NoteFilesTest, PageWithoutTextFileWritesNoText) {
+  const NoteFiles f(folder(), PageEntry::canvas());
+  test::await(f.saveText("ignored"));
+  test::await(f.save(Doc()));
+  EXPECT_EQ(QDir(file("pages")).entryList(QDir::Files), QStringList{QFileInfo(f.inkFile()).fileName()});
+}
+
+TEST_F(NoteFilesTest, DamagedInkFileFailsAndIsNotRewritten) {
+  const NoteFiles f(folder(), flowPage("a"));
+  const QByteArray damaged[] = {
+      "{\"v\":1,\"strokes\":[{\"c\":1,\"p\":[1,2,3],\"w\":[]}]}",
+      "{\"v\":1,\"strokes\":[",
+      "{\"v\":1,\"strokes\":null}",
+  };
+  for (const QByteArray& bytes : damaged) {
+    writeFile(f.inkFile(), bytes);
+    EXPECT_THROW(test::await(f.load()), NoteFormatError) << bytes.toStdString();
+    EXPECT_EQ(readFile(f.inkFile()), bytes);
+  }
+}
+
+TEST_F(NoteFilesTest, PictureOutsideTheNoteFailsTheLoad) {
+  const NoteFiles f(folder(), flowPage("a"));
+  ASSERT_TRUE(QDir().mkpath(file("pages")));
+  ASSERT_TRUE(QFile::copy(test::fixture("model/escaping-picture.ink.json"), f.inkFile()));
+  EXPECT_THROW(f.loadNow(), NoteFormatError);
+}
+
+TEST_F(NoteFilesTest, NonFiniteNumberFailsTheSaveAndKeepsTheOldFile) {
+  const NoteFiles f(folder(), flowPage("a"));
+  test::await(f.save(Doc()));
+  const QByteArray before = readFile(f.inkFile());
+  Stroke s(1);
+  s.points = {QPointF(0, std::numeric_limits<double>::infinity())};
+  s.widths = {1};
+  EXPECT_THROW(test::await(f.save(Doc({s}, {}))), JsonError);
+  EXPECT_EQ(readFile(f.inkFile()), before);
+  // Nothing half-done either: no text file for a fresh page whose save was refused.
+  const NoteFiles fresh(folder(), flowPage("b"));
+  EXPECT_THROW(fresh.saveNow(Doc({s}, {})), JsonError);
+  EXPECT_FALSE(QFile::exists(*fresh.textFile()));
+}
+
+}  // namespace
+}  // namespace plumwick
