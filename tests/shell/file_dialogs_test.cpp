@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
+#include <QSettings>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,19 @@
 using namespace plumwick;
 
 namespace {
+
+// Dialogs start where the last one left off (Qt keeps it in its settings);
+// each test starts them in its own empty folder instead.
+class FileDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { lastVisited().setValue("FileDialog/lastVisited", QUrl::fromLocalFile(dir.path())); }
+  void TearDown() override { lastVisited().remove("FileDialog/lastVisited"); }
+  static QSettings& lastVisited() {
+    static QSettings s(QSettings::UserScope, "QtProject");
+    return s;
+  }
+  QTemporaryDir dir;
+};
 
 QFileDialog* shownDialog() {
   QFileDialog* found = nullptr;
@@ -27,8 +42,7 @@ QFileDialog* shownDialog() {
   return found;
 }
 
-TEST(FileDialogs, OpenDialogsGiveTheChosenPathOrNothing) {
-  QTemporaryDir dir;
+TEST_F(FileDialogs, OpenDialogsGiveTheChosenPathOrNothing) {
   const QString pdf = dir.filePath("Report.pdf");
   QFile(pdf).open(QIODevice::WriteOnly);
 
@@ -49,8 +63,7 @@ TEST(FileDialogs, OpenDialogsGiveTheChosenPathOrNothing) {
   EXPECT_EQ(test::await(cancelled), std::nullopt);
 }
 
-TEST(FileDialogs, SaveWritesTheBytesOrNothingWhenCancelled) {
-  QTemporaryDir dir;
+TEST_F(FileDialogs, SaveWritesTheBytesOrNothingWhenCancelled) {
   auto saved = saveFileAs("Maths.pdf", "%PDF-1.7 bytes", "Save a copy");
   QFileDialog* d = shownDialog();
   ASSERT_TRUE(d);
@@ -76,17 +89,19 @@ TEST(FileDialogs, SaveWritesTheBytesOrNothingWhenCancelled) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"copy.pdf"});
 }
 
-TEST(FileDialogs, AFailedWriteReachesTheCaller) {
+TEST_F(FileDialogs, AFailedWriteReachesTheCaller) {
+  // The write goes through "x.png.tmp", which a folder of that name blocks.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("x.png.tmp"));
   auto saved = saveFileAs("x.png", "bytes", "Save the picture");
   QFileDialog* d = shownDialog();
   ASSERT_TRUE(d);
-  d->selectFile("/proc/plumwick-test.png");  // a folder nobody may write to
+  d->selectFile(dir.filePath("x.png"));
   QMetaObject::invokeMethod(d, "accept");
   test::waitUntil([&] { return saved.isFinished(); });
   EXPECT_ANY_THROW(saved.result());
 }
 
-TEST(FileDialogs, PictureGoesOntoTheClipboardAsPng) {
+TEST_F(FileDialogs, PictureGoesOntoTheClipboardAsPng) {
   QImage image(3, 2, QImage::Format_ARGB32);
   image.fill(Qt::red);
   QByteArray png;
