@@ -117,10 +117,11 @@ TEST(UpdateCard, NewsCardDismissesForGoodAndShowsTheGrid) {
   UpdateCard card(&state, *state.notice());
   card.resize(734, card.heightForWidth(734));  // 700 for the content
   card.show();
-  EXPECT_FALSE(control(card.controls(), "restart"));
+  const auto cs = card.controls();
+  EXPECT_FALSE(control(cs, "restart"));
   ASSERT_TRUE(card.grid());
   EXPECT_EQ(card.grid()->columns, 2);
-  const auto* close = control(card.controls(), "close");
+  const auto* close = control(cs, "close");
   ASSERT_TRUE(close);
   EXPECT_EQ(close->label, "Dismiss update news");
   QTest::mouseClick(&card, Qt::LeftButton, {}, close->rect.center().toPoint());
