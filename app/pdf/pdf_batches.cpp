@@ -17,12 +17,12 @@ const QString writeFailed = "The PDF engine could not write the attachment ";
 constexpr int maxTreeDepth = 32;
 
 // One entry of the embedded-files name tree: the Names array holding it, the
-// position of its key there, and the key and file specification.
+// position of its key there, and the key and filespec.
 struct TreeEntry {
   pdf_obj* names = nullptr;
   int at = 0;
   pdf_obj* key = nullptr;
-  pdf_obj* spec = nullptr;
+  pdf_obj* fileSpec = nullptr;
 };
 
 pdf_obj* embeddedFilesRoot(fz_context* ctx, pdf_document* doc) {
@@ -55,18 +55,18 @@ std::vector<TreeEntry> treeEntries(pdf_document* doc) {
   return out;
 }
 
-// The name of one embedded file: its file specification's file name (empty
-// when it has none); nothing when the entry is not a file specification.
+// The name of one embedded file: its filespec's file name (empty
+// when it has none); nothing when the entry is not a filespec.
 std::optional<QString> attachmentName(const TreeEntry& entry) {
   const char* name = nullptr;
   bool isFile = false;
   try {
     guarded("Could not read an embedded file's name", [&] {
       fz_context* ctx = context();
-      isFile = pdf_is_embedded_file(ctx, entry.spec);
+      isFile = pdf_is_embedded_file(ctx, entry.fileSpec);
       if (!isFile) return;
       pdf_embedded_file_params params{};
-      pdf_get_embedded_file_params(ctx, entry.spec, &params);
+      pdf_get_embedded_file_params(ctx, entry.fileSpec, &params);
       name = params.filename;
     });
   } catch (const PdfError&) {
@@ -96,9 +96,9 @@ void widenLimits(fz_context* ctx, pdf_obj* node, pdf_obj* key) {
   if (compareKeys(ctx, key, pdf_array_get(ctx, limits, 1)) > 0) pdf_array_put(ctx, limits, 1, key);
 }
 
-// Puts (key, spec) into the name tree in key order, making the tree when the
+// Puts (key, fileSpec) into the name tree in key order, making the tree when the
 // document has none. Runs inside guarded().
-void insertIntoTree(fz_context* ctx, pdf_document* doc, pdf_obj* key, pdf_obj* spec) {
+void insertIntoTree(fz_context* ctx, pdf_document* doc, pdf_obj* key, pdf_obj* fileSpec) {
   pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
   pdf_obj* names = pdf_dict_get(ctx, root, PDF_NAME(Names));
   if (!pdf_is_dict(ctx, names)) names = pdf_dict_put_dict(ctx, root, PDF_NAME(Names), 1);
@@ -133,7 +133,7 @@ void insertIntoTree(fz_context* ctx, pdf_document* doc, pdf_obj* key, pdf_obj* s
     }
   }
   pdf_array_insert(ctx, array, key, 2 * at);
-  pdf_array_insert(ctx, array, spec, 2 * at + 1);
+  pdf_array_insert(ctx, array, fileSpec, 2 * at + 1);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ NamedFiles readAttachments(PdfHandle handle) {
     BufferOwner data;
     try {
       guarded("Could not read an embedded file",
-              [&] { data.p = pdf_load_embedded_file_contents(context(), entry.spec); });
+              [&] { data.p = pdf_load_embedded_file_contents(context(), entry.fileSpec); });
     } catch (const PdfError&) {
       continue;  // unreadable data: left out, as if the file were not there
     }
@@ -199,16 +199,16 @@ void addAttachment(PdfHandle handle, const QString& name, const QByteArray& byte
   }
   const QByteArray utf8 = name.toUtf8();
   BufferOwner data;
-  ObjOwner spec;
+  ObjOwner fileSpec;
   ObjOwner key;
   try {
     guarded("Could not store the embedded file", [&] {
       fz_context* ctx = context();
       data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
                                               size_t(bytes.size()));
-      spec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+      fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
       key.p = pdf_new_text_string(ctx, utf8.constData());
-      insertIntoTree(ctx, doc, key.p, spec.p);
+      insertIntoTree(ctx, doc, key.p, fileSpec.p);
     });
   } catch (const PdfError&) {
     throw PdfError(writeFailed + name);

@@ -7,6 +7,7 @@
 
 #include "app/design/ds.h"
 #include "app/design/fonts.h"
+#include "app/model/text_box_geometry.h"
 #include "app/shell/app_module.h"
 #include "app/shell/frame_clock.h"
 #include "app/shell/plumwick_app.h"
@@ -55,6 +56,7 @@ PlumwickApp* appMain(EngineApi& engine) {
   startupPdf() = firstPdfArgument(args);
 
   if (!moduleDataDir().isEmpty()) registerAppFonts(moduleDataDir() + "/fonts");
+  textBox::installMeasure();
   const DsTheme theme = Ds::theme();
   QApplication::setPalette(theme.palette());
   QFont font;

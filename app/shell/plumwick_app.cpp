@@ -2,6 +2,7 @@
 
 #include <QFutureWatcher>
 
+#include "app/design/ds_snack.h"
 #include "app/home/launcher.h"
 #include "app/shell/app_module.h"
 #include "app/shell/error_screen.h"
@@ -14,6 +15,7 @@ PlumwickApp::PlumwickApp(std::optional<QString> notes, std::optional<QString> st
                          QWidget* parent)
     : QWidget(parent), notesDir(std::move(notes)), stateDir(std::move(state)) {
   setObjectName("root");
+  DsSnackHost::install(this);  // every screen's snack bars float over the whole window
   if (!updater) updater = std::make_shared<Updater>(Updater::defaultUpdater());
   updateState = new UpdateState(std::move(updater), this);
   if (updateState->updater().supported()) {

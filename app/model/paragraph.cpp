@@ -1,0 +1,638 @@
+#include "app/model/paragraph.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "app/design/fonts.h"
+
+namespace plumwick {
+namespace {
+
+// Internal pixels per page unit. Qt realises fonts at whole pixel sizes; at
+// this scale that rounding stays below 0.15 % for the sizes in use, while the
+// glyphs stay small enough to shape quickly. It is fixed: a scale that
+// depended on the paragraph would make breaks depend on the other runs.
+constexpr double S = 8;
+// Beyond this a width counts as unlimited (Qt keeps widths in 26.6 fixed point).
+constexpr double widestLine = 1'000'000;
+constexpr int objectType = QTextFormat::UserObject + 1;
+
+// A 72-dpi device: point sizes are pixel sizes, whatever the screens say.
+QPaintDevice* unitDevice() {
+  static QImage device = [] {
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image;
+  }();
+  return &device;
+}
+
+// Names the styled text uses mapped onto the families the program ships, so
+// that a font installed on one machine never changes the layout.
+QStringList engineFamilies(const QStringList& families) {
+  static const QHash<QString, QString> aliases{
+      {"Consolas", "Noto Sans Mono"},
+      {"Menlo", "Noto Sans Mono"},
+      {"Courier New", "Noto Sans Mono"},
+      {"monospace", "Noto Sans Mono"},
+      {"PhosphorRegular", iconFamily(IconStyle::Regular)},
+      {"PhosphorBold", iconFamily(IconStyle::Bold)},
+      {"PhosphorFill", iconFamily(IconStyle::Fill)},
+      {"PhosphorDuotone", iconFamily(IconStyle::Duotone)},
+  };
+  QStringList out;
+  for (const QString& f : families) {
+    const QString name = aliases.value(f, f);
+    if (!out.contains(name)) out << name;
+  }
+  if (out.isEmpty()) out << "Inter";
+  return out;
+}
+
+// A run's style with nothing left absent.
+struct Resolved {
+  QStringList families;
+  double size = defaultTextSize;
+  int weight = 400;
+  bool italic = false;
+  std::uint32_t color = 0xFF000000;
+  std::optional<std::uint32_t> background;
+  bool underline = false;
+  bool strike = false;
+  std::uint32_t decorationColor = 0xFF000000;
+  std::optional<double> height;
+  // Page units: the font's own ascent and descent, the run's share of its
+  // line, and the decoration lines.
+  double fontAscent = 0, fontDescent = 0, ascent = 0, descent = 0;
+  double underlinePos = 0, strikePos = 0, lineWidth = 0;
+  QFont font;
+};
+
+struct FontMetricsEntry {
+  double ascent, descent, underlinePos, strikePos, lineWidth;
+};
+
+FontMetricsEntry metricsOf(const QFont& font) {
+  static std::mutex lock;
+  static QHash<QString, FontMetricsEntry> cache;
+  const QString key = font.key();
+  std::lock_guard g(lock);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    const QFontMetricsF m(font, unitDevice());
+    it = cache.insert(key,
+                      {m.ascent() / S, m.descent() / S, m.underlinePos() / S, m.strikeOutPos() / S, m.lineWidth() / S});
+  }
+  return *it;
+}
+
+Resolved resolve(const TextStyle& style, const TextStyle& base) {
+  Resolved r;
+  r.families = engineFamilies(style.families.isEmpty() ? base.families : style.families);
+  r.size = style.size.value_or(base.size.value_or(defaultTextSize));
+  r.weight = std::clamp(style.weight, 1, 1000);
+  r.italic = style.italic;
+  r.color = style.color.value_or(base.color.value_or(0xFF000000));
+  r.background = style.background;
+  r.underline = style.underline;
+  r.strike = style.strike;
+  r.decorationColor = style.decorationColor.value_or(r.color);
+  r.height = style.height ? style.height : base.height;
+
+  r.font.setFamilies(r.families);
+  r.font.setPointSizeF(std::max(r.size, 1 / S) * S);
+  r.font.setWeight(QFont::Weight(r.weight));
+  r.font.setItalic(r.italic);
+  r.font.setHintingPreference(QFont::PreferNoHinting);
+  const FontMetricsEntry m = metricsOf(r.font);
+  r.fontAscent = m.ascent;
+  r.fontDescent = m.descent;
+  r.underlinePos = m.underlinePos;
+  r.strikePos = m.strikePos;
+  r.lineWidth = m.lineWidth;
+  const double natural = m.ascent + m.descent;
+  const double h = r.height ? r.size * *r.height : natural;
+  r.ascent = natural > 0 ? h * m.ascent / natural : h;
+  r.descent = h - r.ascent;
+  return r;
+}
+
+// Places lines itself; Qt only breaks blocks into lines and shapes them.
+class UnitLayout : public QAbstractTextDocumentLayout {
+ public:
+  UnitLayout(QTextDocument* doc, const QHash<int, InlineBox>* objects)
+      : QAbstractTextDocumentLayout(doc), objects(objects) {}
+
+  void draw(QPainter*, const PaintContext&) override {}
+  int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+  int pageCount() const override { return 1; }
+  QSizeF documentSize() const override { return {}; }
+  QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+  QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+  void documentChanged(int, int, int) override {}
+
+ protected:
+  // Called on every shaping access, so it must stay a table lookup.
+  void resizeInlineObject(QTextInlineObject item, int position, const QTextFormat&) override {
+    const InlineBox box = objects->value(position);
+    item.setWidth(box.width * S);
+    item.setAscent(box.baseline * S);
+    item.setDescent((box.height - box.baseline) * S);
+  }
+  void positionInlineObject(QTextInlineObject, int, const QTextFormat&) override {}
+  // The engine paints objects itself, in page units.
+  void drawInlineObject(QPainter*, const QRectF&, QTextInlineObject, int, const QTextFormat&) override {}
+
+ private:
+  const QHash<int, InlineBox>* objects;
+};
+
+// A stretch of text in one style, or one placeholder.
+struct Piece {
+  int start = 0;
+  int end = 0;
+  int style = 0;         // index into styles
+  int placeholder = -1;  // index into paraSpec.placeholders
+};
+
+struct LineRef {
+  QTextLayout* layout = nullptr;
+  int blockStart = 0;
+  int index = 0;
+};
+
+}  // namespace
+
+struct Paragraph::Impl {
+  ParagraphSpec paraSpec;
+  double maxWidth = 0;
+  QHash<int, InlineBox> objects;  // by offset
+  QTextDocument doc;
+  std::vector<Resolved> styles;
+  std::vector<Piece> pieces;
+  QList<LineMetrics> lines;
+  std::vector<LineRef> refs;
+  std::vector<bool> graphemeStart;  // per offset 0..length
+  std::vector<int> wordBounds;
+  double height = 0;
+  double longest = 0;
+
+  int length() const { return int(paraSpec.text.size()); }
+  QTextLine qline(int k) const { return refs[size_t(k)].layout->lineAt(refs[size_t(k)].index); }
+  double xOf(int k, int offset) const { return qline(k).cursorToX(offset - refs[size_t(k)].blockStart) / S; }
+  int pieceAt(int offset) const {
+    auto it = std::upper_bound(pieces.begin(), pieces.end(), offset, [](int o, const Piece& p) { return o < p.start; });
+    return int(it - pieces.begin()) - 1;
+  }
+  int placeholderIndex(int id) const {
+    for (int i = 0; i < paraSpec.placeholders.size(); ++i)
+      if (paraSpec.placeholders[i].id == id) return i;
+    return -1;
+  }
+
+  void buildPieces();
+  void buildDocument();
+  void layoutBlock(const QTextBlock& block, double width);
+  void measureLines();
+  void buildBoundaries();
+  // Calls f(line, start, end, piece) for each part of start..end on one line
+  // and in one piece.
+  template <class F>
+  void forEachPart(int start, int end, F&& f) const;
+  QRectF partRect(int line, int start, int end, int piece, BoxHeight mode) const;
+  std::optional<QRectF> placeholderBox(int index) const;
+  // The line of an offset, downstream.
+  int lineOf(int offset) const {
+    auto it =
+        std::upper_bound(lines.begin(), lines.end(), offset, [](int o, const LineMetrics& m) { return o < m.start; });
+    return std::max(0, int(it - lines.begin()) - 1);
+  }
+};
+
+void Paragraph::Impl::buildPieces() {
+  const int n = length();
+  for (const Placeholder& p : paraSpec.placeholders)
+    if (p.offset >= 0 && p.offset < n && paraSpec.text[p.offset] == QChar(0xFFFC)) objects.insert(p.offset, p.box);
+
+  styles.push_back(resolve(paraSpec.base, paraSpec.base));
+  QList<StyledRun> runs = paraSpec.runs;
+  std::stable_sort(runs.begin(), runs.end(), [](const StyledRun& a, const StyledRun& b) { return a.start < b.start; });
+  // Runs repeat a few styles; each distinct one is resolved once.
+  std::vector<std::pair<TextStyle, int>> seen;
+  auto styleIndex = [&](const TextStyle& s) {
+    for (const auto& [style, index] : seen)
+      if (style == s) return index;
+    styles.push_back(resolve(s, paraSpec.base));
+    seen.emplace_back(s, int(styles.size()) - 1);
+    return int(styles.size()) - 1;
+  };
+  auto add = [&](int from, int to, int style) {
+    int s = from;
+    for (int i = from; i < to; ++i)
+      if (objects.contains(i)) {
+        if (i > s) pieces.push_back({s, i, style, -1});
+        int idx = 0;
+        for (int j = 0; j < paraSpec.placeholders.size(); ++j)
+          if (paraSpec.placeholders[j].offset == i) idx = j;
+        pieces.push_back({i, i + 1, style, idx});
+        s = i + 1;
+      }
+    if (to > s) pieces.push_back({s, to, style, -1});
+  };
+  int at = 0;
+  for (const StyledRun& r : runs) {
+    const int s = std::clamp(std::max(r.start, at), 0, n);
+    const int e = std::clamp(r.end, 0, n);
+    if (e <= s) continue;
+    if (s > at) add(at, s, 0);
+    add(s, e, styleIndex(r.style));
+    at = e;
+  }
+  if (at < n) add(at, n, 0);
+}
+
+void Paragraph::Impl::buildDocument() {
+  doc.setDocumentLayout(new UnitLayout(&doc, &objects));
+  doc.documentLayout()->setPaintDevice(unitDevice());
+  doc.setUndoRedoEnabled(false);
+  QTextCursor cursor(&doc);
+  // Inside an edit block the cursor does not ask the layout for its x after
+  // every insert, which would itemize the block each time.
+  cursor.beginEditBlock();
+  std::vector<QTextCharFormat> formats;
+  formats.reserve(styles.size());
+  for (const Resolved& r : styles) {
+    QTextCharFormat f;
+    f.setFont(r.font, QTextCharFormat::FontPropertiesAll);
+    f.setForeground(QColor::fromRgba(r.color));
+    formats.push_back(f);
+  }
+  const QString& text = paraSpec.text;
+  for (const Piece& p : pieces) {
+    QTextCharFormat format = formats[size_t(p.style)];
+    if (p.placeholder >= 0) {
+      format.setObjectType(objectType);
+      cursor.insertText(QString(QChar(0xFFFC)), format);
+      continue;
+    }
+    int s = p.start;
+    for (int i = p.start; i <= p.end; ++i) {
+      if (i < p.end && text[i] != u'\n') continue;
+      if (i > s) cursor.insertText(text.mid(s, i - s), format);
+      if (i < p.end) cursor.insertBlock(QTextBlockFormat(), format);
+      s = i + 1;
+    }
+  }
+  cursor.endEditBlock();
+}
+
+void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
+  QTextLayout* tl = block.layout();
+  QTextOption option(Qt::AlignLeft);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
+  tl->setTextOption(option);
+  const QString text = block.text();
+  const int base = block.position();
+  const bool hasObjects =
+      std::any_of(objects.keyBegin(), objects.keyEnd(), [&](int o) { return o >= base && o < base + text.size(); });
+  std::optional<QTextBoundaryFinder> breaks;
+  if (hasObjects) breaks.emplace(QTextBoundaryFinder::Line, text);
+  tl->beginLayout();
+  for (;;) {
+    QTextLine line = tl->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width * S);
+    line.setPosition(QPointF(0, 0));  // lines are placed in doubles by the engine
+    // Qt breaks after an inline object even where no break is allowed (before
+    // ",", ".", ")" …): narrow that line to the object's left edge so that
+    // the object moves down with what follows it.
+    for (int round = 0; hasObjects && round < 8; ++round) {
+      const int end = line.textStart() + line.textLength();
+      const int last = end - 1;
+      if (end >= text.size() || last <= line.textStart() || !objects.contains(base + last)) break;
+      breaks->setPosition(end);
+      if (breaks->isAtBoundary()) break;
+      line.setLineWidth(line.cursorToX(last));
+    }
+  }
+  tl->endLayout();
+}
+
+void Paragraph::Impl::measureLines() {
+  double top = 0;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    QTextLayout* tl = block.layout();
+    const int base = block.position();
+    const bool last = !block.next().isValid();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+      const QTextLine ql = tl->lineAt(i);
+      LineMetrics m;
+      m.start = base + ql.textStart();
+      m.end = m.start + ql.textLength();
+      m.hardBreak = i + 1 == tl->lineCount() && !last;
+      double asc = 0, desc = 0;
+      if (m.start == m.end) {
+        // An empty line takes the style of its own line feed.
+        const int p = pieceAt(m.start);
+        const Resolved& r = !last && p >= 0 ? styles[size_t(pieces[size_t(p)].style)] : styles[0];
+        asc = r.ascent;
+        desc = r.descent;
+      } else {
+        for (int p = std::max(0, pieceAt(m.start)); p < int(pieces.size()) && pieces[size_t(p)].start < m.end; ++p) {
+          const Piece& piece = pieces[size_t(p)];
+          if (piece.placeholder >= 0) {
+            const InlineBox& b = paraSpec.placeholders[piece.placeholder].box;
+            asc = std::max(asc, b.baseline);
+            desc = std::max(desc, b.height - b.baseline);
+          } else {
+            asc = std::max(asc, styles[size_t(piece.style)].ascent);
+            desc = std::max(desc, styles[size_t(piece.style)].descent);
+          }
+        }
+      }
+      m.top = top;
+      m.ascent = asc;
+      m.descent = desc;
+      m.height = asc + desc;
+      m.baseline = top + asc;
+      m.width = std::min(ql.naturalTextWidth() / S, maxWidth);
+      top += m.height;
+      longest = std::max(longest, m.width);
+      lines.append(m);
+      refs.push_back({tl, base, i});
+    }
+  }
+  height = top;
+}
+
+void Paragraph::Impl::buildBoundaries() {
+  const int n = length();
+  graphemeStart.assign(size_t(n) + 1, false);
+  QTextBoundaryFinder g(QTextBoundaryFinder::Grapheme, paraSpec.text);
+  for (int p = 0; p >= 0; p = int(g.toNextBoundary())) graphemeStart[size_t(p)] = true;
+  graphemeStart[0] = graphemeStart[size_t(n)] = true;
+  QTextBoundaryFinder w(QTextBoundaryFinder::Word, paraSpec.text);
+  for (int p = 0; p >= 0; p = int(w.toNextBoundary())) wordBounds.push_back(p);
+  if (wordBounds.back() != n) wordBounds.push_back(n);
+}
+
+template <class F>
+void Paragraph::Impl::forEachPart(int start, int end, F&& f) const {
+  start = std::clamp(start, 0, length());
+  end = std::clamp(end, 0, length());
+  if (start >= end) return;
+  auto first =
+      std::lower_bound(lines.begin(), lines.end(), start, [](const LineMetrics& m, int o) { return m.end <= o; });
+  for (int k = int(first - lines.begin()); k < lines.size() && lines[k].start < end; ++k) {
+    const int a = std::max(start, lines[k].start);
+    const int b = std::min(end, lines[k].end);
+    for (int p = std::max(0, pieceAt(a)); p < int(pieces.size()) && pieces[size_t(p)].start < b; ++p) {
+      const int s = std::max(a, pieces[size_t(p)].start);
+      const int e = std::min(b, pieces[size_t(p)].end);
+      if (s < e) f(k, s, e, p);
+    }
+  }
+}
+
+QRectF Paragraph::Impl::partRect(int line, int start, int end, int piece, BoxHeight mode) const {
+  const double x1 = xOf(line, start);
+  const double x2 = xOf(line, end);
+  const LineMetrics& m = lines[line];
+  const Piece& p = pieces[size_t(piece)];
+  double top = m.top, bottom = m.top + m.height;
+  if (mode != BoxHeight::line) {
+    if (p.placeholder >= 0) {
+      const InlineBox& b = paraSpec.placeholders[p.placeholder].box;
+      top = m.baseline - b.baseline;
+      bottom = top + b.height;
+    } else {
+      const Resolved& r = styles[size_t(p.style)];
+      top = m.baseline - (mode == BoxHeight::run ? r.ascent : r.fontAscent);
+      bottom = m.baseline + (mode == BoxHeight::run ? r.descent : r.fontDescent);
+    }
+  }
+  return QRectF(QPointF(std::min(x1, x2), top), QPointF(std::max(x1, x2), bottom));
+}
+
+Paragraph::Paragraph(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Paragraph::~Paragraph() = default;
+
+std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec paraSpec, double maxWidth) {
+  auto impl = std::make_unique<Impl>();
+  impl->paraSpec = std::move(paraSpec);
+  impl->maxWidth = std::isfinite(maxWidth) ? std::clamp(maxWidth, 0.0, widestLine) : widestLine;
+  impl->buildPieces();
+  impl->buildDocument();
+  for (QTextBlock block = impl->doc.begin(); block.isValid(); block = block.next())
+    impl->layoutBlock(block, impl->maxWidth);
+  impl->measureLines();
+  impl->buildBoundaries();
+  return std::shared_ptr<const Paragraph>(new Paragraph(std::move(impl)));
+}
+
+const ParagraphSpec& Paragraph::paraSpec() const {
+  return d->paraSpec;
+}
+double Paragraph::maxWidth() const {
+  return d->maxWidth;
+}
+double Paragraph::height() const {
+  return d->height;
+}
+double Paragraph::longestLine() const {
+  return d->longest;
+}
+const QList<LineMetrics>& Paragraph::lines() const {
+  return d->lines;
+}
+
+int Paragraph::lineAt(TextPosition position) const {
+  const auto& lines = d->lines;
+  const int o = std::clamp(position.offset, 0, d->length());
+  auto it = std::lower_bound(lines.begin(), lines.end(), o, [](const LineMetrics& m, int v) { return m.end < v; });
+  int k = std::min(int(it - lines.begin()), int(lines.size()) - 1);
+  if (position.affinity == Affinity::downstream && k + 1 < lines.size() && !lines[k].hardBreak && lines[k].end == o &&
+      lines[k + 1].start == o)
+    ++k;
+  return k;
+}
+
+QRectF Paragraph::caretRect(TextPosition position) const {
+  const int k = lineAt(position);
+  const int o = std::clamp(position.offset, d->lines[k].start, d->lines[k].end);
+  const LineMetrics& m = d->lines[k];
+  return QRectF(d->xOf(k, o), m.top, 0, m.height);
+}
+
+TextPosition Paragraph::positionAt(QPointF point) const {
+  const auto& lines = d->lines;
+  int k = 0;
+  while (k + 1 < lines.size() && point.y() >= lines[k].top + lines[k].height) ++k;
+  const LineMetrics& m = lines[k];
+  const double x = point.x();
+  // Carets grow left to right along a line, so the nearest one is found by
+  // bisection. QTextLine::xToCursor misses by a grapheme after a wrapped
+  // line's trailing blank and after emoji drawn from fallback glyphs.
+  int lo = m.start, hi = m.end;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (d->xOf(k, mid) < x)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  int after = lo;
+  while (after < m.end && !d->graphemeStart[size_t(after)]) ++after;
+  int before = after > m.start ? previousGrapheme(after) : after;
+  before = std::max(before, m.start);
+  const int best =
+      std::abs(d->xOf(k, before) - x) <= std::abs(d->xOf(k, after) - x) && d->xOf(k, before) < x ? before : after;
+  const bool softEnd = best == m.end && !m.hardBreak && k + 1 < lines.size() && m.end > m.start;
+  return {best, softEnd ? Affinity::upstream : Affinity::downstream};
+}
+
+QList<QRectF> Paragraph::boxes(int start, int end, BoxHeight mode) const {
+  QList<QRectF> out;
+  int lastLine = -1;
+  d->forEachPart(start, end, [&](int k, int s, int e, int p) {
+    const QRectF r = d->partRect(k, s, e, p, mode);
+    if (!out.isEmpty() && lastLine == k && out.last().top() == r.top() && out.last().bottom() == r.bottom() &&
+        std::abs(out.last().right() - r.left()) < 1e-9)
+      out.last().setRight(r.right());
+    else
+      out.append(r);
+    lastLine = k;
+  });
+  return out;
+}
+
+std::optional<QRectF> Paragraph::Impl::placeholderBox(int index) const {
+  const Placeholder& ph = paraSpec.placeholders[index];
+  if (!objects.contains(ph.offset)) return std::nullopt;
+  const int k = lineOf(ph.offset);
+  const LineMetrics& m = lines[k];
+  return QRectF(xOf(k, ph.offset), m.baseline - ph.box.baseline, ph.box.width, ph.box.height);
+}
+
+std::optional<QRectF> Paragraph::placeholderRect(int id) const {
+  const int i = d->placeholderIndex(id);
+  if (i < 0) return std::nullopt;
+  return d->placeholderBox(i);
+}
+
+std::pair<int, int> Paragraph::wordAt(int offset) const {
+  const auto& b = d->wordBounds;
+  const int o = std::clamp(offset, 0, d->length());
+  auto it = std::upper_bound(b.begin(), b.end(), o);
+  if (it == b.end()) return b.size() >= 2 ? std::pair{b[b.size() - 2], b.back()} : std::pair{o, o};
+  if (it == b.begin()) return {o, o};
+  return {*(it - 1), *it};
+}
+
+int Paragraph::nextGrapheme(int offset) const {
+  const int n = d->length();
+  int o = std::clamp(offset, 0, n);
+  if (o == n) return n;
+  for (++o; o < n && !d->graphemeStart[size_t(o)]; ++o) {
+  }
+  return o;
+}
+
+int Paragraph::previousGrapheme(int offset) const {
+  int o = std::clamp(offset, 0, d->length());
+  if (o == 0) return 0;
+  for (--o; o > 0 && !d->graphemeStart[size_t(o)]; --o) {
+  }
+  return o;
+}
+
+void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& overlays,
+                      const PlaceholderPainter& placeholders, std::optional<QRectF> clip) const {
+  const auto& lines = d->lines;
+  auto visible = [&](int k) {
+    if (!clip) return true;
+    const double top = origin.y() + lines[k].top;
+    return top <= clip->bottom() && top + lines[k].height >= clip->top();
+  };
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  // Backgrounds are painted here rather than put into formats, so that a
+  // selection or preview never splits shaping or needs a new layout.
+  for (int p = 0; p < int(d->pieces.size()); ++p) {
+    const Piece& piece = d->pieces[size_t(p)];
+    const Resolved& r = d->styles[size_t(piece.style)];
+    if (!r.background || piece.placeholder >= 0) continue;
+    d->forEachPart(piece.start, piece.end, [&](int k, int s, int e, int q) {
+      if (visible(k))
+        painter.fillRect(d->partRect(k, s, e, q, BoxHeight::run).translated(origin), QColor::fromRgba(*r.background));
+    });
+  }
+  for (const Overlay& o : overlays) {
+    if (!o.background) continue;
+    d->forEachPart(o.start, o.end, [&](int k, int s, int e, int q) {
+      if (visible(k))
+        painter.fillRect(d->partRect(k, s, e, q, BoxHeight::run).translated(origin), QColor::fromRgba(*o.background));
+    });
+  }
+  for (int k = 0; k < lines.size(); ++k) {
+    if (!visible(k)) continue;
+    const QTextLine ql = d->qline(k);
+    painter.save();
+    painter.translate(origin.x(), origin.y() + lines[k].baseline);
+    painter.scale(1 / S, 1 / S);
+    ql.draw(&painter, QPointF(0, -ql.ascent()));
+    painter.restore();
+  }
+  // Decorations are drawn here: formats have no colour for a strike line.
+  auto line = [&](double x1, double x2, double y, double thickness, std::uint32_t color) {
+    painter.fillRect(QRectF(origin.x() + x1, origin.y() + y - thickness / 2, x2 - x1, thickness),
+                     QColor::fromRgba(color));
+  };
+  for (int p = 0; p < int(d->pieces.size()); ++p) {
+    const Piece& piece = d->pieces[size_t(p)];
+    const Resolved& r = d->styles[size_t(piece.style)];
+    if ((!r.underline && !r.strike) || piece.placeholder >= 0) continue;
+    d->forEachPart(piece.start, piece.end, [&](int k, int s, int e, int) {
+      if (!visible(k)) return;
+      const double x1 = d->xOf(k, s), x2 = d->xOf(k, e);
+      const double t = std::max(r.lineWidth, r.size / 20);
+      if (r.underline) line(x1, x2, lines[k].baseline + r.underlinePos, t, r.decorationColor);
+      if (r.strike) line(x1, x2, lines[k].baseline - r.strikePos, t, r.decorationColor);
+    });
+  }
+  for (const Overlay& o : overlays) {
+    if (!o.underline) continue;
+    d->forEachPart(o.start, o.end, [&](int k, int s, int e, int q) {
+      if (!visible(k)) return;
+      const Resolved& r = d->styles[size_t(d->pieces[size_t(q)].style)];
+      line(d->xOf(k, s), d->xOf(k, e), lines[k].baseline + r.underlinePos, std::max(r.lineWidth, r.size / 20),
+           *o.underline);
+    });
+  }
+  if (placeholders)
+    for (int i = 0; i < d->paraSpec.placeholders.size(); ++i) {
+      const Placeholder& ph = d->paraSpec.placeholders[i];
+      const std::optional<QRectF> rect = d->placeholderBox(i);
+      if (!rect || !visible(d->lineOf(ph.offset))) continue;
+      painter.save();
+      placeholders(painter, rect->translated(origin), ph);
+      painter.restore();
+    }
+  painter.restore();
+}
+
+}  // namespace plumwick

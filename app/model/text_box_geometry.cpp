@@ -1,0 +1,79 @@
+#include "app/model/text_box_geometry.h"
+
+#include <algorithm>
+
+#include "app/model/styled_display.h"
+#include "app/shell/app_module.h"
+
+namespace plumwick::textBox {
+
+TextStyle style(double size, double lineHeight) {
+  TextStyle s;
+  s.families = {"Nunito"};
+  s.size = size;
+  s.weight = 400;
+  s.color = TextBox::textColor;
+  s.height = lineHeight;
+  return s;
+}
+
+std::shared_ptr<const Paragraph> layout(const QString& text, const TextStyle& style, std::optional<double> width) {
+  const QList<Span> spans = markdownSpans(text, style, md());
+  return Paragraph::layout(paragraphSpec(spans, style), width.value_or(defaultLayoutWidth));
+}
+
+double autoWidthAt(QPointF at, bool wide, bool sheet) {
+  const double edge = sheet ? sheetRightEdge : wide ? wideRightEdge : plainRightEdge;
+  return std::max(std::min(edge - at.x() - 2 * padding, maxAutoWidth), minAutoWidth);
+}
+
+double autoWidthAt(QPointF at, bool wide) {
+  return autoWidthAt(at, wide, lab().sheet());
+}
+
+double autoWidth(const TextBox& box) {
+  return autoWidthAt(box.at(), box.wide());
+}
+
+double layoutWidth(const TextBox& box) {
+  return box.fixedWidth() ? *box.fixedWidth() : autoWidth(box);
+}
+
+QRectF measureRect(const TextBox& box) {
+  return measure(box.text(), style(box), layoutWidth(box), [&](const Paragraph& p) {
+    const double w = box.fixedWidth() ? *box.fixedWidth() : p.longestLine();
+    return QRectF(box.at(), QSizeF(w + 2 * padding, p.height() + 2 * padding));
+  });
+}
+
+void installMeasure() {
+  TextBox::setRectMeasure(measureRect);
+}
+
+int indexAt(const TextBox& box, QPointF point) {
+  return measure(box.text(), style(box), layoutWidth(box),
+                 [&](const Paragraph& p) { return p.offsetAt(point - box.at() - QPointF(padding, padding)); });
+}
+
+TextBox edited(const TextBox& box, QPointF at, const QString& text, std::optional<double> fixedWidth) {
+  return TextBox(at, text, box.lineHeight(), box.size(), box.id(), fixedWidth, box.wide());
+}
+
+TextBox stepSize(const TextBox& box, int direction) {
+  std::optional<double> next;
+  for (const double s : sizeLadder) {
+    if (direction <= 0 && s < box.size()) next = s;
+    if (direction > 0 && s > box.size() && !next) next = s;
+  }
+  if (!next) return box;
+  return TextBox(box.at(), box.text(), box.lineHeight(), *next, box.id(), box.fixedWidth(), box.wide());
+}
+
+TextBox stepHeight(const TextBox& box, int delta) {
+  const double moved = std::clamp(box.lineHeight() + delta * 0.1, minLineHeight, maxLineHeight);
+  // Rounded as printed with one decimal from the exact binary value.
+  const double rounded = QString::number(moved, 'f', 1).toDouble();
+  return TextBox(box.at(), box.text(), rounded, box.size(), box.id(), box.fixedWidth(), box.wide());
+}
+
+}  // namespace plumwick::textBox

@@ -1,0 +1,68 @@
+#pragma once
+// Text box geometry: a box's look, its outline, its automatic width, the
+// character under a point and the size and spacing steppers. Every user lays
+// a box out here, so a box measures the same everywhere.
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "app/model/doc.h"
+#include "app/model/paragraph.h"
+
+namespace plumwick::textBox {
+
+inline constexpr double padding = 4;  // on every side, between outline and text
+inline constexpr double defaultLayoutWidth = 600;
+inline constexpr double minAutoWidth = 48;
+inline constexpr double maxAutoWidth = 600;
+inline constexpr double plainRightEdge = 720;
+inline constexpr double wideRightEdge = 1200;
+inline constexpr double sheetRightEdge = 27070;
+inline constexpr double sizeLadder[] = {8, 10, 12, 14, 17, 22, 28, 36, 48};
+inline constexpr double minLineHeight = 1.0;
+inline constexpr double maxLineHeight = 2.5;
+
+// Nunito 400 at the box's size and line height, colour 0xFF111111.
+TextStyle style(double size, double lineHeight);
+inline TextStyle style(const TextBox& box) {
+  return style(box.size(), box.lineHeight());
+}
+
+// The Markdown text laid out as the editor shows it, within width (600 when
+// none).
+std::shared_ptr<const Paragraph> layout(const QString& text, const TextStyle& style, std::optional<double> width);
+
+// Hands the laid-out paragraph to use and gives what use gives.
+template <class Use>
+auto measure(const QString& text, const TextStyle& style, std::optional<double> width, Use&& use) {
+  const std::shared_ptr<const Paragraph> paragraph = layout(text, style, width);
+  return std::forward<Use>(use)(*paragraph);
+}
+
+// right edge − at.x − 8 clamped to 48..600; the right edge is the sheet's
+// when `sheet`, else the wide page's when `wide`, else the page's.
+double autoWidthAt(QPointF at, bool wide, bool sheet);
+// With the "sheet" flag as the program has it.
+double autoWidthAt(QPointF at, bool wide = false);
+double autoWidth(const TextBox& box);
+// The width a box is laid out at: its fixed width, else its automatic width.
+double layoutWidth(const TextBox& box);
+
+// The box's outline, measured anew (TextBox::rect keeps it).
+QRectF measureRect(const TextBox& box);
+// Makes TextBox::rect measure with this layout.
+void installMeasure();
+
+// The offset in the box's text nearest to a page point.
+int indexAt(const TextBox& box, QPointF point);
+
+// Same id, size, line height and wide; new corner, text and fixed width.
+TextBox edited(const TextBox& box, QPointF at, const QString& text, std::optional<double> fixedWidth);
+// The next ladder size up (direction > 0) or down; the box itself at the end.
+TextBox stepSize(const TextBox& box, int direction);
+// Line height moved by delta tenths, clamped to 1.0..2.5, one decimal.
+TextBox stepHeight(const TextBox& box, int delta);
+
+}  // namespace plumwick::textBox

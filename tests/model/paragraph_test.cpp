@@ -1,0 +1,323 @@
+#include "app/model/paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "tests/model/styled_printing.h"
+
+namespace plumwick {
+namespace {
+
+TextStyle body(double size = 17, double height = 1.55) {
+  TextStyle s;
+  s.families = {"Inter"};
+  s.size = size;
+  s.height = height;
+  s.color = 0xFF111111;
+  return s;
+}
+
+ParagraphSpec plain(const QString& text, TextStyle base = body()) {
+  ParagraphSpec paraSpec;
+  paraSpec.text = text;
+  paraSpec.base = base;
+  return paraSpec;
+}
+
+QString words(int count) {
+  QString out;
+  for (int i = 0; i < count; ++i) out += (i ? " " : "") + QString("word%1").arg(i % 7 == 3 ? "longer" : "");
+  return out;
+}
+
+// Text with formulas followed by punctuation, where no break is allowed.
+ParagraphSpec withFormulas(int repeats) {
+  ParagraphSpec paraSpec = plain("");
+  for (int i = 0; i < repeats; ++i) {
+    paraSpec.text += "see ";
+    paraSpec.placeholders.append({int(paraSpec.text.size()), {30.0 + i % 5 * 7, 20, 14}, i});
+    paraSpec.text += QChar(0xFFFC);
+    paraSpec.text += QString(i % 3 == 0 ? ", " : i % 3 == 1 ? ") " : ". ");
+  }
+  return paraSpec;
+}
+
+QList<int> lineStarts(const Paragraph& p) {
+  QList<int> starts;
+  for (const LineMetrics& m : p.lines()) starts.append(m.start);
+  return starts;
+}
+
+TEST(Paragraph, LineHeightsFollowTheLineRule) {
+  TextStyle code = body();
+  code.families = {"Noto Sans Mono"};
+  TextStyle heading1 = body(17 * 1.7);
+  heading1.weight = 800;
+  TextStyle air = body();
+  air.height = 1.55 + 16.0 / 17;
+  struct Case {
+    const char* name;
+    ParagraphSpec paraSpec;
+    double height;
+  };
+  ParagraphSpec inlineCode = plain("a code b");
+  inlineCode.runs.append({2, 6, code});
+  ParagraphSpec heading = plain("Title");
+  heading.runs.append({0, 5, heading1});
+  ParagraphSpec withAir = plain("Title");
+  withAir.runs.append({0, 1, air});
+  ParagraphSpec tall = plain("x \uFFFC y");
+  tall.placeholders.append({2, {20, 44, 30}, 1});
+  ParagraphSpec fits = plain("x \uFFFC y");
+  fits.placeholders.append({2, {20, 12, 9}, 1});
+  ParagraphSpec onlyFormula = plain("\uFFFC");
+  onlyFormula.placeholders.append({0, {20, 44, 30}, 1});
+  const Case cases[] = {
+      {"body", plain("Hello world"), 26.35}, {"empty", plain(""), 26.35}, {"heading 1", heading, 17 * 1.7 * 1.55},
+      {"air above", withAir, 42.35},         {"tall formula", tall, 44},  {"formula that fits", fits, 26.35},
+      {"formula alone", onlyFormula, 44},
+  };
+  for (const Case& c : cases) {
+    const auto p = Paragraph::layout(c.paraSpec, 672);
+    ASSERT_EQ(p->lines().size(), 1) << c.name;
+    EXPECT_NEAR(p->height(), c.height, 1e-9) << c.name;
+    EXPECT_NEAR(p->lines()[0].height, c.height, 1e-9) << c.name;
+  }
+  // A run in a font of another ascent:descent ratio makes the line taller
+  // than either font alone.
+  const auto mixed = Paragraph::layout(inlineCode, 672);
+  EXPECT_GT(mixed->height(), 26.35 + 0.05);
+  EXPECT_LT(mixed->height(), 27.5);
+}
+
+TEST(Paragraph, PitchOfWrappedBodyTextIsExact) {
+  const auto p = Paragraph::layout(plain(words(600)), 672);
+  ASSERT_GT(p->lines().size(), 10);
+  for (int i = 0; i < p->lines().size(); ++i) {
+    EXPECT_NEAR(p->lines()[i].top, 26.35 * i, 1e-9);
+    EXPECT_NEAR(p->lines()[i].height, 26.35, 1e-9);
+  }
+  EXPECT_NEAR(p->height(), 26.35 * p->lines().size(), 1e-9);
+  for (int i = 0; i < p->lines().size(); ++i) EXPECT_LE(p->lines()[i].width, 672 + 1e-9);
+}
+
+TEST(Paragraph, ExtraLeadingIsSharedByAscentAndDescent) {
+  // The first baseline sits at the line's share of the font's ascent; with no
+  // line height the line is the font's own ascent plus descent.
+  const auto spread = Paragraph::layout(plain("Hg"), 600);
+  const auto natural = Paragraph::layout(plain("Hg",
+                                               [] {
+                                                 TextStyle s = body();
+                                                 s.height.reset();
+                                                 return s;
+                                               }()),
+                                         600);
+  const LineMetrics& n = natural->lines()[0];
+  const LineMetrics& l = spread->lines()[0];
+  EXPECT_NEAR(l.baseline / l.height, n.ascent / n.height, 1e-9);
+  EXPECT_NEAR(l.baseline, 26.35 * n.ascent / (n.ascent + n.descent), 1e-9);
+  EXPECT_GT(n.height, 17);
+  EXPECT_LT(n.height, 26.35);
+}
+
+TEST(Paragraph, EmptyLinesTakeTheStyleOfTheirLineFeed) {
+  ParagraphSpec paraSpec = plain("a\n\nb\n");
+  paraSpec.runs.append({2, 3, body(30)});  // the second line feed
+  const auto p = Paragraph::layout(paraSpec, 600);
+  ASSERT_EQ(p->lines().size(), 4);
+  EXPECT_TRUE(p->lines()[0].hardBreak);
+  EXPECT_EQ(p->lines()[1].start, 2);
+  EXPECT_EQ(p->lines()[1].end, 2);
+  EXPECT_NEAR(p->lines()[1].height, 30 * 1.55, 1e-9);
+  EXPECT_NEAR(p->lines()[3].height, 26.35, 1e-9);  // the last line has no line feed: base style
+  EXPECT_FALSE(p->lines()[3].hardBreak);
+}
+
+TEST(Paragraph, BreaksDoNotDependOnThePainter) {
+  const ParagraphSpec paraSpec = withFormulas(40);
+  const auto p = Paragraph::layout(paraSpec, 300);
+  const QList<int> before = lineStarts(*p);
+  ASSERT_GT(before.size(), 5);
+  QImage images[2] = {QImage(320, int(p->height()) + 2, QImage::Format_ARGB32_Premultiplied),
+                      QImage(960, int(p->height() * 3) + 6, QImage::Format_ARGB32_Premultiplied)};
+  QRect inked[2];
+  for (int i = 0; i < 2; ++i) {
+    images[i].fill(Qt::white);
+    QPainter painter(&images[i]);
+    painter.scale(i ? 3 : 1, i ? 3 : 1);
+    p->paint(painter, {0, 0});
+    painter.end();
+    int top = images[i].height(), bottom = -1;
+    for (int y = 0; y < images[i].height(); ++y)
+      for (int x = 0; x < images[i].width(); ++x)
+        if (qRed(images[i].pixel(x, y)) < 128) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    inked[i] = QRect(0, top, 1, bottom - top + 1);
+  }
+  EXPECT_EQ(lineStarts(*p), before);
+  // The ink of the scaled painting is the same text three times larger.
+  EXPECT_NEAR(inked[1].top(), inked[0].top() * 3, 7);
+  EXPECT_NEAR(inked[1].bottom(), inked[0].bottom() * 3, 7);
+  // A fresh layout of the same paraSpec breaks identically.
+  EXPECT_EQ(lineStarts(*Paragraph::layout(paraSpec, 300)), before);
+}
+
+TEST(Paragraph, NoLineStartsWithPunctuationAfterAFormula) {
+  const ParagraphSpec paraSpec = withFormulas(30);
+  int broken = 0;
+  for (double width = 80; width <= 500; width += 1.5) {
+    const auto p = Paragraph::layout(paraSpec, width);
+    for (const LineMetrics& m : p->lines()) {
+      if (m.start == 0) continue;
+      const QChar c = paraSpec.text[m.start];
+      if (c == u',' || c == u')' || c == u'.') ++broken;
+    }
+    // Every formula stays wholly on one line.
+    for (const Placeholder& ph : paraSpec.placeholders) ASSERT_TRUE(p->placeholderRect(ph.id));
+  }
+  EXPECT_EQ(broken, 0);
+}
+
+TEST(Paragraph, CaretAndHitTestRoundTrip) {
+  ParagraphSpec paraSpec = withFormulas(10);
+  paraSpec.text += "Bold \U0001F468\u200D\U0001F469\u200D\U0001F467 end\n\nnext line " + words(40);
+  TextStyle strong = body();
+  strong.weight = 800;
+  paraSpec.runs.append({5, 30, strong});
+  paraSpec.runs.append({40, 60, body(22)});
+  const auto p = Paragraph::layout(paraSpec, 260);
+  ASSERT_GT(p->lines().size(), 4);
+  int checked = 0;
+  for (int o = 0; o <= paraSpec.text.size(); o = p->nextGrapheme(o)) {
+    for (const Affinity a : {Affinity::downstream, Affinity::upstream}) {
+      const QRectF caret = p->caretRect({o, a});
+      const TextPosition back = p->positionAt(caret.center());
+      EXPECT_EQ(back.offset, o) << "affinity " << int(a);
+      const int k = p->lineAt({o, a});
+      const LineMetrics& m = p->lines()[k];
+      const bool soft = o == m.end && !m.hardBreak && k + 1 < p->lines().size();
+      EXPECT_EQ(back.affinity, soft ? Affinity::upstream : Affinity::downstream) << o;
+      ++checked;
+    }
+    if (o == paraSpec.text.size()) break;
+  }
+  EXPECT_GT(checked, 200);
+}
+
+TEST(Paragraph, SoftBreakOffsetBelongsToBothLines) {
+  const auto p = Paragraph::layout(plain(words(40)), 200);
+  ASSERT_GT(p->lines().size(), 2);
+  const LineMetrics& first = p->lines()[0];
+  const int o = first.end;
+  EXPECT_EQ(p->lineAt({o, Affinity::upstream}), 0);
+  EXPECT_EQ(p->lineAt({o, Affinity::downstream}), 1);
+  EXPECT_DOUBLE_EQ(p->caretRect({o, Affinity::downstream}).left(), 0);
+  EXPECT_GT(p->caretRect({o, Affinity::upstream}).left(), 100);
+  // Far right of a wrapped line: after its trailing blank, on that line.
+  EXPECT_EQ(p->positionAt({199, 5}), (TextPosition{o, Affinity::upstream}));
+  // Beside and beyond the text.
+  EXPECT_EQ(p->offsetAt({-50, -50}), 0);
+  EXPECT_EQ(p->offsetAt({1000, p->height() + 100}), int(p->paraSpec().text.size()));
+}
+
+TEST(Paragraph, FormulaHalvesGiveTheOffsetBeforeAndAfter) {
+  ParagraphSpec paraSpec = plain("ab\uFFFCcd");
+  paraSpec.placeholders.append({2, {40, 30, 22}, 7});
+  const auto p = Paragraph::layout(paraSpec, 600);
+  const QRectF box = *p->placeholderRect(7);
+  EXPECT_DOUBLE_EQ(box.width(), 40);
+  EXPECT_NEAR(box.top(), p->lines()[0].baseline - 22, 1e-9);
+  EXPECT_NEAR(p->caretRect({2}).left(), box.left(), 1e-6);
+  EXPECT_NEAR(p->caretRect({3}).left(), box.right(), 0.02);
+  EXPECT_EQ(p->offsetAt({box.left() + 5, box.center().y()}), 2);
+  EXPECT_EQ(p->offsetAt({box.right() - 5, box.center().y()}), 3);
+  EXPECT_FALSE(p->placeholderRect(8));
+  EXPECT_EQ(p->wordAt(2), (std::pair{2, 3}));
+}
+
+TEST(Paragraph, BoxesOfARange) {
+  ParagraphSpec paraSpec = plain("one two three\nfour");
+  paraSpec.runs.append({4, 7, body(30)});
+  const auto p = Paragraph::layout(paraSpec, 600);
+  const LineMetrics& l0 = p->lines()[0];
+  // Line mode: one box per line, neighbouring runs merged.
+  const QList<QRectF> line = p->boxes(0, 18, BoxHeight::line);
+  ASSERT_EQ(line.size(), 2);
+  EXPECT_NEAR(line[0].top(), 0, 1e-9);
+  EXPECT_NEAR(line[0].bottom(), l0.height, 1e-9);
+  EXPECT_NEAR(line[1].top(), l0.height, 1e-9);
+  // Run mode: each run's share of its line around the common baseline.
+  const QList<QRectF> run = p->boxes(2, 9, BoxHeight::run);
+  ASSERT_EQ(run.size(), 3);
+  EXPECT_NEAR(run[1].height(), 30 * 1.55, 1e-9);
+  EXPECT_NEAR(run[0].height(), 26.35, 1e-9);
+  EXPECT_NEAR(run[0].right(), run[1].left(), 1e-9);
+  // Font mode: the font's own height, smaller than the line share here.
+  const QList<QRectF> font = p->boxes(0, 3, BoxHeight::font);
+  ASSERT_EQ(font.size(), 1);
+  EXPECT_LT(font[0].height(), 26.35);
+  EXPECT_GT(font[0].height(), 15);
+  EXPECT_TRUE(p->boxes(3, 3).isEmpty());
+  EXPECT_TRUE(p->boxes(13, 14).isEmpty());  // the line feed has no box
+}
+
+TEST(Paragraph, WordsAndGraphemes) {
+  const QString text = "e-mail \U0001F1E8\U0001F1ED ok";
+  const auto p = Paragraph::layout(plain(text), 600);
+  EXPECT_EQ(p->wordAt(3), (std::pair{2, 6}));
+  EXPECT_EQ(p->wordAt(0), (std::pair{0, 1}));
+  EXPECT_EQ(p->nextGrapheme(7), 11);  // a flag is one grapheme of four code units
+  EXPECT_EQ(p->previousGrapheme(11), 7);
+  EXPECT_EQ(p->nextGrapheme(int(text.size())), int(text.size()));
+  EXPECT_EQ(p->previousGrapheme(0), 0);
+  EXPECT_EQ(p->wordAt(int(text.size())), (std::pair{12, 14}));
+}
+
+TEST(Paragraph, LongestLineAndUnlimitedWidth) {
+  const auto wrapped = Paragraph::layout(plain(words(60)), 300);
+  EXPECT_LE(wrapped->longestLine(), 300);
+  EXPECT_GT(wrapped->longestLine(), 200);
+  const auto one = Paragraph::layout(plain(words(60)), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(one->lines().size(), 1);
+  EXPECT_GT(one->longestLine(), 1000);
+  EXPECT_DOUBLE_EQ(Paragraph::layout(plain(""), 300)->longestLine(), 0);
+}
+
+TEST(Paragraph, PaintsBackgroundsOverlaysAndPlaceholders) {
+  ParagraphSpec paraSpec = plain("mark \uFFFC sel");
+  TextStyle marked = body();
+  marked.background = 0xFFFF0000;
+  paraSpec.runs.append({0, 4, marked});
+  paraSpec.placeholders.append({5, {20, 20, 15}, 3});
+  const auto p = Paragraph::layout(paraSpec, 600);
+  QImage image(300, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QList<QRectF> painted;
+  p->paint(painter, {10, 5}, {{7, 10, 0xFF00FF00, std::nullopt}},
+           [&](QPainter&, const QRectF& r, const Placeholder& ph) {
+             EXPECT_EQ(ph.id, 3);
+             painted.append(r);
+           });
+  painter.end();
+  ASSERT_EQ(painted.size(), 1);
+  EXPECT_NEAR(painted[0].left(), 10 + p->placeholderRect(3)->left(), 1e-9);
+  const QRectF red = p->boxes(0, 4)[0].translated(10, 5);
+  const QRectF green = p->boxes(7, 10)[0].translated(10, 5);
+  EXPECT_EQ(QColor(image.pixel(int(red.left()) + 1, int(red.top()) + 1)), QColor(Qt::red));
+  EXPECT_EQ(QColor(image.pixel(int(green.left()) + 1, int(green.top()) + 1)), QColor(Qt::green));
+  // A clip above every line paints nothing.
+  QImage blank(300, 40, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(Qt::white);
+  QPainter clipped(&blank);
+  p->paint(clipped, {10, 5}, {}, {}, QRectF(0, -100, 300, 50));
+  clipped.end();
+  EXPECT_EQ(QColor(blank.pixel(int(red.left()) + 1, int(red.top()) + 1)), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace plumwick
