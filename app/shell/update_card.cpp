@@ -1,6 +1,5 @@
 #include "app/shell/update_card.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -8,14 +7,16 @@
 #include <cmath>
 
 #include "app/design/ds.h"
+#include "app/design/ds_icon.h"
 #include "app/design/fonts.h"
 
 namespace plumwick {
 namespace {
 
 constexpr double border = 1, padding = 16, wideFrom = 760, gridOneColumnBelow = 640;
-constexpr double buttonHeight = 40, buttonPadding = 18, iconButton = 44;
-constexpr char16_t closeGlyph = 0xE4F6, highlightGlyph = 0xE182;
+constexpr double buttonHeight = 40, iconButton = 44;
+constexpr char32_t closeGlyph = 0xE4F6;
+constexpr char16_t highlightGlyph = 0xE182;
 const QString restartLabel = QStringLiteral("Restart now");
 
 DsTextStyle highlightTitle() {
@@ -34,7 +35,6 @@ DsTextStyle highlightText() {
   s.height = 1.3;
   return s;
 }
-DsTextStyle buttonText() { return Ds::bodyStrong().withSize(14); }
 
 // Wrapped text with the style's fixed line height; lines and their tops.
 struct Wrapped {
@@ -64,11 +64,6 @@ Wrapped wrap(const QString& text, const DsTextStyle& style, double width) {
 void draw(QPainter& p, const Wrapped& w, const DsTextStyle& style, QPointF at) {
   p.setPen(style.color);
   w.layout->draw(&p, at);
-}
-
-double buttonWidth() {
-  const QFontMetricsF m(buttonText().font());
-  return std::max(44.0, std::ceil(m.horizontalAdvance(restartLabel)) + 2 * buttonPadding);
 }
 
 }  // namespace
@@ -129,10 +124,23 @@ UpdateCard::UpdateCard(UpdateState* s, UpdateNotice n, QWidget* parent)
     : QWidget(parent), state(s), notice(std::move(n)), shown(updateCardContent(notice)) {
   setObjectName("update-card");
   setAccessibleName(shown.title);
-  setMouseTracking(true);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  QPointer<UpdateState> st = state;
+  if (shown.restartAction)
+    restart = new DsButton(
+        restartLabel,
+        [st] {
+          if (st) st->updater().installNow();
+        },
+        DsButtonKind::tonal, std::nullopt, buttonHeight, this);
+  close = new DsIconButton(
+      DsGlyph{closeGlyph, IconStyle::Regular}, shown.closeLabel,
+      [st] {
+        if (st) st->dismiss();  // the launcher may drop this card now
+      },
+      argbColor(DsColors::muted), 22, this);
 }
 
 UpdateCard::Layout UpdateCard::layoutFor(double width) const {
@@ -143,9 +151,10 @@ UpdateCard::Layout UpdateCard::layoutFor(double width) const {
   double right = inset + content;
   l.close = QRectF(right - iconButton, inset, iconButton, iconButton);
   right -= iconButton + 8;
-  if (shown.restartAction && l.wide) {
-    const double w = std::min(buttonWidth(), content / 2);
-    l.restart = QRectF(right - w, inset, w, buttonHeight);
+  const QSize button = restart ? restart->sizeHint() : QSize();
+  if (restart && l.wide) {
+    const double w = std::min<double>(button.width(), content / 2);
+    l.restart = QRectF(right - w, inset, w, button.height());
     right -= w + 16;
   }
   const double textWidth = std::max(1.0, right - inset);
@@ -159,26 +168,12 @@ UpdateCard::Layout UpdateCard::layoutFor(double width) const {
     l.grid = QRectF(inset, y + 12, content, l.highlights->height);
     y = l.grid.bottom();
   }
-  if (shown.restartAction && !l.wide) {
-    l.restart = QRectF(inset, y + 8, std::min(buttonWidth(), content), buttonHeight);
+  if (restart && !l.wide) {
+    l.restart = QRectF(inset, y + 8, std::min<double>(button.width(), content), button.height());
     y = l.restart.bottom();
   }
   l.height = std::ceil(y + inset);
   return l;
-}
-
-std::vector<UpdateCard::Control> UpdateCard::controls() const {
-  const Layout l = layoutFor(width());
-  std::vector<Control> c;
-  QPointer<UpdateState> s = state;
-  if (shown.restartAction)
-    c.push_back({"restart", restartLabel, l.restart, [s] {
-                   if (s) s->updater().installNow();
-                 }});
-  c.push_back({"close", shown.closeLabel, l.close, [s] {
-                 if (s) s->dismiss();
-               }});
-  return c;
 }
 
 std::optional<HighlightsGrid> UpdateCard::grid() const { return layoutFor(width()).highlights; }
@@ -200,27 +195,6 @@ void UpdateCard::paintEvent(QPaintEvent*) {
   draw(p, l.titleText, Ds::title(), l.title.topLeft());
   draw(p, l.messageText, Ds::label(), l.message.topLeft());
 
-  if (shown.restartAction) {
-    const QColor accent = argbColor(DsColors::accent);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Ds::tint(accent, hovered == "restart" ? 0.19 : 0.12));
-    p.drawRoundedRect(l.restart, 12, 12);
-    p.setPen(Ds::deep(accent));
-    p.setFont(buttonText().font());
-    const QString label = QFontMetricsF(p.font()).elidedText(restartLabel, Qt::ElideRight,
-                                                             l.restart.width() - 2 * buttonPadding);
-    p.drawText(l.restart, Qt::AlignCenter, label);
-  }
-
-  if (hovered == "close") {
-    p.setPen(Qt::NoPen);
-    p.setBrush(argbColor(DsColors::quiet));
-    p.drawEllipse(l.close);
-  }
-  p.setPen(argbColor(DsColors::muted));
-  p.setFont(iconFont(IconStyle::Regular, 22));
-  p.drawText(l.close, Qt::AlignCenter, QString(QChar(closeGlyph)));
-
   if (l.highlights) {
     const double textWidth = l.highlights->itemWidth - 24;
     for (std::size_t i = 0; i < l.highlights->items.size(); ++i) {
@@ -236,40 +210,10 @@ void UpdateCard::paintEvent(QPaintEvent*) {
   }
 }
 
-void UpdateCard::mousePressEvent(QMouseEvent* e) {
-  pressed.clear();
-  if (e->button() != Qt::LeftButton) return;
-  for (const auto& c : controls())
-    if (c.rect.contains(e->position())) pressed = c.key;
-}
-
-void UpdateCard::mouseReleaseEvent(QMouseEvent* e) {
-  const QString was = std::exchange(pressed, QString());
-  if (e->button() != Qt::LeftButton || was.isEmpty()) return;
-  for (const auto& c : controls())
-    if (c.key == was && c.rect.contains(e->position())) {
-      c.action();  // may end the card's notice; nothing of this card is used after it
-      return;
-    }
-}
-
-void UpdateCard::mouseMoveEvent(QMouseEvent* e) {
-  QString over;
-  for (const auto& c : controls())
-    if (c.rect.contains(e->position())) over = c.key;
-  if (over != hovered) {
-    hovered = over;
-    setCursor(over.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    setToolTip(over == "close" ? shown.closeLabel : QString());
-    update();
-  }
-}
-
-void UpdateCard::leaveEvent(QEvent*) {
-  if (hovered.isEmpty()) return;
-  hovered.clear();
-  unsetCursor();
-  update();
+void UpdateCard::resizeEvent(QResizeEvent*) {
+  const Layout l = layoutFor(width());
+  if (restart) restart->setGeometry(l.restart.toRect());
+  close->setGeometry(l.close.toRect());
 }
 
 }  // namespace plumwick

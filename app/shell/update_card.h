@@ -5,9 +5,9 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <vector>
 
+#include "app/design/ds_button.h"
 #include "app/shell/update_state.h"
 
 namespace plumwick {
@@ -30,20 +30,15 @@ struct HighlightsGrid {
 };
 HighlightsGrid highlightsGrid(double width, const std::vector<Highlight>& highlights);
 
-// The card. It paints the notice frame and its controls itself from the
-// design tokens; each control is an entry of `controls()`.
+// The card: the home notice frame with the kit's tonal "Restart now" button
+// (ready updates only) and its close icon button, and the highlights grid.
 class UpdateCard : public QWidget {
   Q_OBJECT
  public:
   UpdateCard(UpdateState* state, UpdateNotice notice, QWidget* parent = nullptr);
 
-  // A painted control: its key, place, label and action.
-  struct Control {
-    QString key, label;
-    QRectF rect;
-    std::function<void()> action;
-  };
-  std::vector<Control> controls() const;
+  DsButton* restartButton() const { return restart; }  // null for news
+  DsIconButton* closeButton() const { return close; }
   const UpdateCardContent& content() const { return shown; }
   // The grid as laid out at the current width, when there is one.
   std::optional<HighlightsGrid> grid() const;
@@ -54,10 +49,7 @@ class UpdateCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void leaveEvent(QEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   struct Layout;
@@ -65,7 +57,8 @@ class UpdateCard : public QWidget {
   QPointer<UpdateState> state;
   UpdateNotice notice;
   UpdateCardContent shown;
-  QString pressed, hovered;
+  DsButton* restart = nullptr;
+  DsIconButton* close = nullptr;
 };
 
 }  // namespace plumwick

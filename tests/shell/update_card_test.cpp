@@ -39,12 +39,6 @@ std::vector<Highlight> highlights(int n) {
 UpdateNotice ready(int n = 0) { return {{"0.5.0", "https://h/x.exe", QString(64, 'a'), highlights(n)}, true}; }
 UpdateNotice news(int n = 0) { return {{"0.4.1", "https://h/x.exe", QString(64, 'a'), highlights(n)}, false}; }
 
-const UpdateCard::Control* control(const std::vector<UpdateCard::Control>& cs, const QString& key) {
-  for (const auto& c : cs)
-    if (c.key == key) return &c;
-  return nullptr;
-}
-
 TEST(UpdateCard, ContentByKindOfNotice) {
   const UpdateCardContent r = updateCardContent(ready());
   EXPECT_EQ(r.title, "Plumwick 0.5.0 is ready");
@@ -94,18 +88,18 @@ TEST(UpdateCard, ReadyCardRestartsAndHides) {
   card.show();
   EXPECT_FALSE(card.grid());  // no highlights, no grid
 
-  const auto cs = card.controls();
-  const auto* restart = control(cs, "restart");
+  DsButton* restart = card.restartButton();
   ASSERT_TRUE(restart);
-  EXPECT_EQ(restart->label, "Restart now");
-  EXPECT_DOUBLE_EQ(restart->rect.height(), 40);
-  QTest::mouseClick(&card, Qt::LeftButton, {}, restart->rect.center().toPoint());
+  EXPECT_EQ(restart->label(), "Restart now");
+  EXPECT_EQ(restart->kind(), DsButtonKind::tonal);
+  EXPECT_DOUBLE_EQ(restart->boxRect().height(), 40);
+  QTest::mouseClick(restart, Qt::LeftButton, {}, restart->rect().center());
   EXPECT_EQ(up->installs, 1);
 
-  const auto* close = control(cs, "close");
+  DsIconButton* close = card.closeButton();
   ASSERT_TRUE(close);
-  EXPECT_EQ(close->label, "Hide update until next time");
-  QTest::mouseClick(&card, Qt::LeftButton, {}, close->rect.center().toPoint());
+  EXPECT_EQ(close->accessibleName(), "Hide update until next time");
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
   EXPECT_FALSE(state.notice());
   EXPECT_EQ(up->newsSeenCalls, 0);  // a ready update is only hidden
 }
@@ -117,14 +111,12 @@ TEST(UpdateCard, NewsCardDismissesForGoodAndShowsTheGrid) {
   UpdateCard card(&state, *state.notice());
   card.resize(734, card.heightForWidth(734));  // 700 for the content
   card.show();
-  const auto cs = card.controls();
-  EXPECT_FALSE(control(cs, "restart"));
+  EXPECT_FALSE(card.restartButton());
   ASSERT_TRUE(card.grid());
   EXPECT_EQ(card.grid()->columns, 2);
-  const auto* close = control(cs, "close");
-  ASSERT_TRUE(close);
-  EXPECT_EQ(close->label, "Dismiss update news");
-  QTest::mouseClick(&card, Qt::LeftButton, {}, close->rect.center().toPoint());
+  DsIconButton* close = card.closeButton();
+  EXPECT_EQ(close->accessibleName(), "Dismiss update news");
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
   EXPECT_FALSE(state.notice());
   EXPECT_EQ(up->newsSeenCalls, 1);
 }
@@ -134,10 +126,10 @@ TEST(UpdateCard, RestartStandsBesideTheTextOnlyWhenWide) {
   UpdateState state(up);
   test::await(state.start());
   UpdateCard card(&state, *state.notice());
+  card.show();
   for (const int content : {759, 760}) {
     card.resize(content + 34, card.heightForWidth(content + 34));
-    const auto cs = card.controls();
-    const QRectF restart = control(cs, "restart")->rect, close = control(cs, "close")->rect;
+    const QRectF restart = card.restartButton()->geometry(), close = card.closeButton()->geometry();
     EXPECT_DOUBLE_EQ(close.right(), content + 17);
     if (content >= 760) {
       EXPECT_DOUBLE_EQ(restart.top(), 17);
