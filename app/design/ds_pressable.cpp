@@ -264,7 +264,7 @@ void DsPressable::refresh() {
 }
 
 void DsPressable::activate() {
-  if (enabled()) cfg.onTap();
+  if (enabled()) tapped();  // a copy runs: the action may replace itself
 }
 
 void DsPressable::tapped() {
