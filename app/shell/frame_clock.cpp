@@ -42,7 +42,8 @@ void FrameClock::frameDone() {
   const double rasterMs = double(raster.nsecsElapsed()) / 1e6;
   const double buildMs = pendingBuildMs;
   pendingBuildMs = 0;
-  for (const auto& l : listeners) l(buildMs, rasterMs);
+  const auto current = listeners;  // a listener may add another
+  for (const auto& l : current) l(buildMs, rasterMs);
   auto due = std::move(callbacks);
   callbacks.clear();
   for (auto& c : due) c();
