@@ -1,5 +1,6 @@
 #include "app/formula/formula_editor.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -551,6 +552,13 @@ void FormulaEditor::endRun(const QString& next) {
   };
   auto letters = [&](bool skipSpaces) {
     AtomList atoms;
+    // A "^" kept for a charge or a unit's power is an exponent, not a symbol.
+    if (value.contains(u'^')) {
+      QString text = value;
+      if (skipSpaces) text.remove(QRegularExpression(QStringLiteral("\\s")));
+      RowPtr parsed = parseLatex(text);
+      return parsed->removeRange(0, parsed->size());
+    }
     for (QChar c : value) {
       if (skipSpaces && c.isSpace()) continue;
       atoms.push_back(makeSym(QString(c)));

@@ -108,7 +108,8 @@ class Parser {
   // `unclosed` counts the braces that were missing.
   QString rawArg(int* unclosed = nullptr) {
     ws();
-    if (atEnd()) return QString();
+    // A "}" closes the group around the command; it is no argument.
+    if (atEnd() || peek() == u'}') return QString();
     if (peek() != u'{') {
       if (peek() == u'\\') return command();
       return character();
@@ -359,7 +360,10 @@ class Parser {
       return rawFrom(start, unclosed);
     }
     if (cmd == u"\\mathbb" || cmd == u"\\mathcal" || cmd == u"\\boldsymbol" || cmd == u"\\mathbf") {
-      return makeSym(cmd + u'{' + rawArg() + u'}');
+      int unclosed = 0;
+      const QString arg = rawArg(&unclosed);
+      // An unclosed argument gets all its missing braces, not only its own.
+      return makeSym(cmd + u'{' + arg + QString(std::max(unclosed, 1), u'}'));
     }
     if (cmd == u"\\color" || cmd == u"\\operatorname") {
       int unclosed = 0;

@@ -16,6 +16,8 @@ QString asMaths(QStringView s) {
   for (QChar c : s) {
     if (!QStringView(u"\\{}$&#%~").contains(c)) out += c;
   }
+  // A last "^" or "_" would take whatever follows the run as its script.
+  while (out.endsWith(u'^') || out.endsWith(u'_')) out.chop(1);
   return out;
 }
 
@@ -115,7 +117,11 @@ class Writer {
   bool endsWithControlWord() const {
     qsizetype i = out.latex.size();
     while (i > 0 && isAsciiLetter(out.latex[i - 1])) --i;
-    return i < out.latex.size() && i > 0 && out.latex[i - 1] == u'\\';
+    if (i == out.latex.size()) return false;
+    // Letters after an even run of backslashes (a line break "\\\\") start no command.
+    qsizetype slashes = 0;
+    while (i - slashes > 0 && out.latex[i - slashes - 1] == u'\\') ++slashes;
+    return slashes % 2 == 1;
   }
 
   static bool uprightSub(const MathRow& sub) {

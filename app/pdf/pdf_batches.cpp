@@ -35,7 +35,10 @@ void walkTree(fz_context* ctx, pdf_obj* node, int depth, std::vector<TreeEntry>&
   if (depth > maxTreeDepth || !pdf_is_dict(ctx, node)) return;
   if (pdf_is_indirect(ctx, node) && !seen.insert(pdf_to_num(ctx, node)).second) return;
   pdf_obj* names = pdf_dict_get(ctx, node, PDF_NAME(Names));
-  if (pdf_is_array(ctx, names)) {
+  // Nodes may share one Names array: listing it twice would make a delete
+  // remove a wrong entry.
+  const bool sharedNames = pdf_is_indirect(ctx, names) && !seen.insert(pdf_to_num(ctx, names)).second;
+  if (!sharedNames && pdf_is_array(ctx, names)) {
     const int n = pdf_array_len(ctx, names) / 2;
     for (int i = 0; i < n; ++i)
       out.push_back({names, 2 * i, pdf_array_get(ctx, names, 2 * i), pdf_array_get(ctx, names, 2 * i + 1)});
