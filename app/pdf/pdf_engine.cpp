@@ -1,5 +1,6 @@
 #include "app/pdf/pdf_engine.h"
 
+#include <QCoreApplication>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -48,23 +49,40 @@ PdfEngine::PdfEngine() : worker(std::make_unique<Worker>()) {
   worker->thread = std::thread([w = worker.get()] { w->run(); });
 }
 
-PdfEngine::~PdfEngine() {
+PdfEngine::~PdfEngine() { stop(false); }
+
+void PdfEngine::shutdown() { stop(true); }
+
+void PdfEngine::stop(bool dropQueued) {
+  std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(worker->mutex);
+    if (worker->stopping) return;
     worker->stopping = true;
+    if (dropQueued) dropped.swap(worker->jobs);
   }
+  dropped.clear();  // their futures end cancelled
   worker->wake.notify_all();
   worker->thread.join();
 }
 
 PdfEngine& PdfEngine::shared() {
   static PdfEngine engine;
+  static const bool hooked = [] {
+    // Work still queued when the application quits would otherwise run after
+    // the objects waiting for it are gone.
+    if (auto* app = QCoreApplication::instance())
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { engine.shutdown(); });
+    return true;
+  }();
+  (void)hooked;
   return engine;
 }
 
 void PdfEngine::post(std::function<void()> job) {
   {
     std::lock_guard lock(worker->mutex);
+    if (worker->stopping) return;  // dropping the job cancels its future
     worker->jobs.push_back(std::move(job));
   }
   worker->wake.notify_one();

@@ -48,8 +48,13 @@ class PdfEngine final : public PdfProvider {
 
   // Blocks until every job queued so far has run (for shutdown and tests).
   void drain();
+  // Drops the queued jobs (their futures end cancelled), lets the running one
+  // finish and closes every document; later jobs are cancelled at once. The
+  // shared engine shuts down when the application quits.
+  void shutdown();
 
  private:
+  void stop(bool dropQueued);
   void post(std::function<void()> job);
   struct Worker;
   std::unique_ptr<Worker> worker;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "app/pdf/pdf_batches.h"
 #include "app/pdf/pdf_document.h"
@@ -154,3 +156,25 @@ TEST(PdfRobustness, BrokenPageBoxesAndCounts) {
 }
 
 }  // namespace plumwick
+
+TEST(PdfEngineShutdown, QueuedAndLaterJobsEndCancelled) {
+  plumwick::PdfEngine engine;
+  std::atomic<bool> release{false}, started{false};
+  auto blocker = engine.compute<int>([&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+  });
+  auto queued = engine.compute<int>([] { return 2; });
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread stopper([&] { engine.shutdown(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  release = true;
+  stopper.join();
+  EXPECT_EQ(blocker.result(), 1);
+  queued.waitForFinished();
+  EXPECT_TRUE(queued.isCanceled());
+  auto late = engine.compute<int>([] { return 3; });
+  late.waitForFinished();
+  EXPECT_TRUE(late.isCanceled());
+}
