@@ -80,7 +80,8 @@ std::vector<InkPoint> InkModel::move(QPointF at, Time stamp, double width) {
   if (!(dt > 0)) dt = fallbackInterval;
   time = stamp;
   const QPointF target = calm(at, dt);
-  const int n = std::min(static_cast<int>(std::ceil(subStepRate * dt)), mostSubSteps);
+  // Capped before the conversion: a long gap between stamps does not fit an int.
+  const int n = static_cast<int>(std::ceil(std::min(subStepRate * dt, double(mostSubSteps))));
   const double stepLength = std::min(dt, longestStep) / n;
   std::vector<InkPoint> out;
   out.reserve(static_cast<size_t>(n));

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
+#include <cmath>
+#include <limits>
 
 #include "app/shell/json_text.h"
 #include "app/shell/swap_file.h"
@@ -33,9 +35,30 @@ std::optional<std::string> tabNote(const Json& entry) {
   return n->get<std::string>();
 }
 
+// The integer part of a stored number; a real beyond the 64-bit range is
+// held at its end rather than converted (which is undefined).
+std::int64_t wholeOf(const Json& v) {
+  if (!v.is_number_float()) return v.get<std::int64_t>();
+  const double d = std::trunc(v.get<double>());
+  if (!(d >= -9223372036854775808.0)) return std::numeric_limits<std::int64_t>::min();
+  if (d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  return std::int64_t(d);
+}
+
 std::int64_t usedOf(const Json& entry) {
   const Json* u = member(entry, "used");
-  return u && u->is_number() ? u->get<std::int64_t>() : 0;
+  return u && u->is_number() ? wholeOf(*u) : 0;
+}
+
+// Whether the value can be written to the file; one that cannot would make
+// every later save of the whole map fail.
+bool savable(const Json& value) {
+  try {
+    jsonBytes(value);
+    return true;
+  } catch (const JsonError&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -90,7 +113,7 @@ std::vector<NoteTabEntry> DeviceState::tabs() const {
     tab.note = QString::fromStdString(*note);
     if (const Json* c = member(entry, "colour")) {
       if (!c->is_number()) wrongType("tabs.colour");
-      tab.colour = std::uint32_t(c->get<std::int64_t>());
+      tab.colour = std::uint32_t(wholeOf(*c));
     }
     out.push_back(tab);
   }
@@ -134,8 +157,7 @@ std::int64_t DeviceState::counter(const QString& name) const {
   const Json* v = member(data, key(name));
   if (!v) return 0;
   if (!v->is_number()) wrongType("counter");
-  if (v->is_number_float()) return std::int64_t(std::trunc(v->get<double>()));
-  return v->get<std::int64_t>();
+  return wholeOf(*v);
 }
 
 QFuture<void> DeviceState::setLast(const std::optional<QString>& note) {
@@ -199,6 +221,7 @@ QFuture<void> DeviceState::closeTab(const QString& note) {
 }
 
 QFuture<void> DeviceState::setView(const QString& note, double y, double zoom) {
+  if (!std::isfinite(y) || !std::isfinite(zoom)) return save();  // the last good view stays
   if (!data.contains("views") || !data["views"].is_object()) data["views"] = Json::object();
   data["views"][key(note)] = Json{{"y", y}, {"zoom", zoom}};
   return save();
@@ -213,7 +236,7 @@ QFuture<void> DeviceState::setPins(const QString& toolKey, const std::vector<std
 }
 
 QFuture<void> DeviceState::setPenStyle(const Json& map) {
-  data["pen"] = map;
+  if (savable(map)) data["pen"] = map;
   return save();
 }
 

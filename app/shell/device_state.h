@@ -51,6 +51,8 @@ class DeviceState {
   std::int64_t counter(const QString& name) const;
 
   // Writers change the map at once and return the save, which never fails.
+  // A view or pen style holding a number that is not finite is not taken:
+  // the file could not hold it, and every later save would fail.
   QFuture<void> setLast(const std::optional<QString>& note);
   QFuture<void> setSpace(const QString& space);
   QFuture<void> useTab(const QString& note, std::uint32_t colour);

@@ -16,26 +16,28 @@ struct SerialQueue::State : std::enable_shared_from_this<SerialQueue::State> {
   std::deque<Item> items;
   bool running = false;
 
+  // A loop, not a call per job: a long backlog must not grow the stack.
   void runNext() {
-    Item item;
-    {
-      std::lock_guard g(lock);
-      if (items.empty()) {
-        running = false;
-        idle.notify_all();
-        return;
+    for (;;) {
+      Item item;
+      {
+        std::lock_guard g(lock);
+        if (items.empty()) {
+          running = false;
+          idle.notify_all();
+          return;
+        }
+        item = std::move(items.front());
+        items.pop_front();
       }
-      item = std::move(items.front());
-      items.pop_front();
+      item.promise->start();
+      try {
+        item.job();
+      } catch (...) {
+        item.promise->setException(std::current_exception());
+      }
+      item.promise->finish();
     }
-    item.promise->start();
-    try {
-      item.job();
-    } catch (...) {
-      item.promise->setException(std::current_exception());
-    }
-    item.promise->finish();
-    runNext();
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <random>
 
 namespace plumwick {
 namespace {
@@ -130,6 +131,34 @@ TEST(LibraryNames, UniqueNames) {
   // A dangling link still takes the name: creating it would fail.
   ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("Link")));
   EXPECT_EQ(Library::uniqueName(root, "Link"), "Link 2");
+}
+
+// Random text with the characters the rules care about, broken UTF-16 too.
+TEST(LibraryNames, RandomTextGivesSafeNames) {
+  static const QString pieces[] = {"a", "Bc", " ", "\t", "\n", ".", "..", "/", "\\", ":", "*", "#", "# ", "> ",
+                                   "- ", "- [x] ", "1. ", "**", "_", "`", "~~", "==", "[", "](", ")", "<b>", "<",
+                                   ">", "\\*", QString(QChar(0)), QString(QChar(0x1F)), QString(QChar(0xA0)),
+                                   QString(QChar(0x2003)), QString(QChar(0xD83D)), QString(QChar(0xDE00)),
+                                   QString::fromUtf8("\xF0\x9F\x98\x80"), QString(25, u'w')};
+  std::mt19937 rng(5);
+  for (int i = 0; i < 4000; ++i) {
+    QString text;
+    for (int n = std::uniform_int_distribution<int>(0, 30)(rng); n > 0; --n)
+      text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(rng)];
+    const QString name = Library::cleanName(text);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_LE(name.size(), 60);
+    EXPECT_NE(name, ".");
+    EXPECT_NE(name, "..");
+    EXPECT_FALSE(name.startsWith(u'.') || name.startsWith(u' ') || name.endsWith(u' ')) << name.toStdString();
+    for (const QChar c : name) EXPECT_FALSE(c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c));
+    EXPECT_LE(Library::cleanTitle(text).size(), 120);
+    if (const auto fromText = Library::nameFromText(text)) {
+      EXPECT_FALSE(fromText->isEmpty());
+      EXPECT_LE(fromText->size(), 40);
+    }
+    EXPECT_FALSE(Library::prettyName(text).isEmpty());
+  }
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ TEST(InkModel, SubStepsFollowTheSampleInterval) {
       {"5 ms after the start", 1005000, 1},
       {"10 s pause: capped", 11000000, 45},
       {"20 ms", 1020000, 4},
+      {"a year's gap: capped", 1000000 + 366LL * 86400 * 1000000, 45},
   };
   for (const Case& c : cases) {
     InkModel model(QPointF(0, 0), microseconds(1000000), 1.0, 1.0);

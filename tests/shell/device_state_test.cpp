@@ -1,6 +1,8 @@
 #include "app/shell/device_state.h"
 
 #include <QDir>
+#include <cmath>
+#include <limits>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -176,4 +178,31 @@ TEST(DeviceState, FailedWritesAreSwallowedAndTheNextSaveWritesEverything) {
   save.waitForFinished();
   EXPECT_FALSE(save.isCanceled());
   EXPECT_EQ(s->space(), "x");
+}
+
+TEST(DeviceState, NumbersThatCannotBeSavedNeverBlockLaterSaves) {
+  QTemporaryDir dir;
+  auto s = DeviceState::loadNow(dir.path());
+  s->setView("n", 10, 1);
+  s->setView("n", std::nan(""), 1);
+  s->setView("m", 5, std::numeric_limits<double>::infinity());
+  s->setPenStyle(Json{{"size", std::numeric_limits<double>::infinity()}});
+  s->setSpace("School");
+  s->flush();
+  EXPECT_EQ(readState(dir), (Json{{"views", {{"n", {{"y", 10.0}, {"zoom", 1.0}}}}}, {"space", "School"}}));
+  EXPECT_EQ(s->view("n")->zoom, 1.0);
+  EXPECT_FALSE(s->view("m"));
+}
+
+TEST(DeviceState, HugeRealsReadWithoutOverflow) {
+  QTemporaryDir dir;
+  auto s = stateWith(dir, Json{{"onenoteLater", 1e300},
+                               {"introSeen", -1e300},
+                               {"tabs", Json::array({Json{{"note", "a"}, {"colour", 1e300}, {"used", 1e300}},
+                                                     Json{{"note", "b"}, {"used", -1e300}}})}});
+  EXPECT_EQ(s->counter("onenoteLater"), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(s->counter("introSeen"), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(s->tabs().size(), 2u);
+  for (int i = 0; i < 6; ++i) s->useTab("n" + QString::number(i), 0);  // drops "b", the least recently used
+  EXPECT_EQ(s->tabs().front().note, "a");
 }
