@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -101,8 +102,10 @@ void Trace::hookFrames() {
 
 void Trace::frame(double buildMs, double rasterMs) {
   auto& s = data().stats;
-  const int build = int(std::trunc(buildMs));
-  const int raster = int(std::trunc(rasterMs));
+  // Whole milliseconds toward zero, kept in range whatever the clock says.
+  auto whole = [](double ms) { return std::isfinite(ms) ? int(std::clamp(std::trunc(ms), 0.0, 1e9)) : 0; };
+  const int build = whole(buildMs);
+  const int raster = whole(rasterMs);
   ++s.frames;
   if (build > 16) ++s.slowBuilds;
   if (raster > 16) ++s.slowRasters;
