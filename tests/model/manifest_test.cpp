@@ -17,16 +17,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 Manifest readText(const char* text) {
   return Manifest::fromJson(parseJson(QByteArray(text)));
@@ -198,14 +189,14 @@ TEST(Manifest, WriteThenReadGivesTheSameManifest) {
   EXPECT_FALSE(QFile::exists(dir.filePath("plumwick.json.tmp")));
   EXPECT_EQ(test::await(Manifest::read(dir.path())), m);
   // The file is compact UTF-8, not escaped.
-  EXPECT_TRUE(readFile(dir.filePath("plumwick.json")).contains("\"title\":\" \xC3\x89lan"));
+  EXPECT_TRUE(test::readFile(dir.filePath("plumwick.json")).contains("\"title\":\" \xC3\x89lan"));
 }
 
 TEST(Manifest, DamagedFileFailsTheReadAndStaysUntouched) {
   QTemporaryDir dir;
-  writeFile(dir.filePath("plumwick.json"), "{\"pages\":[");
+  test::writeFile(dir.filePath("plumwick.json"), "{\"pages\":[");
   EXPECT_THROW(test::await(Manifest::read(dir.path())), NoteFormatError);
-  EXPECT_EQ(readFile(dir.filePath("plumwick.json")), "{\"pages\":[");
+  EXPECT_EQ(test::readFile(dir.filePath("plumwick.json")), "{\"pages\":[");
 }
 
 TEST(Manifest, HostileFixtureFailsAsCorrupt) {

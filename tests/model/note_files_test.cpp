@@ -14,17 +14,7 @@
 namespace plumwick {
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 PageEntry flowPage(const QString& id) {
   PageEntry e;
@@ -69,8 +59,8 @@ TEST_F(NoteFilesTest, MissingFilesAreAnEmptyPageAndText) {
 TEST_F(NoteFilesTest, FirstSaveWritesTheInkFileAndAMarkerOnlyTextFile) {
   const NoteFiles f(folder(), flowPage("ab12cd34"));
   test::await(f.save(Doc()));
-  EXPECT_EQ(readFile(file("pages/ab12cd34.ink.json")), R"({"v":1,"strokes":[],"texts":[]})");
-  EXPECT_EQ(readFile(file("pages/ab12cd34.md")), "<!-- ink: ab12cd34.ink.json -->\n");
+  EXPECT_EQ(test::readFile(file("pages/ab12cd34.ink.json")), R"({"v":1,"strokes":[],"texts":[]})");
+  EXPECT_EQ(test::readFile(file("pages/ab12cd34.md")), "<!-- ink: ab12cd34.ink.json -->\n");
   EXPECT_FALSE(QFile::exists(file("pages/ab12cd34.ink.json.tmp")));
   // An existing text file is left alone by the ink save.
   test::await(f.saveText("abc"));
@@ -110,7 +100,7 @@ TEST_F(NoteFilesTest, TextFileFormAndMarker) {
   };
   for (const Case& c : cases) {
     test::await(f.saveText(c.text));
-    EXPECT_EQ(readFile(*f.textFile()), c.stored) << c.text.toStdString();
+    EXPECT_EQ(test::readFile(*f.textFile()), c.stored) << c.text.toStdString();
   }
   test::await(f.saveText("abc\n"));
   EXPECT_EQ(test::await(f.loadText()), "abc\n");
@@ -131,16 +121,16 @@ TEST_F(NoteFilesTest, ReadingTextEndings) {
       {"abc\n\n<!-- ink: other.ink.json -->\n", "abc\n\n<!-- ink: other.ink.json -->\n"},
   };
   for (const Case& c : cases) {
-    writeFile(*f.textFile(), c.stored);
+    test::writeFile(*f.textFile(), c.stored);
     EXPECT_EQ(test::await(f.loadText()), c.text) << c.stored.toStdString();
   }
 }
 
 TEST_F(NoteFilesTest, TextThatIsNotUtf8FailsRatherThanLosingBytes) {
   const NoteFiles f(folder(), flowPage("a"));
-  writeFile(*f.textFile(), "caf\xE9");
+  test::writeFile(*f.textFile(), "caf\xE9");
   EXPECT_THROW(test::await(f.loadText()), NoteFormatError);
-  EXPECT_EQ(readFile(*f.textFile()), "caf\xE9");
+  EXPECT_EQ(test::readFile(*f.textFile()), "caf\xE9");
 }
 
 TEST_F(NoteFilesTest, PageWithoutTextFileWritesNoText) {
@@ -158,9 +148,9 @@ TEST_F(NoteFilesTest, DamagedInkFileFailsAndIsNotRewritten) {
       "{\"v\":1,\"strokes\":null}",
   };
   for (const QByteArray& bytes : damaged) {
-    writeFile(f.inkFile(), bytes);
+    test::writeFile(f.inkFile(), bytes);
     EXPECT_THROW(test::await(f.load()), NoteFormatError) << bytes.toStdString();
-    EXPECT_EQ(readFile(f.inkFile()), bytes);
+    EXPECT_EQ(test::readFile(f.inkFile()), bytes);
   }
 }
 
@@ -174,12 +164,12 @@ TEST_F(NoteFilesTest, PictureOutsideTheNoteFailsTheLoad) {
 TEST_F(NoteFilesTest, NonFiniteNumberFailsTheSaveAndKeepsTheOldFile) {
   const NoteFiles f(folder(), flowPage("a"));
   test::await(f.save(Doc()));
-  const QByteArray before = readFile(f.inkFile());
+  const QByteArray before = test::readFile(f.inkFile());
   Stroke s(1);
   s.points = {QPointF(0, std::numeric_limits<double>::infinity())};
   s.widths = {1};
   EXPECT_THROW(test::await(f.save(Doc({s}, {}))), JsonError);
-  EXPECT_EQ(readFile(f.inkFile()), before);
+  EXPECT_EQ(test::readFile(f.inkFile()), before);
   // Nothing half-done either: no text file for a fresh page whose save was refused.
   const NoteFiles fresh(folder(), flowPage("b"));
   EXPECT_THROW(fresh.saveNow(Doc({s}, {})), JsonError);

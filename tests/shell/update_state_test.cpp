@@ -17,16 +17,7 @@ using namespace plumwick;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 QString sha256Hex(const QByteArray& bytes) {
   unsigned char d[crypto_hash_sha256_BYTES];
@@ -50,18 +41,18 @@ class UpdateStateTest : public ::testing::Test {
   // A verified pending installer of 0.5.0: the stand-in that records its
   // arguments.
   UpdateInfo prepareReady() {
-    const QByteArray installer = fileBytes(QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder");
+    const QByteArray installer = test::readFile(QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder");
     EXPECT_FALSE(installer.isEmpty());
     EXPECT_TRUE(QFile::copy(QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder",
                             file("Plumwick-0.5.0.exe")));
     const UpdateInfo info{"0.5.0", "https://127.0.0.1:1/x.exe", sha256Hex(installer), {{"Pens", "Faster"}}};
-    writeFile(file("pending.json"), jsonBytes(info.toJson()));
-    writeFile(file("whatsnew.json"), jsonBytes(info.toJson()));
+    test::writeFile(file("pending.json"), jsonBytes(info.toJson()));
+    test::writeFile(file("whatsnew.json"), jsonBytes(info.toJson()));
     return info;
   }
   UpdateInfo prepareNews() {
     const UpdateInfo info{"0.4.1", "https://127.0.0.1:1/x.exe", QString(64, 'a'), {}};
-    writeFile(file("whatsnew.json"), jsonBytes(info.toJson()));
+    test::writeFile(file("whatsnew.json"), jsonBytes(info.toJson()));
     return info;
   }
 
@@ -129,7 +120,7 @@ TEST_F(UpdateStateTest, ExitWithAReadyUpdateInstallsItThenCloses) {
   EXPECT_TRUE(test::waitUntil([&] { return allowed; }));
   const QString args = file("Plumwick-0.5.0.exe.args");
   ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(args); }));
-  EXPECT_EQ(fileBytes(args), "/VERYSILENT\n/SUPPRESSMSGBOXES\n/NOCANCEL\n/CLOSEAPPLICATIONS\n/relaunch=0\n");
+  EXPECT_EQ(test::readFile(args), "/VERYSILENT\n/SUPPRESSMSGBOXES\n/NOCANCEL\n/CLOSEAPPLICATIONS\n/relaunch=0\n");
 }
 
 TEST_F(UpdateStateTest, ExitWithNewsOnlyStartsNothing) {

@@ -18,16 +18,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 QString sha256Hex(const QByteArray& bytes) {
   unsigned char d[crypto_hash_sha256_BYTES];
@@ -41,7 +32,7 @@ QString recorderPath() { return QString(PLUMWICK_BUILD_DIR) + "/test-programs/in
 QStringList recordedArguments(const QString& installer) {
   const QString file = installer + ".args";
   if (!test::waitUntil([&] { return QFileInfo::exists(file); }, 5000)) return {"<never started>"};
-  QStringList lines = QString::fromUtf8(readAll(file)).split('\n');
+  QStringList lines = QString::fromUtf8(test::readFile(file)).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }
@@ -55,7 +46,7 @@ class UpdaterFixture : public ::testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(server.listening());
-    installer = readAll(recorderPath());
+    installer = test::readFile(recorderPath());
     ASSERT_FALSE(installer.isEmpty()) << "the stand-in installer is not built";
     server.route("/dl/Plumwick-0.5.0.exe", {200, installer});
   }
@@ -103,11 +94,11 @@ TEST_F(UpdaterRun, GoodUpdateIsDownloadedVerifiedKeptAndInstalledOnExit) {
   EXPECT_EQ(notice->info.highlights[0], (Highlight{"Faster pens", "Ink follows at once."}));
 
   const QString exe = inFolder("Plumwick-0.5.0.exe");
-  EXPECT_EQ(readAll(exe), installer);
+  EXPECT_EQ(test::readFile(exe), installer);
   EXPECT_TRUE(QFileInfo(exe).isExecutable());
   const QByteArray kept = jsonBytes(notice->info.toJson());
-  EXPECT_EQ(readAll(inFolder("pending.json")), kept);
-  EXPECT_EQ(readAll(inFolder("whatsnew.json")), kept);
+  EXPECT_EQ(test::readFile(inFolder("pending.json")), kept);
+  EXPECT_EQ(test::readFile(inFolder("whatsnew.json")), kept);
   EXPECT_EQ(server.requests(), (QStringList{"/latest.json", "/latest.json.sig", "/dl/Plumwick-0.5.0.exe"}));
 
   EXPECT_TRUE(test::await(updater().installOnExit(), 10000));
@@ -135,7 +126,7 @@ TEST_F(UpdaterRun, UpperCaseHashIsAcceptedAndKeptInLowerCase) {
   const auto notice = runOnce(updater());
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->info.sha256, sha256Hex(installer));
-  EXPECT_NE(readAll(inFolder("pending.json")).indexOf(sha256Hex(installer).toLatin1()), -1);
+  EXPECT_NE(test::readFile(inFolder("pending.json")).indexOf(sha256Hex(installer).toLatin1()), -1);
 }
 
 TEST_F(UpdaterRun, HighlightsThatAreNotTitleAndTextAreSkipped) {
@@ -271,7 +262,7 @@ TEST_F(UpdaterRun, NewsOfTheRunningVersionIsShownWithoutNetwork) {
   publish(manifest());
   ASSERT_TRUE(QDir().mkpath(folder()));
   const UpdateInfo news{"0.4.1", "https://x/y.exe", QString(64, 'a'), {{"New", "Things"}}};
-  writeAll(inFolder("whatsnew.json"), jsonBytes(news.toJson()));
+  test::writeFile(inFolder("whatsnew.json"), jsonBytes(news.toJson()));
   const auto notice = runOnce(updater());
   ASSERT_TRUE(notice);
   EXPECT_EQ(*notice, (UpdateNotice{news, false}));
@@ -288,7 +279,7 @@ TEST_F(UpdaterRun, KeptVerifiedInstallerIsOfferedWithoutNetwork) {
   EXPECT_EQ(server.requests().size(), asked);
 
   // A kept installer that no longer matches its hash is not offered.
-  writeAll(inFolder("Plumwick-0.5.0.exe"), "tampered");
+  test::writeFile(inFolder("Plumwick-0.5.0.exe"), "tampered");
   server.route("/latest.json", {404, {}});
   EXPECT_FALSE(runOnce(updater()));
   EXPECT_FALSE(QFileInfo::exists(inFolder("Plumwick-0.5.0.exe")));
@@ -297,11 +288,11 @@ TEST_F(UpdaterRun, KeptVerifiedInstallerIsOfferedWithoutNetwork) {
 TEST_F(UpdaterRun, PendingThatIsNotNewerIsCleanedAndTheNetworkAskedAgain) {
   ASSERT_TRUE(QDir().mkpath(folder()));
   const UpdateInfo old{"0.4.1", server.url("/dl/Plumwick-0.4.1.exe"), sha256Hex("old"), {}};
-  writeAll(inFolder("pending.json"), jsonBytes(old.toJson()));
-  writeAll(inFolder("Plumwick-0.4.1.exe"), "old");
-  writeAll(inFolder("Plumwick-0.3.AppImage"), "older");
+  test::writeFile(inFolder("pending.json"), jsonBytes(old.toJson()));
+  test::writeFile(inFolder("Plumwick-0.4.1.exe"), "old");
+  test::writeFile(inFolder("Plumwick-0.3.AppImage"), "older");
   const UpdateInfo otherNews{"0.3.0", "https://x/y.exe", QString(64, 'b'), {}};
-  writeAll(inFolder("whatsnew.json"), jsonBytes(otherNews.toJson()));
+  test::writeFile(inFolder("whatsnew.json"), jsonBytes(otherNews.toJson()));
   ASSERT_TRUE(QDir().mkpath(inFolder("folder.exe")));
   ASSERT_TRUE(QFile::link(inFolder("whatsnew.json"), inFolder("link.exe")));
 
@@ -310,14 +301,14 @@ TEST_F(UpdaterRun, PendingThatIsNotNewerIsCleanedAndTheNetworkAskedAgain) {
   EXPECT_FALSE(QFileInfo::exists(inFolder("pending.json")));
   EXPECT_FALSE(QFileInfo::exists(inFolder("Plumwick-0.4.1.exe")));
   EXPECT_FALSE(QFileInfo::exists(inFolder("Plumwick-0.3.AppImage")));
-  EXPECT_EQ(readAll(inFolder("whatsnew.json")), jsonBytes(otherNews.toJson()));
+  EXPECT_EQ(test::readFile(inFolder("whatsnew.json")), jsonBytes(otherNews.toJson()));
   EXPECT_TRUE(QFileInfo(inFolder("folder.exe")).isDir());
   EXPECT_TRUE(QFileInfo(inFolder("link.exe")).isSymLink());
 }
 
 TEST_F(UpdaterRun, NewsSeenDeletesTheNews) {
   ASSERT_TRUE(QDir().mkpath(folder()));
-  writeAll(inFolder("whatsnew.json"), "{}");
+  test::writeFile(inFolder("whatsnew.json"), "{}");
   test::await(updater().newsSeen());
   EXPECT_FALSE(QFileInfo::exists(inFolder("whatsnew.json")));
   test::await(updater().newsSeen());  // nothing there: no failure
@@ -331,10 +322,10 @@ TEST_F(UpdaterInstall, NothingPendingOrBadInstallerStartsNothing) {
   const QString exe = inFolder("Plumwick-0.5.0.exe");
   ASSERT_TRUE(QFile::copy(recorderPath(), exe));
   const UpdateInfo wrong{"0.5.0", "https://x/y.exe", sha256Hex("not it"), {}};
-  writeAll(inFolder("pending.json"), jsonBytes(wrong.toJson()));
+  test::writeFile(inFolder("pending.json"), jsonBytes(wrong.toJson()));
   EXPECT_FALSE(test::await(updater().installOnExit()));
   const UpdateInfo notNewer{"0.4.1", "https://x/y.exe", sha256Hex(installer), {}};
-  writeAll(inFolder("pending.json"), jsonBytes(notNewer.toJson()));
+  test::writeFile(inFolder("pending.json"), jsonBytes(notNewer.toJson()));
   EXPECT_FALSE(test::await(updater().installOnExit()));
   QCoreApplication::processEvents();
   EXPECT_FALSE(QFileInfo::exists(exe + ".args"));
@@ -354,7 +345,7 @@ TEST_F(UpdaterInstall, InstallNowStartsTheInstallerAndEndsTheProcess) {
     ASSERT_TRUE(QDir().mkpath(base + "/updates"));
     ASSERT_TRUE(QFile::copy(recorderPath(), exe));
     const UpdateInfo info{"0.5.0", "https://x/y.exe", sha256Hex(installer), {}};
-    writeAll(base + "/updates/pending.json", jsonBytes(info.toJson()));
+    test::writeFile(base + "/updates/pending.json", jsonBytes(info.toJson()));
     qputenv("PLUMWICK_TEST_INSTALL_DIR", base.toLocal8Bit());
   }
   EXPECT_EXIT(

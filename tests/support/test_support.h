@@ -14,6 +14,11 @@ inline QString fixture(const QString& name) { return QString(PLUMWICK_TEST_FIXTU
 // A file of the shared fixtures beside the repository.
 inline QString sharedFixture(const QString& name) { return QString(PLUMWICK_SHARED_DIR) + "/fixtures/" + name; }
 
+// The bytes of a file, or empty when it cannot be read.
+QByteArray readFile(const QString& path);
+// Writes a whole file, making its folders; a failure fails the test.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 // Runs the event loop until the condition holds or the time is up.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
