@@ -236,54 +236,33 @@ qsizetype indentOf(QStringView line) {
   return i;
 }
 
-QString openDelimiter(const Mark& m, detail::WriteMode mode) {
+// The opening and closing text of an inline mark in the given mode.
+std::pair<QString, QString> delimiters(const Mark& m, detail::WriteMode mode) {
   const bool tags = mode == detail::WriteMode::tags;
+  auto either = [tags](const char* tag, const char* mark) {
+    const QString t = QString::fromLatin1(tag);
+    return tags ? std::pair{"<" + t + ">", "</" + t + ">"} : std::pair{QString::fromLatin1(mark), QString::fromLatin1(mark)};
+  };
   switch (m.kind) {
     case Kind::bold:
-      return tags ? QStringLiteral("<b>") : QStringLiteral("**");
+      return either("b", "**");
     case Kind::italic:
-      return tags ? QStringLiteral("<i>") : QStringLiteral("*");
+      return either("i", "*");
     case Kind::strike:
-      return tags ? QStringLiteral("<s>") : QStringLiteral("~~");
+      return either("s", "~~");
     case Kind::code:
-      return tags ? QStringLiteral("<code>") : QStringLiteral("`");
+      return either("code", "`");
     case Kind::highlight: {
       const auto colour = std::uint32_t(m.number(defaultHighlight));
-      if (colour == defaultHighlight && !tags) return QStringLiteral("==");
-      return kMarkOpen + detail::hexColour(colour).mid(1) + kTagMid;
+      if (colour == defaultHighlight && !tags) return {QStringLiteral("=="), QStringLiteral("==")};
+      return {kMarkOpen + detail::hexColour(colour).mid(1) + kTagMid, kMarkClose};
     }
     case Kind::color:
-      return kSpanOpen + detail::hexColour(std::uint32_t(m.number(0))).mid(1) + kTagMid;
+      return {kSpanOpen + detail::hexColour(std::uint32_t(m.number(0))).mid(1) + kTagMid, kSpanClose};
     case Kind::link:
-      return QStringLiteral("[");
+      return {QStringLiteral("["), QStringLiteral("](") + m.string() + u')'};
     case Kind::formula:
-      return QStringLiteral("$");
-    case Kind::heading:
-    case Kind::quote:
-      break;
-  }
-  return {};
-}
-
-QString closeDelimiter(const Mark& m, detail::WriteMode mode) {
-  const bool tags = mode == detail::WriteMode::tags;
-  switch (m.kind) {
-    case Kind::bold:
-      return tags ? QStringLiteral("</b>") : QStringLiteral("**");
-    case Kind::italic:
-      return tags ? QStringLiteral("</i>") : QStringLiteral("*");
-    case Kind::strike:
-      return tags ? QStringLiteral("</s>") : QStringLiteral("~~");
-    case Kind::code:
-      return tags ? QStringLiteral("</code>") : QStringLiteral("`");
-    case Kind::highlight:
-      return std::uint32_t(m.number(defaultHighlight)) == defaultHighlight && !tags ? QStringLiteral("==") : kMarkClose;
-    case Kind::color:
-      return kSpanClose;
-    case Kind::link:
-      return QStringLiteral("](") + m.string() + u')';
-    case Kind::formula:
-      return QStringLiteral("$");
+      return {QStringLiteral("$"), QStringLiteral("$")};
     case Kind::heading:
     case Kind::quote:
       break;
@@ -444,7 +423,7 @@ Written write(const Styled& styled, WriteMode mode) {
       const int b = cuts[c + 1];
       const auto active = [&](qsizetype i) { return collected[i].start <= a && collected[i].end > a; };
       while (std::any_of(open.begin(), open.end(), [&](qsizetype i) { return !active(i); })) {
-        line += closeDelimiter(collected[open.back()], mode);
+        line += delimiters(collected[open.back()], mode).second;
         open.pop_back();
       }
       std::vector<qsizetype> opening;
@@ -457,7 +436,7 @@ Written write(const Styled& styled, WriteMode mode) {
         return p.end != q.end ? p.end > q.end : p.kind < q.kind;
       });
       for (const qsizetype i : opening) {
-        line += openDelimiter(collected[i], mode);
+        line += delimiters(collected[i], mode).first;
         open.push_back(i);
       }
       const auto openOf = [&](Kind kind) -> const Mark* {
@@ -480,7 +459,7 @@ Written write(const Styled& styled, WriteMode mode) {
       }
     }
     while (!open.empty()) {
-      line += closeDelimiter(collected[open.back()], mode);
+      line += delimiters(collected[open.back()], mode).second;
       open.pop_back();
     }
 

@@ -19,22 +19,9 @@ constexpr char32_t closeGlyph = 0xE4F6;
 constexpr char16_t highlightGlyph = 0xE182;
 const QString restartLabel = QStringLiteral("Restart now");
 
-DsTextStyle highlightTitle() {
-  DsTextStyle s = Ds::body(argbColor(DsColors::ink));
-  s.family = "Inter";
-  s.weight = 600;
-  s.size = 15;
-  s.height = 1.5;
-  return s;
-}
-DsTextStyle highlightText() {
-  DsTextStyle s = Ds::body(argbColor(DsColors::muted));
-  s.family = "Inter";
-  s.weight = 500;
-  s.size = 13;
-  s.height = 1.3;
-  return s;
-}
+// A highlight's title and text in the kit's own styles.
+DsTextStyle highlightTitle() { return Ds::bodyStrong(); }
+DsTextStyle highlightText() { return Ds::label(); }
 
 // Wrapped text with the style's fixed line height; lines and their tops.
 struct Wrapped {
