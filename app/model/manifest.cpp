@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/shell/pool_run.h"
+#include "app/base/pool_run.h"
 #include "app/model/strict_json.h"
-#include "app/shell/json_text.h"
-#include "app/shell/swap_file.h"
+#include "app/base/json_text.h"
+#include "app/base/swap_file.h"
 
 namespace plumwick {
 

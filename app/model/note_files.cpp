@@ -5,11 +5,11 @@
 #include <QStringDecoder>
 
 #include "app/model/note_paths.h"
-#include "app/shell/pool_run.h"
+#include "app/base/pool_run.h"
 #include "app/model/strict_json.h"
-#include "app/shell/app_module.h"
-#include "app/shell/json_text.h"
-#include "app/shell/swap_file.h"
+#include "app/base/app_module.h"
+#include "app/base/json_text.h"
+#include "app/base/swap_file.h"
 
 namespace plumwick {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 
 namespace plumwick::strict {
 namespace {

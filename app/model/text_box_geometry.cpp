@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/model/styled_display.h"
-#include "app/shell/app_module.h"
+#include "app/base/app_module.h"
 
 namespace plumwick::textBox {
 

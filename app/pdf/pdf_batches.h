@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/pdf/pdf_engine.h"
-#include "app/shell/trace.h"
+#include "app/base/trace.h"
 
 namespace plumwick {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/pdf/pdf_provider.h"
-#include "app/shell/pool_run.h"
+#include "app/base/pool_run.h"
 
 namespace plumwick {
 

@@ -8,10 +8,11 @@
 #include "app/design/ds.h"
 #include "app/design/fonts.h"
 #include "app/model/text_box_geometry.h"
-#include "app/shell/app_module.h"
-#include "app/shell/frame_clock.h"
+#include "app/base/app_module.h"
+#include "app/base/frame_clock.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/plumwick_app.h"
-#include "app/shell/trace.h"
+#include "app/base/trace.h"
 #include "app/shell/updater.h"
 
 namespace plumwick {
@@ -57,6 +58,7 @@ PlumwickApp* appMain(EngineApi& engine) {
 
   if (!moduleDataDir().isEmpty()) registerAppFonts(moduleDataDir() + "/fonts");
   textBox::installMeasure();
+  installFileDialogs();
   const DsTheme theme = Ds::theme();
   QApplication::setPalette(theme.palette());
   QFont font;
@@ -64,7 +66,11 @@ PlumwickApp* appMain(EngineApi& engine) {
   QApplication::setFont(font);
 
   Trace::hookFrames();
-  FrameClock::instance().watch(engine.view);
+  if (QWidget* top = engine.view ? engine.view->window() : nullptr) {
+    FrameClock::instance().watch(top, [w = QPointer<QWidget>(top)] {
+      if (w && w->isVisible()) w->update();
+    });
+  }
   FrameClock::instance().afterNextFrame([] { Trace::once("first frame drawn"); });
 
   if (engine.messenger) {
@@ -87,7 +93,12 @@ PlumwickApp* appMain(EngineApi& engine) {
   auto* layout = new QVBoxLayout(engine.view);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(root);
-  Trace::setView(engine.view);
+  Trace::setViewProbe([v = QPointer<QWidget>(engine.view)](ReportFacts& facts) {
+    if (!v) return;
+    const double dpr = v->devicePixelRatioF();
+    facts.devicePixelRatio = dpr;
+    facts.windowPixels = QSize(int(std::lround(v->width() * dpr)), int(std::lround(v->height() * dpr)));
+  });
 
   QPointer<PlumwickApp> guard(root);
   engine.exitRequested = [guard](std::function<void()> allow) {

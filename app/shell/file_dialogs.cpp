@@ -1,14 +1,11 @@
 #include "app/shell/file_dialogs.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFileDialog>
-#include <QImage>
-#include <QMimeData>
 #include <QPromise>
 #include <memory>
 
-#include "app/shell/swap_file.h"
+#include "app/base/swap_file.h"
 
 namespace plumwick {
 namespace {
@@ -84,45 +81,12 @@ QFuture<bool> saveFileAs(const QString& suggestedName, const QByteArray& bytes, 
   return promise->future();
 }
 
-FileChooser& pickImageFile() {
-  static FileChooser slot = choosePicture;
-  return slot;
-}
-
-FileChooser& pickPdfFile() {
-  static FileChooser slot = choosePdf;
-  return slot;
-}
-
-PictureSink& savePictureAsFile() {
-  static PictureSink slot = [](const QByteArray& png) {
+void installFileDialogs() {
+  pickImageFile() = choosePicture;
+  pickPdfFile() = choosePdf;
+  savePictureAsFile() = [](const QByteArray& png) {
     return saveFileAs("plumwick-selection.png", png, "Save the picture");
   };
-  return slot;
-}
-
-PictureSink& copyPictureToClipboard() {
-  static PictureSink slot = [](const QByteArray& png) {
-    QPromise<bool> p;
-    p.start();
-    bool ok = false;
-    try {
-      const QImage image = QImage::fromData(png, "PNG");
-      if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && !image.isNull()) {
-        auto* data = new QMimeData();
-        data->setData("image/png", png);
-        data->setImageData(image);
-        clipboard->setMimeData(data);
-        ok = true;
-      }
-    } catch (...) {
-      ok = false;
-    }
-    p.addResult(ok);
-    p.finish();
-    return p.future();
-  };
-  return slot;
 }
 
 }  // namespace plumwick

@@ -1,16 +1,14 @@
 #pragma once
-// The system's open and save dialogs, and the slots through which the rest of
-// the program reaches them and the clipboard.
+// The system's open and save dialogs, installed into the file slots.
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
 #include <functional>
 #include <optional>
 
-namespace plumwick {
+#include "app/base/file_slots.h"
 
-using FileChooser = std::function<QFuture<std::optional<QString>>()>;
-using PictureSink = std::function<QFuture<bool>(const QByteArray& png)>;
+namespace plumwick {
 
 // One picture file; nothing when cancelled or not a local file.
 QFuture<std::optional<QString>> choosePicture();
@@ -21,10 +19,7 @@ QFuture<std::optional<QString>> choosePdf();
 // write fails the future.
 QFuture<bool> saveFileAs(const QString& suggestedName, const QByteArray& bytes, const QString& title);
 
-// The slots; each holds its default for the life of the process.
-FileChooser& pickImageFile();          // choosePicture
-FileChooser& pickPdfFile();            // choosePdf
-PictureSink& savePictureAsFile();      // saveFileAs "plumwick-selection.png", "Save the picture"
-PictureSink& copyPictureToClipboard();  // the PNG onto the clipboard; true when it is there
+// Puts the dialogs above into the file slots; the module does it at start.
+void installFileDialogs();
 
 }  // namespace plumwick

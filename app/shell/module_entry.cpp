@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "app/shell/app_main.h"
-#include "app/shell/app_module.h"
+#include "app/base/app_module.h"
 
 extern "C" __attribute__((visibility("default"))) bool plumwick_app_main(plumwick::EngineApi* engine) {
   if (!engine || !engine->view) return false;

@@ -4,7 +4,7 @@
 #include <QPromise>
 #include <memory>
 
-#include "app/shell/app_module.h"
+#include "app/base/app_module.h"
 
 namespace plumwick {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/design/ds_snack.h"
 #include "app/home/launcher.h"
-#include "app/shell/app_module.h"
+#include "app/base/app_module.h"
 #include "app/shell/error_screen.h"
 #include "app/shell/update_state.h"
 #include "app/shell/updater.h"

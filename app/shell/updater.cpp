@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 
 namespace plumwick {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/model/ids.h"
 #include "app/model/note_paths.h"
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 
 namespace plumwick {
 namespace {

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "app/model/note_paths.h"
-#include "app/shell/json_text.h"
-#include "app/shell/swap_file.h"
+#include "app/base/json_text.h"
+#include "app/base/swap_file.h"
 #include "tests/support/test_support.h"
 
 namespace plumwick {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "app/model/note_paths.h"
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 #include "tests/support/test_support.h"
 
 namespace plumwick {

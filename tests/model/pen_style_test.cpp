@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 
 namespace plumwick {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/model/manifest.h"
 #include "app/model/note_paths.h"
 #include "app/model/pen_style.h"
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 
 namespace plumwick {
 namespace {

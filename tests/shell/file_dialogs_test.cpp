@@ -23,7 +23,10 @@ namespace {
 // each test starts them in its own empty folder instead.
 class FileDialogs : public ::testing::Test {
  protected:
-  void SetUp() override { lastVisited().setValue("FileDialog/lastVisited", QUrl::fromLocalFile(dir.path())); }
+  void SetUp() override {
+    installFileDialogs();
+    lastVisited().setValue("FileDialog/lastVisited", QUrl::fromLocalFile(dir.path()));
+  }
   void TearDown() override { lastVisited().remove("FileDialog/lastVisited"); }
   static QSettings& lastVisited() {
     static QSettings s(QSettings::UserScope, "QtProject");

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <future>
 
-#include "app/shell/serial_queue.h"
+#include "app/base/serial_queue.h"
 
 namespace plumwick {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 #include "app/shell/plumwick_app.h"
 #include "tests/support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 #include "tests/shell/update_server.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/design/fonts.h"
-#include "app/shell/app_module.h"
+#include "app/base/app_module.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

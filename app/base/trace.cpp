@@ -1,21 +1,18 @@
-#include "app/shell/trace.h"
+#include "app/base/trace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
-#include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "app/shell/app_module.h"
-#include "app/shell/frame_clock.h"
+#include "app/base/app_module.h"
+#include "app/base/frame_clock.h"
 #include <cstdio>
 
 namespace plumwick {
@@ -28,7 +25,7 @@ struct TraceData {
   QSet<QString> seen;
   FrameStats stats;
   bool hooked = false;
-  QPointer<QWidget> view;
+  std::function<void(ReportFacts&)> viewProbe;
 };
 
 TraceData& data() {
@@ -113,16 +110,14 @@ void Trace::frame(double buildMs, double rasterMs) {
   s.maxRasterMs = std::max(s.maxRasterMs, raster);
 }
 
-void Trace::setView(QWidget* view) { data().view = view; }
+void Trace::setViewProbe(std::function<void(ReportFacts&)> probe) { data().viewProbe = std::move(probe); }
 
 QString Trace::report() {
   ReportFacts facts;
   facts.osVersion = QSysInfo::prettyProductName();
   facts.cpuCores = QThread::idealThreadCount();
-  if (QWidget* v = data().view) {
-    const double dpr = v->devicePixelRatioF();
-    facts.devicePixelRatio = dpr;
-    facts.windowPixels = QSize(int(std::lround(v->width() * dpr)), int(std::lround(v->height() * dpr)));
+  if (const auto& probe = data().viewProbe) {
+    probe(facts);
   }
   return report(facts);
 }

@@ -1,4 +1,4 @@
-#include "app/shell/link_opener.h"
+#include "app/base/link_opener.h"
 
 #include <QDesktopServices>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 
 #include <cmath>
 

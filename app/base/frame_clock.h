@@ -7,8 +7,6 @@
 #include <functional>
 #include <vector>
 
-class QWidget;
-
 namespace plumwick {
 
 class FrameClock : public QObject {
@@ -16,8 +14,9 @@ class FrameClock : public QObject {
  public:
   static FrameClock& instance();
 
-  // Watches the top-level window of `widget`.
-  void watch(QWidget* widget);
+  // Watches the top-level window `window`; `askFrame` asks it for a frame.
+  // The clock stays below the widget layer, so the shell says how to ask.
+  void watch(QObject* window, std::function<void()> askFrame);
   // Runs once after the next drawn frame (asks for one).
   void afterNextFrame(std::function<void()> callback);
   // Time spent bringing screens up to date before the next frame.
@@ -30,7 +29,8 @@ class FrameClock : public QObject {
  private:
   void frameDone();
 
-  QPointer<QWidget> window;
+  QPointer<QObject> window;
+  std::function<void()> askFrame;
   std::vector<std::function<void()>> callbacks;
   std::vector<std::function<void(double, double)>> listeners;
   QElapsedTimer raster;

@@ -1,4 +1,4 @@
-#include "app/home/library_names.h"
+#include "app/library/library_names.h"
 
 #include <gtest/gtest.h>
 

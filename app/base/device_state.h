@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/serial_queue.h"
+#include "app/base/serial_queue.h"
 
 namespace plumwick {
 

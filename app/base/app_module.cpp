@@ -1,4 +1,4 @@
-#include "app/shell/app_module.h"
+#include "app/base/app_module.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "app/shell/swap_file.h"
+#include "app/base/swap_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/shell/trace.h"
+#include "app/base/trace.h"
 
 #include <QFile>
 #include <QRegularExpression>

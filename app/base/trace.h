@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 
-class QWidget;
 
 namespace plumwick {
 
@@ -50,7 +49,9 @@ class Trace {
   static QString line(qint64 ms, const QString& text);
 
   // The widget whose size and scale the report prints.
-  static void setView(QWidget* view);
+  // How the report learns the view's physical size; the shell installs it
+  // because the trace sits below the widgets.
+  static void setViewProbe(std::function<void(ReportFacts&)> probe);
 
   // Test hooks.
   static void resetForTest();

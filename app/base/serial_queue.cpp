@@ -1,4 +1,4 @@
-#include "app/shell/serial_queue.h"
+#include "app/base/serial_queue.h"
 
 #include <QPromise>
 #include <QThreadPool>

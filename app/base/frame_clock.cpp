@@ -1,8 +1,7 @@
-#include "app/shell/frame_clock.h"
+#include "app/base/frame_clock.h"
 
 #include <QEvent>
 #include <QTimer>
-#include <QWidget>
 
 namespace plumwick {
 
@@ -11,8 +10,8 @@ FrameClock& FrameClock::instance() {
   return *clock;
 }
 
-void FrameClock::watch(QWidget* widget) {
-  QWidget* top = widget ? widget->window() : nullptr;
+void FrameClock::watch(QObject* top, std::function<void()> ask) {
+  askFrame = std::move(ask);
   if (window == top) return;
   if (window) window->removeEventFilter(this);
   window = top;
@@ -21,8 +20,7 @@ void FrameClock::watch(QWidget* widget) {
 
 void FrameClock::afterNextFrame(std::function<void()> callback) {
   callbacks.push_back(std::move(callback));
-  if (window && window->isVisible())
-    window->update();
+  if (window && askFrame) askFrame();
 }
 
 void FrameClock::onFrame(std::function<void(double, double)> listener) { listeners.push_back(std::move(listener)); }

@@ -1,4 +1,4 @@
-#include "app/shell/device_state.h"
+#include "app/base/device_state.h"
 
 #include <QDir>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/shell/json_text.h"
+#include "app/base/json_text.h"
 
 using namespace plumwick;
 using Json = nlohmann::ordered_json;

@@ -1,4 +1,4 @@
-#include "app/shell/device_state.h"
+#include "app/base/device_state.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shell/json_text.h"
-#include "app/shell/swap_file.h"
+#include "app/base/json_text.h"
+#include "app/base/swap_file.h"
 
 namespace plumwick {
 namespace {

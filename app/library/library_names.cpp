@@ -1,4 +1,4 @@
-#include "app/home/library_names.h"
+#include "app/library/library_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/shell/swap_file.h"
+#include "app/base/swap_file.h"
 
 namespace plumwick::Library {
 namespace {
