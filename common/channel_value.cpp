@@ -81,7 +81,8 @@ struct Reader {
     if (n > std::uint64_t(in.size() - pos)) bad();  // no count may exceed the bytes left
     return n;
   }
-  template <class T> T fixed() {
+  template <class T>
+  T fixed() {
     if (in.size() - pos < qsizetype(sizeof(T))) bad();
     T t;
     std::memcpy(&t, in.constData() + pos, sizeof(T));
@@ -91,11 +92,16 @@ struct Reader {
   ChannelValue value(int depth) {
     if (depth > maxDepth) bad();
     switch (byte()) {
-      case Null: return {};
-      case True: return true;
-      case False: return false;
-      case Int: return fixed<std::int64_t>();
-      case Real: return fixed<double>();
+      case Null:
+        return {};
+      case True:
+        return true;
+      case False:
+        return false;
+      case Int:
+        return fixed<std::int64_t>();
+      case Real:
+        return fixed<double>();
       case Text: {
         const auto n = size();
         std::string s(in.constData() + pos, n);
@@ -127,7 +133,8 @@ struct Reader {
         }
         return m;
       }
-      default: bad();
+      default:
+        bad();
     }
   }
   std::string text() {

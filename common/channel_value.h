@@ -17,8 +17,8 @@ using ChannelMap = std::map<std::string, ChannelValue>;
 using ChannelBytes = std::vector<std::uint8_t>;
 
 struct ChannelValue {
-  using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string,
-                               ChannelBytes, ChannelList, ChannelMap>;
+  using Storage =
+      std::variant<std::monostate, bool, std::int64_t, double, std::string, ChannelBytes, ChannelList, ChannelMap>;
   Storage v;
 
   ChannelValue() = default;
@@ -34,8 +34,14 @@ struct ChannelValue {
   ChannelValue(ChannelMap m) : v(std::move(m)) {}
 
   bool isNull() const { return std::holds_alternative<std::monostate>(v); }
-  template <class T> bool is() const { return std::holds_alternative<T>(v); }
-  template <class T> const T* get() const { return std::get_if<T>(&v); }
+  template <class T>
+  bool is() const {
+    return std::holds_alternative<T>(v);
+  }
+  template <class T>
+  const T* get() const {
+    return std::get_if<T>(&v);
+  }
   // The value under a key when this is a map, else null.
   const ChannelValue* find(const std::string& key) const;
 

@@ -16,7 +16,8 @@ void BinaryMessenger::send(const std::string& channel, const QByteArray& message
         const auto it = target->handlers.find(channel);
         BinaryReply answer = [self, reply](const QByteArray& bytes) {
           if (!reply || !self) return;
-          QMetaObject::invokeMethod(self.data(), [reply, bytes]() { reply(bytes); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              self.data(), [reply, bytes]() { reply(bytes); }, Qt::QueuedConnection);
         };
         if (it == target->handlers.end() || !it->second) {
           answer(QByteArray());
@@ -52,12 +53,18 @@ struct MethodResult::State {
   ~State() { answer(MethodReply::notImplemented()); }
 };
 
-MethodResult::MethodResult(BinaryReply reply) : state(std::make_shared<State>()) { state->reply = std::move(reply); }
-void MethodResult::success(ChannelValue value) const { state->answer(MethodReply::success(std::move(value))); }
+MethodResult::MethodResult(BinaryReply reply) : state(std::make_shared<State>()) {
+  state->reply = std::move(reply);
+}
+void MethodResult::success(ChannelValue value) const {
+  state->answer(MethodReply::success(std::move(value)));
+}
 void MethodResult::error(std::string code, std::string message, ChannelValue details) const {
   state->answer(MethodReply::error(std::move(code), std::move(message), std::move(details)));
 }
-void MethodResult::notImplemented() const { state->answer(MethodReply::notImplemented()); }
+void MethodResult::notImplemented() const {
+  state->answer(MethodReply::notImplemented());
+}
 
 MethodChannel::MethodChannel(BinaryMessenger* messenger, std::string name)
     : messenger(messenger), channelName(std::move(name)) {}

@@ -1,5 +1,9 @@
 #include "host/forwarding.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -7,9 +11,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plumwick::host {
 

@@ -13,7 +13,9 @@
 namespace plumwick {
 
 HostWindow::HostWindow(std::vector<std::string> arguments)
-    : bus(new BinaryMessenger(this)), moduleBus(new BinaryMessenger(this)), content(new QWidget(this)),
+    : bus(new BinaryMessenger(this)),
+      moduleBus(new BinaryMessenger(this)),
+      content(new QWidget(this)),
       tasks(std::make_shared<host::UiTaskQueue>()) {
   setWindowTitle("Plumwick");
   setObjectName("host-window");

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     server->listen(instance.socketPath());
   } else {
     // The running instance has another working folder: it gets the path whole.
-    const QString pdf = host::absoluteForForwarding(host::firstPdfArgument(QCoreApplication::arguments().mid(1)),
-                                                    QDir::currentPath());
+    const QString pdf =
+        host::absoluteForForwarding(host::firstPdfArgument(QCoreApplication::arguments().mid(1)), QDir::currentPath());
     if (host::forwardToRunningInstance(instance.socketPath(), pdf)) return 0;
   }
 

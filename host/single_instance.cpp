@@ -38,6 +38,8 @@ SingleInstance::SingleInstance(const QString& programPath, const QString& folder
   lock.setStaleLockTime(0);  // only a dead holder makes the lock stale
 }
 
-bool SingleInstance::acquire() { return lock.isLocked() || lock.tryLock(0); }
+bool SingleInstance::acquire() {
+  return lock.isLocked() || lock.tryLock(0);
+}
 
 }  // namespace plumwick::host

@@ -1,5 +1,8 @@
 #include "host/title_bar_theme.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,8 +10,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 
 namespace plumwick::host {
 

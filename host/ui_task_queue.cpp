@@ -24,7 +24,9 @@ class UiTaskQueue::Waker : public QObject {
 
 UiTaskQueue::UiTaskQueue() : waker(new Waker(*this)) {}
 
-UiTaskQueue::~UiTaskQueue() { close(); }
+UiTaskQueue::~UiTaskQueue() {
+  close();
+}
 
 void UiTaskQueue::post(UiTask task) {
   const std::lock_guard guard(lock);

@@ -17,8 +17,9 @@ QRect WindowPlacement::normalRect() const {
 }
 
 QByteArray encodePlacement(const WindowPlacement& p) {
-  const std::int32_t fields[11] = {p.length, p.flags, p.showCmd, p.minPosition.x(), p.minPosition.y(),
-                                   p.maxPosition.x(), p.maxPosition.y(), p.left, p.top, p.right, p.bottom};
+  const std::int32_t fields[11] = {
+      p.length,          p.flags, p.showCmd, p.minPosition.x(), p.minPosition.y(), p.maxPosition.x(),
+      p.maxPosition.y(), p.left,  p.top,     p.right,           p.bottom};
   QByteArray out(placementBytes, '\0');
   for (int i = 0; i < 11; ++i) qToLittleEndian<qint32>(fields[i], out.data() + 4 * i);
   return out;
@@ -96,8 +97,8 @@ void showAtSavedPlacement(QSettings& settings, QWidget& window) {
   std::vector<QRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
   const QVariant stored = settings.value(placementKey);
-  const auto p = stored.typeId() == QMetaType::QByteArray ? placementToShow(stored.toByteArray(), screens)
-                                                          : std::nullopt;
+  const auto p =
+      stored.typeId() == QMetaType::QByteArray ? placementToShow(stored.toByteArray(), screens) : std::nullopt;
   if (!p) {
     window.showMaximized();
     return;

@@ -43,8 +43,12 @@ bool automationRun() {
   return on;
 }
 
-bool revealAtOnce() { return automationRun(); }
-bool notesAsPdfs() { return !automationRun(); }
+bool revealAtOnce() {
+  return automationRun();
+}
+bool notesAsPdfs() {
+  return !automationRun();
+}
 
 namespace {
 QString& dataDir() {
@@ -53,7 +57,11 @@ QString& dataDir() {
 }
 }  // namespace
 
-QString moduleDataDir() { return dataDir(); }
-void setModuleDataDir(const QString& dir) { dataDir() = dir; }
+QString moduleDataDir() {
+  return dataDir();
+}
+void setModuleDataDir(const QString& dir) {
+  dataDir() = dir;
+}
 
 }  // namespace plumwick

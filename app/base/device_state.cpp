@@ -15,7 +15,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string key(const QString& s) { return s.toStdString(); }
+std::string key(const QString& s) {
+  return s.toStdString();
+}
 
 [[noreturn]] void wrongType(const char* what) {
   throw DeviceStateError(std::string("The device state holds a value of the wrong type at ") + what);
@@ -276,6 +278,8 @@ QFuture<void> DeviceState::save() {
   });
 }
 
-void DeviceState::flush() { chain->drain(); }
+void DeviceState::flush() {
+  chain->drain();
+}
 
 }  // namespace plumwick

@@ -23,7 +23,9 @@ void FrameClock::afterNextFrame(std::function<void()> callback) {
   if (window && askFrame) askFrame();
 }
 
-void FrameClock::onFrame(std::function<void(double, double)> listener) { listeners.push_back(std::move(listener)); }
+void FrameClock::onFrame(std::function<void(double, double)> listener) {
+  listeners.push_back(std::move(listener));
+}
 
 bool FrameClock::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) && !inFrame) {

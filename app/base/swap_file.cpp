@@ -1,13 +1,14 @@
 #include "app/base/swap_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 namespace plumwick {
 namespace {
@@ -69,7 +70,9 @@ void FileOps::syncFolder(const QString& folder) {
   if (fd.get() >= 0) ::fsync(fd.get());  // best effort: some file systems refuse it
 }
 
-void FileOps::sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void FileOps::sleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 FileOps& realFileOps() {
   static FileOps ops;

@@ -9,11 +9,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "app/base/app_module.h"
 #include "app/base/frame_clock.h"
-#include <cstdio>
 
 namespace plumwick {
 namespace {
@@ -110,7 +110,9 @@ void Trace::frame(double buildMs, double rasterMs) {
   s.maxRasterMs = std::max(s.maxRasterMs, raster);
 }
 
-void Trace::setViewProbe(std::function<void(ReportFacts&)> probe) { data().viewProbe = std::move(probe); }
+void Trace::setViewProbe(std::function<void(ReportFacts&)> probe) {
+  data().viewProbe = std::move(probe);
+}
 
 QString Trace::report() {
   ReportFacts facts;
@@ -138,8 +140,9 @@ QString Trace::report(const ReportFacts& facts) {
   out << QString("session %1, desktop %2, gdk backend %3, software GL %4")
              .arg(envOrDash("XDG_SESSION_TYPE"), envOrDash("XDG_CURRENT_DESKTOP"), envOrDash("GDK_BACKEND"),
                   envOrDash("LIBGL_ALWAYS_SOFTWARE"));
-  out << QString("running for %1 s: %2 frames, build over 16 ms: %3 (max %4 ms), raster over 16 ms: %5 (max %6 ms), "
-                 "view changes: %7")
+  out << QString(
+             "running for %1 s: %2 frames, build over 16 ms: %3 (max %4 ms), raster over 16 ms: %5 (max %6 ms), "
+             "view changes: %7")
              .arg(QString::number(double(nowMs()) / 1000.0, 'f', 1))
              .arg(s.frames)
              .arg(s.slowBuilds)
@@ -152,9 +155,15 @@ QString Trace::report(const ReportFacts& facts) {
   return out.join('\n');
 }
 
-QStringList Trace::lines() { return data().lines; }
-FrameStats Trace::frameStats() { return data().stats; }
-qint64 Trace::elapsedMs() { return nowMs(); }
+QStringList Trace::lines() {
+  return data().lines;
+}
+FrameStats Trace::frameStats() {
+  return data().stats;
+}
+qint64 Trace::elapsedMs() {
+  return nowMs();
+}
 
 void Trace::resetForTest() {
   auto& d = data();
@@ -166,9 +175,13 @@ void Trace::resetForTest() {
   d.watch.invalidate();
 }
 
-void Trace::setClockForTest(std::function<qint64()> clock) { data().clock = std::move(clock); }
+void Trace::setClockForTest(std::function<qint64()> clock) {
+  data().clock = std::move(clock);
+}
 
-void setPinchLogFile(const QString& path) { pinch().file = path; }
+void setPinchLogFile(const QString& path) {
+  pinch().file = path;
+}
 
 void pinchLog(const QString& text) {
   auto& p = pinch();
@@ -181,6 +194,8 @@ void pinchLog(const QString& text) {
   f.write((stamp + ' ' + text + '\n').toUtf8());
 }
 
-void resetPinchLogForTest() { pinch() = {}; }
+void resetPinchLogForTest() {
+  pinch() = {};
+}
 
 }  // namespace plumwick

@@ -1,13 +1,12 @@
 #pragma once
 // The in-memory timing trace (at most 120 lines), its report, and the gesture
 // log that is written only when PLUMWICK_HOME is set.
-#include <QString>
 #include <QSize>
+#include <QString>
 #include <QStringList>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
-
 
 namespace plumwick {
 

@@ -67,7 +67,9 @@ PlumwickMark::PlumwickMark(double size, QColor c, QWidget* parent) : QWidget(par
   setFixedSize(sizeHint());
 }
 
-QSize PlumwickMark::sizeHint() const { return QSize(int(std::ceil(side)), int(std::ceil(side))); }
+QSize PlumwickMark::sizeHint() const {
+  return QSize(int(std::ceil(side)), int(std::ceil(side)));
+}
 
 bool PlumwickMark::setColour(const QColor& c) {
   const MarkPainter next(c);
@@ -82,7 +84,9 @@ void PlumwickMark::paintEvent(QPaintEvent*) {
   painter.paint(p, side);
 }
 
-Wordmark::Wordmark(QWidget* parent) : QWidget(parent) { setAccessibleName("Plumwick"); }
+Wordmark::Wordmark(QWidget* parent) : QWidget(parent) {
+  setAccessibleName("Plumwick");
+}
 
 QSize Wordmark::sizeHint() const {
   const DsTextStyle s = wordmarkStyle();
@@ -96,7 +100,9 @@ void Wordmark::paintEvent(QPaintEvent*) {
   paintTextLines(p, layoutText("Plumwick", s, 1e6, 1), s, QPointF(0, (height() - s.lineHeight()) / 2));
 }
 
-Logo::Logo(QWidget* parent) : QWidget(parent) { setAccessibleName("Plumwick"); }
+Logo::Logo(QWidget* parent) : QWidget(parent) {
+  setAccessibleName("Plumwick");
+}
 
 QSize Logo::sizeHint() const {
   return QSize(int(std::ceil(26 + 8 + textWidth("Plumwick", logoStyle()))) + 1, 28);

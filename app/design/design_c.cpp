@@ -26,7 +26,8 @@ QColor clearInk() {
 // ---- CButton
 
 CButton::CButton(CButtonConfig config, QWidget* parent) : DsTapArea(parent), cfg(std::move(config)) {
-  background = new DsTween(QVariant::fromValue(clearInk()), [this] { update(); }, this);
+  background = new DsTween(
+      QVariant::fromValue(clearInk()), [this] { update(); }, this);
   setConfig(cfg);
 }
 
@@ -50,13 +51,16 @@ QColor CButton::backgroundTarget() const {
   return clearInk();
 }
 
-QColor CButton::backgroundNow() const { return background->toColor(); }
+QColor CButton::backgroundNow() const {
+  return background->toColor();
+}
 
-QColor CButton::glyphColour() const { return enabled() ? cfg.iconColour : argbColor(0xFFAEB6C2); }
+QColor CButton::glyphColour() const {
+  return enabled() ? cfg.iconColour : argbColor(0xFFAEB6C2);
+}
 
 void CButton::stateChanged() {
-  background->to(QVariant::fromValue(backgroundTarget()), Ds::motion(this, pressed() ? 80 : 120),
-                 DsCurves::easeOut());
+  background->to(QVariant::fromValue(backgroundTarget()), Ds::motion(this, pressed() ? 80 : 120), DsCurves::easeOut());
   update();
 }
 
@@ -92,7 +96,8 @@ void CButton::paintEvent(QPaintEvent*) {
 
 CTab::CTab(QString label, QMargins pad, QWidget* child, std::function<void()> onTap, QWidget* parent)
     : DsTapArea(parent), padding(pad), content(child), onTapFn(std::move(onTap)) {
-  background = new DsTween(QVariant::fromValue(clearInk()), [this] { update(); }, this);
+  background = new DsTween(
+      QVariant::fromValue(clearInk()), [this] { update(); }, this);
   if (content) content->setParent(this);
   markAsDsButton(this, label, true, std::nullopt);
   setCursor(Qt::PointingHandCursor);
@@ -197,9 +202,13 @@ CNoteTab::CNoteTab(QString title, QColor colour, std::function<void()> onOpen, s
   setFixedHeight(34);
 }
 
-QString CNoteTab::shownTitle() const { return static_cast<NoteTabRow*>(tabWidget->child())->shown(); }
+QString CNoteTab::shownTitle() const {
+  return static_cast<NoteTabRow*>(tabWidget->child())->shown();
+}
 
-QSize CNoteTab::sizeHint() const { return tabWidget->sizeHint() + QSize(2, 0); }
+QSize CNoteTab::sizeHint() const {
+  return tabWidget->sizeHint() + QSize(2, 0);
+}
 
 void CNoteTab::resizeEvent(QResizeEvent*) {
   tabWidget->setGeometry(2, 0, std::min(width() - 2, tabWidget->sizeHint().width()), height());
@@ -212,7 +221,8 @@ FadeAfter::FadeAfter(QWidget* child, QWidget* parent) : QWidget(parent), content
   effect = new QGraphicsOpacityEffect(content);
   effect->setOpacity(1);
   content->setGraphicsEffect(effect);
-  opacity = new DsTween(1.0, [this] { effect->setOpacity(opacity->toDouble()); }, this);
+  opacity = new DsTween(
+      1.0, [this] { effect->setOpacity(opacity->toDouble()); }, this);
   timer.setSingleShot(true);
   timer.setInterval(holdMs);
   connect(&timer, &QTimer::timeout, this, [this] {
@@ -221,11 +231,17 @@ FadeAfter::FadeAfter(QWidget* child, QWidget* parent) : QWidget(parent), content
   notify();
 }
 
-FadeAfter::~FadeAfter() { timer.stop(); }
+FadeAfter::~FadeAfter() {
+  timer.stop();
+}
 
-double FadeAfter::opacityNow() const { return opacity->toDouble(); }
+double FadeAfter::opacityNow() const {
+  return opacity->toDouble();
+}
 
-void FadeAfter::resizeEvent(QResizeEvent*) { content->setGeometry(rect()); }
+void FadeAfter::resizeEvent(QResizeEvent*) {
+  content->setGeometry(rect());
+}
 
 void FadeAfter::notify() {
   if (!visibleNow) setShown(true);

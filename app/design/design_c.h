@@ -21,7 +21,7 @@ struct CButtonConfig {
   QString label;
   DsGlyph icon;
   std::function<void(QPainter&, const QRectF&)> customIcon;  // drawn instead of the glyph
-  std::function<void()> onTap;                                 // none: disabled
+  std::function<void()> onTap;                               // none: disabled
   bool selected = false;
   double size = 44;
   double iconSize = 22;

@@ -23,21 +23,31 @@ QColor accentOf(const QWidget* w) {
   return argbColor(DsColors::accent);
 }
 
-void setAccentScope(QWidget* scope, const QColor& accent) { scope->setProperty(accentProperty, accent); }
+void setAccentScope(QWidget* scope, const QColor& accent) {
+  scope->setProperty(accentProperty, accent);
+}
 
 // ---- DockButton
 
 DockButton::DockButton(QString label, DsGlyph glyph, std::function<void()> onTap, DockButtonOptions options,
                        QWidget* parent)
-    : DsPressable(DsPressableConfig{false, true, std::move(onTap), {}, label,
-                                    options.filled ? std::optional<bool>(options.on) : std::nullopt, 22, false, 0.92,
+    : DsPressable(DsPressableConfig{false,
+                                    true,
+                                    std::move(onTap),
+                                    {},
+                                    label,
+                                    options.filled ? std::optional<bool>(options.on) : std::nullopt,
+                                    22,
+                                    false,
+                                    0.92,
                                     false},
                   parent),
       name(std::move(label)),
       icon(glyph),
       opts(std::move(options)) {
   setObjectName(name);
-  fill = new DsTween(QVariant::fromValue(fillTarget()), [this] { update(); }, this);
+  fill = new DsTween(
+      QVariant::fromValue(fillTarget()), [this] { update(); }, this);
   setFixedSize(sizeHint());
 }
 
@@ -49,7 +59,9 @@ DockButton* dockButton(const QString& label, DsGlyph icon, std::function<void()>
   return new DockButton(label, icon, std::move(onTap), std::move(options));
 }
 
-bool DockButton::narrow() const { return window() && window()->width() < 600; }
+bool DockButton::narrow() const {
+  return window() && window()->width() < 600;
+}
 
 QSize DockButton::sizeHint() const {
   return QSize(int(std::ceil(narrow() ? 44 : opts.size)), 44);
@@ -87,7 +99,9 @@ QColor DockButton::foreground() const {
   return opts.tint.value_or(theme.onSurfaceVariant);
 }
 
-DsGlyph DockButton::shownGlyph() const { return (opts.on && opts.filled) ? *opts.filled : icon; }
+DsGlyph DockButton::shownGlyph() const {
+  return (opts.on && opts.filled) ? *opts.filled : icon;
+}
 
 void DockButton::contentStateChanged(const DsPressState&) {
   if (fill) fill->to(QVariant::fromValue(fillTarget()), Ds::motion(this, 120), DsCurves::easeOutCubic());
@@ -108,7 +122,9 @@ void DockButton::paintContent(QPainter& p, const QRectF&, const DsPressState&) {
   paintGlyph(p, shownGlyph(), c, opts.size >= 40 ? 22 : 19, fg);
 }
 
-void DockButton::findGlide() { glideAbove = HoverGlide::of(this); }
+void DockButton::findGlide() {
+  glideAbove = HoverGlide::of(this);
+}
 
 bool DockButton::event(QEvent* e) {
   if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
@@ -154,9 +170,13 @@ HoverGlide* HoverGlide::of(const QWidget* w) {
   return nullptr;
 }
 
-QSize HoverGlide::sizeHint() const { return content->sizeHint(); }
+QSize HoverGlide::sizeHint() const {
+  return content->sizeHint();
+}
 
-void HoverGlide::resizeEvent(QResizeEvent*) { content->setGeometry(QWidget::rect()); }
+void HoverGlide::resizeEvent(QResizeEvent*) {
+  content->setGeometry(QWidget::rect());
+}
 
 void HoverGlide::repaint() {
   ++repaintCount;
@@ -170,7 +190,9 @@ void HoverGlide::startTicker() {
   ticker.start();
 }
 
-void HoverGlide::stopTicker() { ticker.stop(); }
+void HoverGlide::stopTicker() {
+  ticker.stop();
+}
 
 void HoverGlide::enter(QWidget* button) {
   if (!isVisible() || !button->isVisible()) return;
@@ -212,17 +234,17 @@ void HoverGlide::tick(double elapsed) {
   alpha += ((fading ? 0.0 : 1.0) - alpha) * k;
   if (goal) {
     const QRectF& t = *goal;
-    pill = QRectF(QPointF(pill.left() + (t.left() - pill.left()) * k, pill.top() + (t.top() - pill.top()) * k),
-                  QPointF(pill.right() + (t.right() - pill.right()) * k,
-                          pill.bottom() + (t.bottom() - pill.bottom()) * k));
+    pill = QRectF(
+        QPointF(pill.left() + (t.left() - pill.left()) * k, pill.top() + (t.top() - pill.top()) * k),
+        QPointF(pill.right() + (t.right() - pill.right()) * k, pill.bottom() + (t.bottom() - pill.bottom()) * k));
   }
   repaint();
   bool stop = false;
   if (fading && alpha < 0.01) {
     alpha = 0;
     stop = true;
-  } else if (!fading && !leaving && alpha > 0.99 && goal &&
-             QLineF(pill.center(), goal->center()).length() < 0.3 && std::abs(pill.width() - goal->width()) < 0.3) {
+  } else if (!fading && !leaving && alpha > 0.99 && goal && QLineF(pill.center(), goal->center()).length() < 0.3 &&
+             std::abs(pill.width() - goal->width()) < 0.3) {
     pill = *goal;
     stop = true;
   }

@@ -66,8 +66,7 @@ class DockButton : public DsPressable {
   DsTween* fill = nullptr;
 };
 
-DockButton* dockButton(const QString& label, DsGlyph icon, std::function<void()> onTap,
-                       DockButtonOptions options = {});
+DockButton* dockButton(const QString& label, DsGlyph icon, std::function<void()> onTap, DockButtonOptions options = {});
 
 // Wraps a row of dock buttons; one soft pill follows the mouse along the row
 // and fades out shortly after it leaves.

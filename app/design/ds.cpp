@@ -21,9 +21,9 @@ double logicalDpi() {
 
 QColor blend(const QColor& from, const QColor& to, double t) {
   QColor c;
-  c.setRgbF(float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
-            float(from.blueF() + (to.blueF() - from.blueF()) * t),
-            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+  c.setRgbF(
+      float(from.redF() + (to.redF() - from.redF()) * t), float(from.greenF() + (to.greenF() - from.greenF()) * t),
+      float(from.blueF() + (to.blueF() - from.blueF()) * t), float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
   return c;
 }
 
@@ -60,20 +60,34 @@ DsTextStyle Ds::manrope(int weight, QColor color, double size, double height, do
   return DsTextStyle{"Manrope", size, weight, height, spacing, color, false};
 }
 
-DsTextStyle Ds::small(std::optional<QColor> color) { return inter(500, color.value_or(argbColor(DsColors::muted)), 12); }
-DsTextStyle Ds::label(std::optional<QColor> color) { return inter(500, color.value_or(argbColor(DsColors::muted)), 13); }
-DsTextStyle Ds::body(std::optional<QColor> color) { return inter(400, color.value_or(argbColor(DsColors::ink)), 15, 1.5); }
+DsTextStyle Ds::small(std::optional<QColor> color) {
+  return inter(500, color.value_or(argbColor(DsColors::muted)), 12);
+}
+DsTextStyle Ds::label(std::optional<QColor> color) {
+  return inter(500, color.value_or(argbColor(DsColors::muted)), 13);
+}
+DsTextStyle Ds::body(std::optional<QColor> color) {
+  return inter(400, color.value_or(argbColor(DsColors::ink)), 15, 1.5);
+}
 DsTextStyle Ds::bodyStrong(std::optional<QColor> color) {
   return inter(600, color.value_or(argbColor(DsColors::ink)), 15, 1.5);
 }
 DsTextStyle Ds::title(std::optional<QColor> color) {
   return manrope(700, color.value_or(argbColor(DsColors::ink)), 16, 1.25);
 }
-DsTextStyle Ds::heading() { return manrope(700, argbColor(DsColors::ink), 22, 1.2, -0.2); }
-DsTextStyle Ds::pageTitle() { return manrope(800, argbColor(DsColors::ink), 30, 1.15, -0.4); }
+DsTextStyle Ds::heading() {
+  return manrope(700, argbColor(DsColors::ink), 22, 1.2, -0.2);
+}
+DsTextStyle Ds::pageTitle() {
+  return manrope(800, argbColor(DsColors::ink), 30, 1.15, -0.4);
+}
 
-QColor Ds::tint(const QColor& color, double amount) { return blend(argbColor(DsColors::white), color, amount); }
-QColor Ds::deep(const QColor& color) { return blend(color, argbColor(DsColors::ink), 0.42); }
+QColor Ds::tint(const QColor& color, double amount) {
+  return blend(argbColor(DsColors::white), color, amount);
+}
+QColor Ds::deep(const QColor& color) {
+  return blend(color, argbColor(DsColors::ink), 0.42);
+}
 
 bool Ds::reducedMotion() {
   if (reducedOverride()) return *reducedOverride();
@@ -84,9 +98,13 @@ bool Ds::reducedMotion() {
   return fromEnv;
 }
 
-void Ds::setReducedMotionForTest(std::optional<bool> on) { reducedOverride() = on; }
+void Ds::setReducedMotionForTest(std::optional<bool> on) {
+  reducedOverride() = on;
+}
 
-int Ds::motion(const QWidget*, int durationMs) { return reducedMotion() ? 0 : durationMs; }
+int Ds::motion(const QWidget*, int durationMs) {
+  return reducedMotion() ? 0 : durationMs;
+}
 
 DsTheme Ds::theme() {
   DsTheme t;

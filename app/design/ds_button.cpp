@@ -10,7 +10,9 @@
 namespace plumwick {
 namespace {
 
-DsTextStyle buttonText(const QColor& c) { return Ds::bodyStrong(c).withSize(14); }
+DsTextStyle buttonText(const QColor& c) {
+  return Ds::bodyStrong(c).withSize(14);
+}
 
 QColor transparentQuiet() {
   QColor c = argbColor(DsColors::quiet);
@@ -22,14 +24,16 @@ QColor transparentQuiet() {
 
 DsButton::DsButton(QString label, std::function<void()> onTap, DsButtonKind kind, std::optional<DsGlyph> glyph,
                    double h, QWidget* parent)
-    : DsPressable(DsPressableConfig{false, true, std::move(onTap), {}, label, std::nullopt, 12, false, 0.97,
-                                    kind == DsButtonKind::primary},
-                  parent),
+    : DsPressable(
+          DsPressableConfig{
+              false, true, std::move(onTap), {}, label, std::nullopt, 12, false, 0.97, kind == DsButtonKind::primary},
+          parent),
       text(std::move(label)),
       buttonKind(kind),
       icon(glyph),
       height(h) {
-  fill = new DsTween(QVariant::fromValue(fillFor(pressState())), [this] { update(); }, this);
+  fill = new DsTween(
+      QVariant::fromValue(fillFor(pressState())), [this] { update(); }, this);
   markAsDsButton(this, text, enabled(), std::nullopt);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -38,9 +42,12 @@ QColor DsButton::fillFor(const DsPressState& s) const {
   const QColor accent = argbColor(DsColors::accent);
   if (!s.enabled) return buttonKind == DsButtonKind::ghost ? transparentQuiet() : argbColor(DsColors::quiet);
   switch (buttonKind) {
-    case DsButtonKind::primary: return argbColor(s.hovered ? DsColors::accentHover : DsColors::accent);
-    case DsButtonKind::tonal: return Ds::tint(accent, s.hovered ? 0.19 : 0.12);
-    case DsButtonKind::ghost: return s.hovered ? argbColor(DsColors::quiet) : transparentQuiet();
+    case DsButtonKind::primary:
+      return argbColor(s.hovered ? DsColors::accentHover : DsColors::accent);
+    case DsButtonKind::tonal:
+      return Ds::tint(accent, s.hovered ? 0.19 : 0.12);
+    case DsButtonKind::ghost:
+      return s.hovered ? argbColor(DsColors::quiet) : transparentQuiet();
   }
   return accent;
 }
@@ -48,15 +55,22 @@ QColor DsButton::fillFor(const DsPressState& s) const {
 QColor DsButton::foreground() const {
   if (!enabled()) return argbColor(DsColors::muted);
   switch (buttonKind) {
-    case DsButtonKind::primary: return argbColor(DsColors::white);
-    case DsButtonKind::tonal: return Ds::deep(argbColor(DsColors::accent));
-    case DsButtonKind::ghost: return argbColor(DsColors::muted);
+    case DsButtonKind::primary:
+      return argbColor(DsColors::white);
+    case DsButtonKind::tonal:
+      return Ds::deep(argbColor(DsColors::accent));
+    case DsButtonKind::ghost:
+      return argbColor(DsColors::muted);
   }
   return argbColor(DsColors::white);
 }
 
-QColor DsButton::fillNow() const { return fill->toColor(); }
-QColor DsButton::fillTarget() const { return fill->target().value<QColor>(); }
+QColor DsButton::fillNow() const {
+  return fill->toColor();
+}
+QColor DsButton::fillTarget() const {
+  return fill->target().value<QColor>();
+}
 
 void DsButton::syncFill() {
   if (fill) fill->to(QVariant::fromValue(fillFor(pressState())), Ds::motion(this, 120), DsCurves::easeOutCubic());
@@ -69,7 +83,9 @@ QSize DsButton::sizeHint() const {
   return QSize(int(w), int(std::max(44.0, height)));
 }
 
-QSize DsButton::minimumSizeHint() const { return QSize(44, int(std::max(44.0, height))); }
+QSize DsButton::minimumSizeHint() const {
+  return QSize(44, int(std::max(44.0, height)));
+}
 
 QRectF DsButton::boxRect() const {
   const double w = std::max(44.0, double(width()));
@@ -77,7 +93,9 @@ QRectF DsButton::boxRect() const {
   return QRectF((width() - w) / 2, (this->QWidget::height() - h) / 2, w, h);
 }
 
-void DsButton::resizeEvent(QResizeEvent*) { update(); }
+void DsButton::resizeEvent(QResizeEvent*) {
+  update();
+}
 
 void DsButton::paintContent(QPainter& p, const QRectF&, const DsPressState& s) {
   const QRectF box = boxRect();
@@ -105,13 +123,14 @@ void DsButton::paintContent(QPainter& p, const QRectF&, const DsPressState& s) {
 
 DsIconButton::DsIconButton(DsGlyph glyph, QString label, std::function<void()> onTap, QColor c, double size,
                            QWidget* parent)
-    : DsPressable(DsPressableConfig{false, true, std::move(onTap), {}, std::move(label), std::nullopt, 22, false,
-                                    0.92, false},
-                  parent),
+    : DsPressable(
+          DsPressableConfig{false, true, std::move(onTap), {}, std::move(label), std::nullopt, 22, false, 0.92, false},
+          parent),
       icon(glyph),
       colour(c),
       glyphSize(size) {
-  fill = new DsTween(0.0, [this] { update(); }, this);
+  fill = new DsTween(
+      0.0, [this] { update(); }, this);
   setFixedSize(44, 44);
 }
 

@@ -77,9 +77,13 @@ int DialogFrame::bodyHeight(int width) const {
   return bodyWidget->hasHeightForWidth() ? bodyWidget->heightForWidth(bw) : bodyWidget->sizeHint().height();
 }
 
-int DialogFrame::naturalHeight(int width) const { return titleHeight(width) + bodyHeight(width) + actionsHeight(); }
+int DialogFrame::naturalHeight(int width) const {
+  return titleHeight(width) + bodyHeight(width) + actionsHeight();
+}
 
-QSize DialogFrame::sizeHint() const { return QSize(widest, naturalHeight(widest)); }
+QSize DialogFrame::sizeHint() const {
+  return QSize(widest, naturalHeight(widest));
+}
 
 void DialogFrame::resizeEvent(QResizeEvent*) {
   const int th = titleHeight(width());

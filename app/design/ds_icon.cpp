@@ -36,7 +36,9 @@ DuoIcon::DuoIcon(std::pair<DsGlyph, DsGlyph> g, QColor c, double s, QWidget* par
   setFixedSize(sizeHint());
 }
 
-QSize DuoIcon::sizeHint() const { return QSize(int(std::ceil(size)), int(std::ceil(size))); }
+QSize DuoIcon::sizeHint() const {
+  return QSize(int(std::ceil(size)), int(std::ceil(size)));
+}
 
 void DuoIcon::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -62,7 +64,9 @@ void OverPrevious::setState(bool active, bool shown) {
   update();
 }
 
-void OverPrevious::resizeEvent(QResizeEvent*) { content->setGeometry(rect()); }
+void OverPrevious::resizeEvent(QResizeEvent*) {
+  content->setGeometry(rect());
+}
 
 void OverPrevious::paintEvent(QPaintEvent*) {
   if (!isActive) return;

@@ -18,13 +18,14 @@ constexpr int panelPad = 8, minPanel = 180, maxPanel = 280, dividerH = 9;
 // ---- DsMenuRow
 
 DsMenuRow::DsMenuRow(const DsMenuItem& it, std::function<void()> onTap, bool autofocus, int lines, QWidget* parent)
-    : DsPressable(DsPressableConfig{autofocus, false, std::move(onTap), {}, it.label, std::nullopt, 10, false, 0.98,
-                                    false},
-                  parent),
+    : DsPressable(
+          DsPressableConfig{autofocus, false, std::move(onTap), {}, it.label, std::nullopt, 10, false, 0.98, false},
+          parent),
       item(it),
       maxLines(lines) {
   if (!item.key.isEmpty()) setObjectName(item.key);
-  fill = new DsTween(0.0, [this] { update(); }, this);
+  fill = new DsTween(
+      0.0, [this] { update(); }, this);
 }
 
 QColor DsMenuRow::rowColour() const {
@@ -50,7 +51,9 @@ QSize DsMenuRow::sizeHint() const {
   return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
 
-double DsMenuRow::fillNow() const { return fill ? fill->toDouble() : 0; }
+double DsMenuRow::fillNow() const {
+  return fill ? fill->toDouble() : 0;
+}
 
 void DsMenuRow::contentStateChanged(const DsPressState& s) {
   // The key flag is read only here, when hover or focus change.

@@ -14,14 +14,24 @@ QEasingCurve bezier(double x1, double y1, double x2, double y2) {
   return c;
 }
 
-double settleCustom(qreal t) { return settleValue(t); }
+double settleCustom(qreal t) {
+  return settleValue(t);
+}
 
 }  // namespace
 
-QEasingCurve easeOut() { return bezier(0, 0, 0.58, 1); }
-QEasingCurve easeOutCubic() { return bezier(0.215, 0.61, 0.355, 1); }
-QEasingCurve easeInCubic() { return bezier(0.55, 0.055, 0.675, 0.19); }
-QEasingCurve easeInOut() { return bezier(0.42, 0, 0.58, 1); }
+QEasingCurve easeOut() {
+  return bezier(0, 0, 0.58, 1);
+}
+QEasingCurve easeOutCubic() {
+  return bezier(0.215, 0.61, 0.355, 1);
+}
+QEasingCurve easeInCubic() {
+  return bezier(0.55, 0.055, 0.675, 0.19);
+}
+QEasingCurve easeInOut() {
+  return bezier(0.42, 0, 0.58, 1);
+}
 
 double settleValue(double t) {
   static const QEasingCurve out = easeOutCubic();

@@ -114,8 +114,7 @@ void applyPopupTransition(QPainter& p, double amount, const QPointF& origin) {
 
 // ---- DsOverlayRoute
 
-DsOverlayRoute::DsOverlayRoute(QWidget* w, Transition transition)
-    : QWidget(w), look(std::move(transition)), window(w) {
+DsOverlayRoute::DsOverlayRoute(QWidget* w, Transition transition) : QWidget(w), look(std::move(transition)), window(w) {
   promise = std::make_shared<QPromise<DsResult>>();
   promise->start();
   future = promise->future();
@@ -216,9 +215,13 @@ void DsOverlayRoute::runTransition(bool opening) {
   anim->start();
 }
 
-void DsOverlayRoute::close(const QVariant& value) { closeWith(value); }
+void DsOverlayRoute::close(const QVariant& value) {
+  closeWith(value);
+}
 
-void DsOverlayRoute::dismiss() { closeWith(std::nullopt); }
+void DsOverlayRoute::dismiss() {
+  closeWith(std::nullopt);
+}
 
 void DsOverlayRoute::closeWith(const DsResult& value) {
   if (isClosing) return;
@@ -305,9 +308,13 @@ DsPopupSurface::DsPopupSurface(QWidget* content, QWidget* parent) : QWidget(pare
   setObjectName("popup-surface");
 }
 
-QSize DsPopupSurface::sizeHint() const { return inner->sizeHint() + QSize(2, 2); }
+QSize DsPopupSurface::sizeHint() const {
+  return inner->sizeHint() + QSize(2, 2);
+}
 
-void DsPopupSurface::resizeEvent(QResizeEvent*) { inner->setGeometry(rect().adjusted(1, 1, -1, -1)); }
+void DsPopupSurface::resizeEvent(QResizeEvent*) {
+  inner->setGeometry(rect().adjusted(1, 1, -1, -1));
+}
 
 void DsPopupSurface::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -344,7 +351,9 @@ DsPlacement DsPopupRoute::placement() const {
   return placePopup(anchorRect, QSizeF(want), QSizeF(size()), gap);
 }
 
-QRect DsPopupRoute::cardGeometry() const { return placement().rect.toAlignedRect(); }
+QRect DsPopupRoute::cardGeometry() const {
+  return placement().rect.toAlignedRect();
+}
 
 QPointF DsPopupRoute::origin() const {
   const DsPlacement pl = placement();

@@ -42,7 +42,9 @@ QAccessibleInterface* dsFactory(const QString&, QObject* o) {
   return nullptr;
 }
 
-bool isPressKey(int k) { return k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space; }
+bool isPressKey(int k) {
+  return k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+}
 
 }  // namespace
 
@@ -87,11 +89,12 @@ namespace {
 constexpr int mouseId = -1;
 }
 
-DsTapArea::DsTapArea(QWidget* parent) : QWidget(parent), dip([this](bool on) {
-  if (!isVisible()) return;  // a control off the screen hears nothing more
-  isDipped = on;
-  stateChanged();
-}) {
+DsTapArea::DsTapArea(QWidget* parent)
+    : QWidget(parent), dip([this](bool on) {
+        if (!isVisible()) return;  // a control off the screen hears nothing more
+        isDipped = on;
+        stateChanged();
+      }) {
   setAttribute(Qt::WA_AcceptTouchEvents);
   setMouseTracking(false);
 }
@@ -125,7 +128,9 @@ void DsTapArea::mousePressEvent(QMouseEvent* e) {
   e->accept();
 }
 
-void DsTapArea::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void DsTapArea::mouseDoubleClickEvent(QMouseEvent* e) {
+  mousePressEvent(e);
+}
 
 void DsTapArea::mouseMoveEvent(QMouseEvent* e) {
   dip.move(mouseId, e->position());
@@ -238,11 +243,21 @@ DsPressState DsPressable::pressState() const {
   return DsPressState{on && isHovered, isFocused, on && (isDipped || held.has_value()), on};
 }
 
-double DsPressable::scaleTarget() const { return scale->target().toDouble(); }
-double DsPressable::scaleNow() const { return scale->toDouble(); }
-double DsPressable::riseNow() const { return rise->toDouble(); }
-bool DsPressable::ringShown() const { return ring->target().toDouble() > 0.5; }
-double DsPressable::ringOpacity() const { return ring->toDouble(); }
+double DsPressable::scaleTarget() const {
+  return scale->target().toDouble();
+}
+double DsPressable::scaleNow() const {
+  return scale->toDouble();
+}
+double DsPressable::riseNow() const {
+  return rise->toDouble();
+}
+bool DsPressable::ringShown() const {
+  return ring->target().toDouble() > 0.5;
+}
+double DsPressable::ringOpacity() const {
+  return ring->toDouble();
+}
 
 void DsPressable::refresh() {
   const DsPressState s = pressState();
@@ -347,7 +362,8 @@ void DsPressable::showEvent(QShowEvent*) {
 
 DsTap::DsTap(std::function<void()> onTap, Paint paint, double ps, QWidget* parent)
     : DsTapArea(parent), onTapFn(std::move(onTap)), builder(std::move(paint)), pressScale(ps) {
-  scale = new DsTween(1.0, [this] { update(); }, this);
+  scale = new DsTween(
+      1.0, [this] { update(); }, this);
   syncCursor();
 }
 
@@ -356,8 +372,12 @@ void DsTap::setOnTap(std::function<void()> onTap) {
   syncCursor();
 }
 
-double DsTap::scaleNow() const { return scale->toDouble(); }
-double DsTap::scaleTarget() const { return scale->target().toDouble(); }
+double DsTap::scaleNow() const {
+  return scale->toDouble();
+}
+double DsTap::scaleTarget() const {
+  return scale->target().toDouble();
+}
 
 void DsTap::stateChanged() {
   const bool pressed = isDipped && tapEnabled();

@@ -20,7 +20,9 @@ double& timeScale() {
   return s;
 }
 
-int scaled(int ms) { return std::max(1, int(std::lround(ms * timeScale()))); }
+int scaled(int ms) {
+  return std::max(1, int(std::lround(ms * timeScale())));
+}
 
 constexpr int barWidth = 420;
 constexpr int inset = 16;
@@ -34,10 +36,18 @@ QColor white(double opacity) {
   return c;
 }
 
-DsTextStyle titleStyle() { return Ds::bodyStrong(Qt::white).withSize(14); }
-DsTextStyle messageStyle() { return Ds::label(white(0.75)); }
-DsTextStyle detailsStyle() { return Ds::small(white(0.55)); }
-DsTextStyle actionStyle() { return Ds::bodyStrong(argbColor(DsColors::snackAction)).withSize(14); }
+DsTextStyle titleStyle() {
+  return Ds::bodyStrong(Qt::white).withSize(14);
+}
+DsTextStyle messageStyle() {
+  return Ds::label(white(0.75));
+}
+DsTextStyle detailsStyle() {
+  return Ds::small(white(0.55));
+}
+DsTextStyle actionStyle() {
+  return Ds::bodyStrong(argbColor(DsColors::snackAction)).withSize(14);
+}
 
 }  // namespace
 
@@ -67,7 +77,9 @@ void DsSnack::undo(const QWidget* context, const QString& text, std::function<vo
 
 // ---- DsSnackHost
 
-DsSnackHost::DsSnackHost(QWidget* s) : QObject(s), scope(s) { scope->installEventFilter(this); }
+DsSnackHost::DsSnackHost(QWidget* s) : QObject(s), scope(s) {
+  scope->installEventFilter(this);
+}
 
 DsSnackHost* DsSnackHost::install(QWidget* scope) {
   if (auto* existing = scope->findChild<DsSnackHost*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
@@ -80,7 +92,9 @@ DsSnackHost* DsSnackHost::of(const QWidget* context) {
   return nullptr;
 }
 
-void DsSnackHost::setTimeScaleForTest(double s) { timeScale() = s; }
+void DsSnackHost::setTimeScaleForTest(double s) {
+  timeScale() = s;
+}
 
 void DsSnackHost::showSnack(DsSnackBody body, int durationMs, std::optional<DsSnackAction> action) {
   hideCurrent();
@@ -198,7 +212,9 @@ void DsSnackBar::resizeEvent(QResizeEvent*) {
   }
 }
 
-double DsSnackBar::countdownFraction() const { return countdown ? countdown->currentValue().toDouble() : 1.0; }
+double DsSnackBar::countdownFraction() const {
+  return countdown ? countdown->currentValue().toDouble() : 1.0;
+}
 
 void DsSnackBar::fade(double to, int ms, std::function<void()> then) {
   opacityAnim->stop();

@@ -21,10 +21,14 @@ QStringList registerAppFonts(const QString& folder) {
 
 QString iconFamily(IconStyle style) {
   switch (style) {
-    case IconStyle::Regular: return "Phosphor";
-    case IconStyle::Bold: return "Phosphor-Bold";
-    case IconStyle::Fill: return "Phosphor-Fill";
-    case IconStyle::Duotone: return "Phosphor-Duotone";
+    case IconStyle::Regular:
+      return "Phosphor";
+    case IconStyle::Bold:
+      return "Phosphor-Bold";
+    case IconStyle::Fill:
+      return "Phosphor-Fill";
+    case IconStyle::Duotone:
+      return "Phosphor-Duotone";
   }
   return "Phosphor";
 }
@@ -32,7 +36,8 @@ QString iconFamily(IconStyle style) {
 QFont iconFont(IconStyle style, double size) {
   QFont f;
   f.setFamilies({iconFamily(style)});
-  f.setPointSizeF(size * 72.0 / (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0));
+  f.setPointSizeF(size * 72.0 /
+                  (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0));
   f.setHintingPreference(QFont::PreferNoHinting);
   return f;
 }

@@ -96,7 +96,9 @@ NoteTitle::NoteTitle(QString t, std::function<void(const QString&)> rename, std:
   edit->setFont(textStyle().font());
   edit->setStyleSheet(
       "QLineEdit { background: white; border: 1px solid #D5DBE3; border-radius: 12px; padding: 11px 7px; "
-      "color: " + textStyle().color.name() + "; }"
+      "color: " +
+      textStyle().color.name() +
+      "; }"
       "QLineEdit:focus { border: 2px solid #4F7CF7; padding: 10px 6px; }");
   edit->hide();
   edit->installEventFilter(this);
@@ -107,7 +109,9 @@ NoteTitle::NoteTitle(QString t, std::function<void(const QString&)> rename, std:
   connect(edit, &NoteTitleField::cancelled, this, &NoteTitle::cancel);
 }
 
-DsTextStyle NoteTitle::textStyle() const { return style ? *style : Ds::title(colour); }
+DsTextStyle NoteTitle::textStyle() const {
+  return style ? *style : Ds::title(colour);
+}
 
 void NoteTitle::setTitle(const QString& t) {
   current = t;

@@ -13,9 +13,13 @@ namespace {
 constexpr int kUndoDepth = 200;
 constexpr qint64 kBurstMs = 900;
 
-QDateTime year2000() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime); }
+QDateTime year2000() {
+  return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
+}
 
-const Sym* symOf(const Atom* a) { return a ? a->as<Sym>() : nullptr; }
+const Sym* symOf(const Atom* a) {
+  return a ? a->as<Sym>() : nullptr;
+}
 
 bool symIs(const Atom* a, QStringView s) {
   const Sym* sym = symOf(a);
@@ -34,14 +38,42 @@ bool oneOf(const QString& s, std::initializer_list<const char16_t*> options) {
   return false;
 }
 
-bool isAsciiAlnum(const QString& s) { return s.size() == 1 && (isAsciiLetter(s[0]) || isAsciiDigit(s[0])); }
-bool isCapital(const QString& s) { return s.size() == 1 && s[0] >= u'A' && s[0] <= u'Z'; }
-bool isLowerAscii(const QString& s) { return s.size() == 1 && s[0] >= u'a' && s[0] <= u'z'; }
+bool isAsciiAlnum(const QString& s) {
+  return s.size() == 1 && (isAsciiLetter(s[0]) || isAsciiDigit(s[0]));
+}
+bool isCapital(const QString& s) {
+  return s.size() == 1 && s[0] >= u'A' && s[0] <= u'Z';
+}
+bool isLowerAscii(const QString& s) {
+  return s.size() == 1 && s[0] >= u'a' && s[0] <= u'z';
+}
 
 bool isSeparator(const QString& s) {
-  return oneOf(s, {u"+", u"-", u"=", u"<", u">", u",", u";", u":", u"\\pm", u"\\mp", u"\\le", u"\\ge", u"\\ne",
-                   u"\\approx", u"\\to", u"\\Rightarrow", u"\\Leftrightarrow", u"\\longrightarrow",
-                   u"\\longrightleftharpoons", u"\\,", u"\\;", u"\\quad", u"\\div", u"\\perp", u"\\parallel",
+  return oneOf(s, {u"+",
+                   u"-",
+                   u"=",
+                   u"<",
+                   u">",
+                   u",",
+                   u";",
+                   u":",
+                   u"\\pm",
+                   u"\\mp",
+                   u"\\le",
+                   u"\\ge",
+                   u"\\ne",
+                   u"\\approx",
+                   u"\\to",
+                   u"\\Rightarrow",
+                   u"\\Leftrightarrow",
+                   u"\\longrightarrow",
+                   u"\\longrightleftharpoons",
+                   u"\\,",
+                   u"\\;",
+                   u"\\quad",
+                   u"\\div",
+                   u"\\perp",
+                   u"\\parallel",
                    u"{,}"});
 }
 
@@ -87,8 +119,8 @@ void fill(MathRow& r, AtomList& operand, bool& placed) {
 }  // namespace
 
 bool isBigOperator(const QString& symbol) {
-  return oneOf(symbol, {u"\\int", u"\\iint", u"\\oint", u"\\sum", u"\\prod", u"\\lim", u"\\max", u"\\min",
-                        u"\\bigcup", u"\\bigcap"});
+  return oneOf(symbol, {u"\\int", u"\\iint", u"\\oint", u"\\sum", u"\\prod", u"\\lim", u"\\max", u"\\min", u"\\bigcup",
+                        u"\\bigcap"});
 }
 
 FormulaEditor::FormulaEditor(const QString& latex, QObject* parent)
@@ -99,11 +131,17 @@ FormulaEditor::FormulaEditor(const QString& latex, QObject* parent)
 
 FormulaEditor::~FormulaEditor() = default;
 
-QString FormulaEditor::latex() const { return toLatex(*root_); }
+QString FormulaEditor::latex() const {
+  return toLatex(*root_);
+}
 
-Emitted FormulaEditor::display() const { return emitLatex(*root_, true, openPiece_); }
+Emitted FormulaEditor::display() const {
+  return emitLatex(*root_, true, openPiece_);
+}
 
-bool FormulaEditor::chemistry() const { return hasChemistry(*root_); }
+bool FormulaEditor::chemistry() const {
+  return hasChemistry(*root_);
+}
 
 void FormulaEditor::type(const QString& text) {
   snapshot(text.size() == 1 && text != u" ");
@@ -141,7 +179,9 @@ void FormulaEditor::put(AtomPtr atom) {
   ++index_;
 }
 
-Atom* FormulaEditor::prev() const { return index_ > 0 ? row_->at(index_ - 1) : nullptr; }
+Atom* FormulaEditor::prev() const {
+  return index_ > 0 ? row_->at(index_ - 1) : nullptr;
+}
 
 AtomPtr FormulaEditor::removePrev() {
   AtomPtr a = row_->removeAt(index_ - 1);
@@ -178,9 +218,13 @@ bool FormulaEditor::isSupRow() const {
   return s && s->sup() == row_;
 }
 
-bool FormulaEditor::isScriptRow() const { return row_->parent() && row_->parent()->as<Script>(); }
+bool FormulaEditor::isScriptRow() const {
+  return row_->parent() && row_->parent()->as<Script>();
+}
 
-bool FormulaEditor::mayNest(int extra) const { return depthOf(*row_) + extra <= kMaxNesting; }
+bool FormulaEditor::mayNest(int extra) const {
+  return depthOf(*row_) + extra <= kMaxNesting;
+}
 
 // ---- the input rules
 
@@ -370,7 +414,7 @@ void FormulaEditor::typeRules(const QString& s) {
     const char16_t* s;
     const char16_t* result;
   };
-  static const Combo table[] = {{u"+", u"-", u"\\pm"}, {u"-", u"+", u"\\mp"},   {u"<", u"=", u"\\le"},
+  static const Combo table[] = {{u"+", u"-", u"\\pm"}, {u"-", u"+", u"\\mp"}, {u"<", u"=", u"\\le"},
                                 {u">", u"=", u"\\ge"}, {u"!", u"=", u"\\ne"}, {u"\\sim", u"=", u"\\approx"}};
   for (const Combo& c : table) {
     if (D == QStringView(c.d) && s == QStringView(c.s)) {
@@ -772,7 +816,9 @@ void FormulaEditor::shortcut() {
   }
 }
 
-void FormulaEditor::flushShortcut() { flushAt(index_); }
+void FormulaEditor::flushShortcut() {
+  flushAt(index_);
+}
 
 void FormulaEditor::flushAt(int count, const QString& next) {
   if (count < 0 || count > row_->size()) return;

@@ -6,7 +6,9 @@
 
 namespace plumwick {
 
-MathRow::MathRow(AtomList atoms) { insertAll(0, std::move(atoms)); }
+MathRow::MathRow(AtomList atoms) {
+  insertAll(0, std::move(atoms));
+}
 
 MathRow::~MathRow() = default;
 
@@ -107,9 +109,13 @@ std::vector<MathRow*> Grid::rows() const {
   return r;
 }
 
-RowPtr makeRow(AtomList atoms) { return std::make_unique<MathRow>(std::move(atoms)); }
+RowPtr makeRow(AtomList atoms) {
+  return std::make_unique<MathRow>(std::move(atoms));
+}
 
-AtomPtr makeSym(const QString& symbol) { return std::make_unique<Sym>(symbol); }
+AtomPtr makeSym(const QString& symbol) {
+  return std::make_unique<Sym>(symbol);
+}
 
 bool hasChemistry(const MathRow& row) {
   for (int i = 0; i < row.size(); ++i) {

@@ -189,7 +189,9 @@ class Grid : public Atom {
   std::vector<std::vector<RowPtr>> adoptAll(std::vector<std::vector<RowPtr>> c);
 };
 
-inline RowPtr makeRow() { return std::make_unique<MathRow>(); }
+inline RowPtr makeRow() {
+  return std::make_unique<MathRow>();
+}
 RowPtr makeRow(AtomList atoms);
 AtomPtr makeSym(const QString& symbol);
 

@@ -50,9 +50,7 @@ class Parser {
 
  private:
   bool atEnd() const { return pos_ >= src_.size(); }
-  QChar peek(qsizetype ahead = 0) const {
-    return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : QChar();
-  }
+  QChar peek(qsizetype ahead = 0) const { return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : QChar(); }
   bool at(QStringView s) const { return src_.mid(std::min(pos_, src_.size())).startsWith(s); }
   // A control word at pos that is exactly `word` (not the start of a longer one).
   bool atWord(QStringView word) const {

@@ -218,6 +218,8 @@ Emitted emitLatex(const MathRow& row, bool editing, const Piece* open) {
   return std::move(w.out);
 }
 
-QString toLatex(const MathRow& row) { return emitLatex(row).latex.trimmed(); }
+QString toLatex(const MathRow& row) {
+  return emitLatex(row).latex.trimmed();
+}
 
 }  // namespace plumwick

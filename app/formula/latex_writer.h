@@ -29,8 +29,8 @@ struct Emitted {
 // The grey box written into empty rows while editing.
 inline constexpr char16_t kPlaceholderBox[] = u"{\\color{#C3CBD7}\\square}";
 
-// The writer (named emitLatex: `emit` is a Qt keyword). `editing` writes placeholder boxes into empty rows; `open` is the piece being
-// typed, if any.
+// The writer (named emitLatex: `emit` is a Qt keyword). `editing` writes placeholder boxes into empty rows; `open` is
+// the piece being typed, if any.
 Emitted emitLatex(const MathRow& row, bool editing = false, const Piece* open = nullptr);
 // The stored form: plain LaTeX without leading or trailing white space.
 QString toLatex(const MathRow& row);

@@ -23,12 +23,22 @@ const QSet<QString>& elements() {
   return set;
 }
 
-bool isElement(QStringView s) { return elements().contains(s.toString()); }
+bool isElement(QStringView s) {
+  return elements().contains(s.toString());
+}
 
-bool isUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
-bool isLower(QChar c) { return c >= u'a' && c <= u'z'; }
-bool isSign(QChar c) { return c == u'+' || c == u'-'; }
-bool isWordChar(QChar c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_'; }
+bool isUpper(QChar c) {
+  return c >= u'A' && c <= u'Z';
+}
+bool isLower(QChar c) {
+  return c >= u'a' && c <= u'z';
+}
+bool isSign(QChar c) {
+  return c == u'+' || c == u'-';
+}
+bool isWordChar(QChar c) {
+  return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_';
+}
 
 // Length of the trailing charge: an optional "^", an optional "{", digits, a
 // sign and an optional "}"; 0 when the word has none.
@@ -47,9 +57,9 @@ qsizetype chargeLength(QStringView w) {
 }
 
 const QRegularExpression& unitFactor() {
-  static const QRegularExpression re(QStringLiteral(
-      u"^(?:[GMkhdcm\u00B5un]?(?:m|s|g|N|J|W|V|A|Hz|Pa|mol|K|C|L|l|eV|Wh|bar|\u03A9|ohm|T|F)"
-      u"|h|min|\u00B0C|degC|\u00B0|deg|%)(?:\\^?-?\\d+)?$"));
+  static const QRegularExpression re(
+      QStringLiteral(u"^(?:[GMkhdcm\u00B5un]?(?:m|s|g|N|J|W|V|A|Hz|Pa|mol|K|C|L|l|eV|Wh|bar|\u03A9|ohm|T|F)"
+                     u"|h|min|\u00B0C|degC|\u00B0|deg|%)(?:\\^?-?\\d+)?$"));
   return re;
 }
 
@@ -73,18 +83,17 @@ QString replaceWord(const QString& text, QStringView word, const QString& by) {
 
 const std::vector<ShortcutEntry>& shortcuts() {
   static const std::vector<ShortcutEntry> table = [] {
-    const char* const keys[] = {"hbar",  "infty", "sqrt",   "root", "abs",   "vec",   "bar",   "xx",     "deg",
-                                "inf",   "perp",  "para",   "angle", "NN",   "ZZ",    "QQ",    "RR",     "sin",
-                                "cos",   "tan",   "ln",     "log",  "exp",   "lim",   "min",   "max",    "int",
-                                "sum",   "prod",  "alpha",  "beta", "gamma", "delta", "epsilon", "eta",  "theta",
-                                "lambda", "mu",   "nu",     "pi",   "rho",   "sigma", "tau",   "phi",    "omega",
-                                "Gamma", "Delta", "Theta",  "Lambda", "Sigma", "Phi", "Omega"};
+    const char* const keys[] = {"hbar",   "infty", "sqrt",  "root",   "abs",   "vec",   "bar",     "xx",  "deg",
+                                "inf",    "perp",  "para",  "angle",  "NN",    "ZZ",    "QQ",      "RR",  "sin",
+                                "cos",    "tan",   "ln",    "log",    "exp",   "lim",   "min",     "max", "int",
+                                "sum",    "prod",  "alpha", "beta",   "gamma", "delta", "epsilon", "eta", "theta",
+                                "lambda", "mu",    "nu",    "pi",     "rho",   "sigma", "tau",     "phi", "omega",
+                                "Gamma",  "Delta", "Theta", "Lambda", "Sigma", "Phi",   "Omega"};
     const std::pair<const char*, const char*> special[] = {
-        {"sqrt", "\\sqrt{#?}"},        {"root", "\\sqrt[#?]{#?}"}, {"abs", "\\left|#?\\right|"},
-        {"vec", "\\vec{#?}"},          {"bar", "\\overline{#?}"},  {"xx", "\\times"},
-        {"deg", "^{\\circ}"},          {"inf", "\\infty"},         {"para", "\\parallel"},
-        {"NN", "\\mathbb{N}"},         {"ZZ", "\\mathbb{Z}"},      {"QQ", "\\mathbb{Q}"},
-        {"RR", "\\mathbb{R}"},         {"epsilon", "\\varepsilon"}, {"phi", "\\varphi"}};
+        {"sqrt", "\\sqrt{#?}"},    {"root", "\\sqrt[#?]{#?}"},  {"abs", "\\left|#?\\right|"}, {"vec", "\\vec{#?}"},
+        {"bar", "\\overline{#?}"}, {"xx", "\\times"},           {"deg", "^{\\circ}"},         {"inf", "\\infty"},
+        {"para", "\\parallel"},    {"NN", "\\mathbb{N}"},       {"ZZ", "\\mathbb{Z}"},        {"QQ", "\\mathbb{Q}"},
+        {"RR", "\\mathbb{R}"},     {"epsilon", "\\varepsilon"}, {"phi", "\\varphi"}};
     std::vector<ShortcutEntry> t;
     for (const char* k : keys) {
       QString value = QStringLiteral("\\") + QString::fromLatin1(k);
@@ -277,7 +286,9 @@ QString unescapeText(QStringView text) {
   return out;
 }
 
-bool isDigit(QStringView text) { return text.size() == 1 && isAsciiDigit(text[0]); }
+bool isDigit(QStringView text) {
+  return text.size() == 1 && isAsciiDigit(text[0]);
+}
 
 bool isLetter(QStringView text) {
   if (text.size() != 1) return false;

@@ -44,6 +44,8 @@ bool isLetter(QStringView text);
 inline bool isAsciiLetter(QChar c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
-inline bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+inline bool isAsciiDigit(QChar c) {
+  return c >= u'0' && c <= u'9';
+}
 
 }  // namespace plumwick

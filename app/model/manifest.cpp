@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/base/pool_run.h"
-#include "app/model/strict_json.h"
 #include "app/base/json_text.h"
+#include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
+#include "app/model/strict_json.h"
 
 namespace plumwick {
 

@@ -241,7 +241,8 @@ std::pair<QString, QString> delimiters(const Mark& m, detail::WriteMode mode) {
   const bool tags = mode == detail::WriteMode::tags;
   auto either = [tags](const char* tag, const char* mark) {
     const QString t = QString::fromLatin1(tag);
-    return tags ? std::pair{"<" + t + ">", "</" + t + ">"} : std::pair{QString::fromLatin1(mark), QString::fromLatin1(mark)};
+    return tags ? std::pair{"<" + t + ">", "</" + t + ">"}
+                : std::pair{QString::fromLatin1(mark), QString::fromLatin1(mark)};
   };
   switch (m.kind) {
     case Kind::bold:

@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include "app/model/note_paths.h"
-#include "app/base/pool_run.h"
-#include "app/model/strict_json.h"
 #include "app/base/app_module.h"
 #include "app/base/json_text.h"
+#include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
+#include "app/model/note_paths.h"
+#include "app/model/strict_json.h"
 
 namespace plumwick {
 namespace {

@@ -29,7 +29,6 @@ constexpr double S = 8;
 constexpr double widestLine = 1'000'000;
 constexpr int objectType = QTextFormat::UserObject + 1;
 
-
 // Names the styled text uses mapped onto the families the program ships, so
 // that a font installed on one machine never changes the layout.
 QStringList engineFamilies(const QStringList& families) {

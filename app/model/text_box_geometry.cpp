@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/model/styled_display.h"
 #include "app/base/app_module.h"
+#include "app/model/styled_display.h"
 
 namespace plumwick::textBox {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/pdf/pdf_engine.h"
 #include "app/base/trace.h"
+#include "app/pdf/pdf_engine.h"
 
 namespace plumwick {
 

@@ -49,9 +49,13 @@ PdfEngine::PdfEngine() : worker(std::make_unique<Worker>()) {
   worker->thread = std::thread([w = worker.get()] { w->run(); });
 }
 
-PdfEngine::~PdfEngine() { stop(false); }
+PdfEngine::~PdfEngine() {
+  stop(false);
+}
 
-void PdfEngine::shutdown() { stop(true); }
+void PdfEngine::shutdown() {
+  stop(true);
+}
 
 void PdfEngine::stop(bool dropQueued) {
   std::deque<std::function<void()>> dropped;

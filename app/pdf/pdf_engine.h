@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/pdf/pdf_provider.h"
 #include "app/base/pool_run.h"
+#include "app/pdf/pdf_provider.h"
 
 namespace plumwick {
 

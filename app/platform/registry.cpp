@@ -59,8 +59,7 @@ QFuture<std::optional<QString>> XdgRegistry::read(const QString& key, const QStr
     if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) return readyValue(std::nullopt);
     return readyValue(pdfCommandOf(QString::fromUtf8(f.read(1 << 20))));
   }
-  if (key.compare(RegistryKeys::userPdfChoice, Qt::CaseInsensitive) == 0 && valueName == "ProgId")
-    return userChoice();
+  if (key.compare(RegistryKeys::userPdfChoice, Qt::CaseInsensitive) == 0 && valueName == "ProgId") return userChoice();
   return readyValue(std::nullopt);
 }
 

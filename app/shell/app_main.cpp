@@ -5,14 +5,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/base/app_module.h"
+#include "app/base/frame_clock.h"
+#include "app/base/trace.h"
 #include "app/design/ds.h"
 #include "app/design/fonts.h"
 #include "app/model/text_box_geometry.h"
-#include "app/base/app_module.h"
-#include "app/base/frame_clock.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/plumwick_app.h"
-#include "app/base/trace.h"
 #include "app/shell/updater.h"
 
 namespace plumwick {
@@ -47,7 +47,9 @@ void handleOpenCall(const MethodCall& call, const MethodResult& result) {
   result.success();
 }
 
-MethodChannel* filesChannel() { return files().get(); }
+MethodChannel* filesChannel() {
+  return files().get();
+}
 
 PlumwickApp* appMain(EngineApi& engine) {
   Trace::once("app started");

@@ -48,7 +48,9 @@ void ErrorView::paintEvent(QPaintEvent*) {
   p.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message);
 }
 
-GuardedScreen::GuardedScreen(Builder b, QWidget* parent) : QWidget(parent), builder(std::move(b)) { rebuild(); }
+GuardedScreen::GuardedScreen(Builder b, QWidget* parent) : QWidget(parent), builder(std::move(b)) {
+  rebuild();
+}
 
 void GuardedScreen::rebuild() {
   QWidget* next = nullptr;
@@ -65,7 +67,9 @@ void GuardedScreen::rebuild() {
   }
 }
 
-ErrorView* GuardedScreen::errorView() const { return qobject_cast<ErrorView*>(current.data()); }
+ErrorView* GuardedScreen::errorView() const {
+  return qobject_cast<ErrorView*>(current.data());
+}
 
 void GuardedScreen::resizeEvent(QResizeEvent*) {
   if (current) current->setGeometry(rect());

@@ -53,7 +53,9 @@ QFuture<std::optional<QString>> choosePicture() {
   return chooseOne(openDialog(QString(), {"Images (*.bmp *.gif *.jpeg *.jpg *.png *.webp)"}));
 }
 
-QFuture<std::optional<QString>> choosePdf() { return chooseOne(openDialog(QString(), {"PDF (*.pdf)"})); }
+QFuture<std::optional<QString>> choosePdf() {
+  return chooseOne(openDialog(QString(), {"PDF (*.pdf)"}));
+}
 
 QFuture<bool> saveFileAs(const QString& suggestedName, const QByteArray& bytes, const QString& title) {
   auto promise = std::make_shared<QPromise<bool>>();

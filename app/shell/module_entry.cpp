@@ -1,9 +1,10 @@
 // The one C entry point of the application module.
-#include <QFileInfo>
 #include <dlfcn.h>
 
-#include "app/shell/app_main.h"
+#include <QFileInfo>
+
 #include "app/base/app_module.h"
+#include "app/shell/app_main.h"
 
 extern "C" __attribute__((visibility("default"))) bool plumwick_app_main(plumwick::EngineApi* engine) {
   if (!engine || !engine->view) return false;

@@ -69,9 +69,8 @@ QFuture<bool> pdfDefaultSuggestion(Registry& registry, const QString& executable
         give(answer, !isOwnClass(*choice));
         return;
       }
-      afterRead(reg->read(RegistryKeys::machinePdfClass, QString()), answer, [answer](auto machine) {
-        give(answer, machine && !isOwnClass(*machine));
-      });
+      afterRead(reg->read(RegistryKeys::machinePdfClass, QString()), answer,
+                [answer](auto machine) { give(answer, machine && !isOwnClass(*machine)); });
     });
   });
   return result;

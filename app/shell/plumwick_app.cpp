@@ -2,9 +2,9 @@
 
 #include <QFutureWatcher>
 
+#include "app/base/app_module.h"
 #include "app/design/ds_snack.h"
 #include "app/home/launcher.h"
-#include "app/base/app_module.h"
 #include "app/shell/error_screen.h"
 #include "app/shell/update_state.h"
 #include "app/shell/updater.h"
@@ -32,7 +32,9 @@ PlumwickApp::~PlumwickApp() {
   if (updateTimer) updateTimer->stop();
 }
 
-void PlumwickApp::resizeEvent(QResizeEvent*) { screen->setGeometry(rect()); }
+void PlumwickApp::resizeEvent(QResizeEvent*) {
+  screen->setGeometry(rect());
+}
 
 void PlumwickApp::requestExit(std::function<void()> allow) {
   if (exiting) return;

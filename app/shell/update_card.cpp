@@ -20,8 +20,12 @@ constexpr char16_t highlightGlyph = 0xE182;
 const QString restartLabel = QStringLiteral("Restart now");
 
 // A highlight's title and text in the kit's own styles.
-DsTextStyle highlightTitle() { return Ds::bodyStrong(); }
-DsTextStyle highlightText() { return Ds::label(); }
+DsTextStyle highlightTitle() {
+  return Ds::bodyStrong();
+}
+DsTextStyle highlightText() {
+  return Ds::label();
+}
 
 // Wrapped text with the style's fixed line height; lines and their tops.
 struct Wrapped {
@@ -86,8 +90,8 @@ HighlightsGrid highlightsGrid(double width, const std::vector<Highlight>& highli
     std::vector<QRectF> cells;
     for (std::size_t col = 0; col < std::size_t(g.columns) && row * g.columns + col < shown; ++col) {
       const Highlight& h = highlights[row * g.columns + col];
-      const double height = std::max(20.0, wrap(h.title, highlightTitle(), textWidth).height +
-                                               wrap(h.text, highlightText(), textWidth).height);
+      const double height = std::max(
+          20.0, wrap(h.title, highlightTitle(), textWidth).height + wrap(h.text, highlightText(), textWidth).height);
       cells.emplace_back(col * (g.itemWidth + 16), top, g.itemWidth, height);
       rowHeight = std::max(rowHeight, height);
     }
@@ -163,11 +167,17 @@ UpdateCard::Layout UpdateCard::layoutFor(double width) const {
   return l;
 }
 
-std::optional<HighlightsGrid> UpdateCard::grid() const { return layoutFor(width()).highlights; }
+std::optional<HighlightsGrid> UpdateCard::grid() const {
+  return layoutFor(width()).highlights;
+}
 
-int UpdateCard::heightForWidth(int w) const { return int(layoutFor(w).height); }
+int UpdateCard::heightForWidth(int w) const {
+  return int(layoutFor(w).height);
+}
 
-QSize UpdateCard::sizeHint() const { return QSize(800, heightForWidth(800)); }
+QSize UpdateCard::sizeHint() const {
+  return QSize(800, heightForWidth(800));
+}
 
 void UpdateCard::paintEvent(QPaintEvent*) {
   QPainter p(this);

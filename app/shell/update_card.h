@@ -15,7 +15,7 @@ namespace plumwick {
 // What the card says and offers for a notice.
 struct UpdateCardContent {
   QString title, message, closeLabel;
-  bool restartAction = false;  // the tonal "Restart now" button
+  bool restartAction = false;         // the tonal "Restart now" button
   std::vector<Highlight> highlights;  // the grid: at most the first four
 };
 UpdateCardContent updateCardContent(const UpdateNotice& notice);

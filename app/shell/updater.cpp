@@ -38,7 +38,9 @@ QFuture<T> readyFuture(T value) {
 }
 
 // The continuations of the update steps run on the UI loop.
-QObject* uiContext() { return QCoreApplication::instance(); }
+QObject* uiContext() {
+  return QCoreApplication::instance();
+}
 
 std::optional<std::vector<long long>> versionNumbers(const QString& version) {
   const QString head = version.section('+', 0, 0);
@@ -169,7 +171,8 @@ QFuture<QByteArray> fetch(const Settings& s, const QUrl& url, qint64 limit) {
 
   connectTimer->setSingleShot(true);
   headTimer->setSingleShot(true);
-  QObject::connect(connectTimer, &QTimer::timeout, client, [finish] { finish(QStringLiteral("connection timed out")); });
+  QObject::connect(connectTimer, &QTimer::timeout, client,
+                   [finish] { finish(QStringLiteral("connection timed out")); });
   QObject::connect(headTimer, &QTimer::timeout, client, [finish] { finish(QStringLiteral("no response")); });
   QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
   QObject::connect(reply, &QNetworkReply::metaDataChanged, client, [connectTimer, headTimer, headOk, done] {
@@ -218,8 +221,7 @@ std::optional<UpdateInfo> offerOf(const Settings& s, const QByteArray& manifest,
   const std::string platform = s.platform.toStdString();
   const auto entry = root.find(platform);
   const auto version = root.find("version");
-  if (entry == root.end() || !entry->is_object() || version == root.end() || !version->is_string())
-    return std::nullopt;
+  if (entry == root.end() || !entry->is_object() || version == root.end() || !version->is_string()) return std::nullopt;
   if (!Updater::isNewer(QString::fromStdString(version->get<std::string>()), s.version)) return std::nullopt;
   nlohmann::ordered_json map = nlohmann::ordered_json::object();
   map["version"] = *version;
@@ -278,34 +280,33 @@ QFuture<std::optional<QString>> downloadWith(const Settings& s, const UpdateInfo
     return promise->future();
   }
   fetch(s, QUrl(info.url), Updater::installerLimit)
-      .then(uiContext(),
-            [info, target = *target, promise](QFuture<QByteArray> f) {
-              QByteArray bytes;
-              try {
-                bytes = f.result();
-              } catch (const std::exception&) {
-                promise->addResult(std::nullopt);
-                promise->finish();
-                return;
-              }
-              // Hashing and writing up to 400 MiB stays off the UI loop.
-              QtConcurrent::run([info, target, bytes = std::move(bytes)]() -> std::optional<QString> {
-                if (hexSha256(bytes) != info.sha256) return std::nullopt;
-                if (!writeFile(target, bytes, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-                  QFile::remove(target);
-                  return std::nullopt;
-                }
-                return target;
-              }).then(uiContext(), [promise](QFuture<std::optional<QString>> written) {
-                std::optional<QString> path;
-                try {
-                  path = written.result();
-                } catch (const std::exception&) {
-                }
-                promise->addResult(std::move(path));
-                promise->finish();
-              });
-            });
+      .then(uiContext(), [info, target = *target, promise](QFuture<QByteArray> f) {
+        QByteArray bytes;
+        try {
+          bytes = f.result();
+        } catch (const std::exception&) {
+          promise->addResult(std::nullopt);
+          promise->finish();
+          return;
+        }
+        // Hashing and writing up to 400 MiB stays off the UI loop.
+        QtConcurrent::run([info, target, bytes = std::move(bytes)]() -> std::optional<QString> {
+          if (hexSha256(bytes) != info.sha256) return std::nullopt;
+          if (!writeFile(target, bytes, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            QFile::remove(target);
+            return std::nullopt;
+          }
+          return target;
+        }).then(uiContext(), [promise](QFuture<std::optional<QString>> written) {
+          std::optional<QString> path;
+          try {
+            path = written.result();
+          } catch (const std::exception&) {
+          }
+          promise->addResult(std::move(path));
+          promise->finish();
+        });
+      });
   return promise->future();
 }
 
@@ -402,7 +403,9 @@ std::optional<QString> Updater::installerFile(const QString& folder, const QStri
   return QDir(folder).filePath("Plumwick-" + version + ".exe");
 }
 
-bool Updater::verified(const QString& folder, const UpdateInfo& info) { return installerChecksOut(folder, info); }
+bool Updater::verified(const QString& folder, const UpdateInfo& info) {
+  return installerChecksOut(folder, info);
+}
 
 void Updater::clean(const QString& folder) {
   const QDir dir(folder);
@@ -413,7 +416,9 @@ void Updater::clean(const QString& folder) {
   }
 }
 
-QFuture<QByteArray> Updater::get(const QUrl& url, qint64 limit) const { return fetch(cfg, url, limit); }
+QFuture<QByteArray> Updater::get(const QUrl& url, qint64 limit) const {
+  return fetch(cfg, url, limit);
+}
 
 QFuture<std::optional<UpdateInfo>> Updater::check() {
   Settings s = cfg;
@@ -504,9 +509,13 @@ QFuture<bool> Updater::install(bool exitAfter, bool relaunch) {
       });
 }
 
-void Updater::installNow() { install(true, true); }
+void Updater::installNow() {
+  install(true, true);
+}
 
-QFuture<bool> Updater::installOnExit() { return install(false, false); }
+QFuture<bool> Updater::installOnExit() {
+  return install(false, false);
+}
 
 QFuture<void> Updater::newsSeen() {
   const QString file = QDir(updatesFolder()).filePath("whatsnew.json");

@@ -23,8 +23,8 @@ void DesktopFileManager::showItem(const QString& path, std::function<void(bool s
     done(openFolderOf(path));
     return;
   }
-  QDBusMessage message = QDBusMessage::createMethodCall(
-      "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
+  QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                        "org.freedesktop.FileManager1", "ShowItems");
   message << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 5000));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path, done] {
@@ -42,7 +42,8 @@ void revealInFileManager(FileManager& fileManager, const QString& path, std::fun
     done(fileNotFoundText);
     return;
   }
-  fileManager.showItem(info.absoluteFilePath(), [done](bool shown) { done(shown ? QString() : fileManagerFailedText); });
+  fileManager.showItem(info.absoluteFilePath(),
+                       [done](bool shown) { done(shown ? QString() : fileManagerFailedText); });
 }
 
 }  // namespace plumwick::host

@@ -40,7 +40,11 @@ NoteFiles::Layers NoteFiles::desktopLayers() {
 
 NoteFiles::NoteFiles(QWidget* window, MethodChannel* channel, std::shared_ptr<UiTaskQueue> queue, Layers layers,
                      QObject* parent)
-    : QObject(parent), window(window), channel(channel), queue(std::move(queue)), layers(std::move(layers)),
+    : QObject(parent),
+      window(window),
+      channel(channel),
+      queue(std::move(queue)),
+      layers(std::move(layers)),
       notePrinter(new NotePrinter(window, this->layers.printDialog, this)) {
   if (!channel) return;
   QPointer<NoteFiles> self(this);

@@ -31,7 +31,8 @@ QImage readPicture(const QString& path) {
   QImageReader reader(path);
   QImage image = reader.read();
   if (image.isNull())
-    throw PrintError(QString("The page picture %1 could not be read: %2").arg(path, reader.errorString()).toStdString());
+    throw PrintError(
+        QString("The page picture %1 could not be read: %2").arg(path, reader.errorString()).toStdString());
   return image;
 }
 
@@ -88,13 +89,16 @@ bool QtPrintDialog::open(QWidget* window, std::shared_ptr<QPrinter> printer, std
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   // The printer lives as long as its dialog.
-  QObject::connect(dialog, &QDialog::finished, dialog, [printer, done](int result) { done(result == QDialog::Accepted); });
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [printer, done](int result) { done(result == QDialog::Accepted); });
   dialog->open();
   return true;
 }
 
 NotePrinter::NotePrinter(QWidget* window, std::shared_ptr<PrintDialogLayer> dialog, QObject* parent)
-    : QObject(parent), window(window), dialog(std::move(dialog)),
+    : QObject(parent),
+      window(window),
+      dialog(std::move(dialog)),
       makePrinter([] { return std::make_shared<QPrinter>(QPrinter::HighResolution); }) {}
 
 void NotePrinter::printPages(std::vector<PrintPage> list, const QString& title, FailureCallback failed) {

@@ -1,5 +1,7 @@
 #include "host/note_files/share.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -7,14 +9,15 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "host/note_files/file_manager.h"
 #include "host/ui_task_queue.h"
 
 namespace plumwick::host {
 
-QString QtProcessRunner::find(const QString& name) { return QStandardPaths::findExecutable(name); }
+QString QtProcessRunner::find(const QString& name) {
+  return QStandardPaths::findExecutable(name);
+}
 
 void QtProcessRunner::run(const QString& program, const QStringList& arguments,
                           std::function<void(std::optional<SystemError>)> done) {

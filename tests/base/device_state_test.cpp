@@ -1,11 +1,12 @@
 #include "app/base/device_state.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
-#include <cmath>
-#include <limits>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 #include "app/base/json_text.h"
 
@@ -141,9 +142,10 @@ TEST(DeviceState, CloseTabOfUnknownNoteStillWrites) {
 
 TEST(DeviceState, MovedFollowsOnlyExactPaths) {
   QTemporaryDir dir;
-  auto s = stateWith(dir, Json{{"views", {{"A/x.pdf", {{"y", 5.0}, {"zoom", 2.0}}}, {"A/x", {{"y", 1.0}, {"zoom", 1.0}}}}},
-                               {"last", "A/x.pdf"},
-                               {"tabs", Json::array({Json{{"note", "B"}}, Json{{"note", "A/x.pdf"}, {"colour", 1}}})}});
+  auto s =
+      stateWith(dir, Json{{"views", {{"A/x.pdf", {{"y", 5.0}, {"zoom", 2.0}}}, {"A/x", {{"y", 1.0}, {"zoom", 1.0}}}}},
+                          {"last", "A/x.pdf"},
+                          {"tabs", Json::array({Json{{"note", "B"}}, Json{{"note", "A/x.pdf"}, {"colour", 1}}})}});
   s->moved("A/x.pdf", "A/y.pdf");
   EXPECT_FALSE(s->view("A/x.pdf"));
   ASSERT_TRUE(s->view("A/y.pdf"));

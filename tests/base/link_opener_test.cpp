@@ -1,9 +1,10 @@
 #include "app/base/link_opener.h"
 
+#include <gtest/gtest.h>
+
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 

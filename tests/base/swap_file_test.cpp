@@ -1,9 +1,10 @@
 #include "app/base/swap_file.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace plumwick;
 

@@ -1,9 +1,10 @@
 #include "app/base/trace.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace plumwick;
 

@@ -22,9 +22,15 @@ TEST(ChannelCodec, EveryKindOfValueRoundTrips) {
 }
 
 TEST(ChannelCodec, MalformedBytesFailCleanly) {
-  const QByteArray bad[] = {QByteArray(), QByteArray("\x07\x05" "ab", 4), QByteArray("\x03\x01", 2),
-                            QByteArray("\x0c\xff\xff\xff\xff\x0f", 6), QByteArray("\x63", 1),
-                            QByteArray("\x00\x00", 2), QByteArray(2000, '\x0c') + QByteArray(1, '\x00')};
+  const QByteArray bad[] = {QByteArray(),
+                            QByteArray("\x07\x05"
+                                       "ab",
+                                       4),
+                            QByteArray("\x03\x01", 2),
+                            QByteArray("\x0c\xff\xff\xff\xff\x0f", 6),
+                            QByteArray("\x63", 1),
+                            QByteArray("\x00\x00", 2),
+                            QByteArray(2000, '\x0c') + QByteArray(1, '\x00')};
   for (const auto& b : bad) EXPECT_THROW(decodeValue(b), std::runtime_error) << b.toHex().constData();
 }
 

@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/design/brand_marks.h"
 #include "app/design/design_c.h"
@@ -23,8 +24,8 @@ TEST(PlumwickMark, LeafTipAndStemEndAtSize100) {
     MarkPainter(QColor(Qt::black)).paint(p, 100);
   }
   auto alpha = [&](int x, int y) { return qAlpha(img.pixel(x, y)); };
-  EXPECT_GT(alpha(50, 8), 100);  // just under the tip
-  EXPECT_EQ(alpha(50, 3), 0);    // above it
+  EXPECT_GT(alpha(50, 8), 100);   // just under the tip
+  EXPECT_EQ(alpha(50, 3), 0);     // above it
   EXPECT_GT(alpha(50, 95), 100);  // the stem reaches 96 with a round cap
   EXPECT_EQ(alpha(50, 99), 0);
   EXPECT_EQ(img.pixel(50, 50), qRgba(255, 255, 255, 255));  // the white midrib on the leaf
@@ -78,8 +79,9 @@ TEST(CButton, DisabledSelectedAndPressedLooks) {
 
 TEST(CNoteTab, LongTitleIsCutToTheTabsWidth) {
   int opened = 0, closed = 0;
-  CNoteTab tab("A very long note title about the French revolution and its causes", argbColor(DsColors::accent),
-               [&] { ++opened; }, [&] { ++closed; });
+  CNoteTab tab(
+      "A very long note title about the French revolution and its causes", argbColor(DsColors::accent),
+      [&] { ++opened; }, [&] { ++closed; });
   tab.resize(tab.sizeHint());
   tab.show();
   EXPECT_LE(tab.sizeHint().width(), 2 + 12 + CNoteTab::maxContent + 6);
@@ -132,7 +134,8 @@ TEST(NoteTitle, RenameRules) {
   for (const Case& c : cases) {
     QWidget window;
     std::optional<QString> renamed;
-    auto* t = new NoteTitle("Biology", [&](const QString& n) { renamed = n; }, {}, argbColor(DsColors::ink), &window);
+    auto* t = new NoteTitle(
+        "Biology", [&](const QString& n) { renamed = n; }, {}, argbColor(DsColors::ink), &window);
     t->setGeometry(0, 0, 300, 48);
     window.show();
     window.activateWindow();
@@ -154,7 +157,8 @@ TEST(NoteTitle, EscapeCancelsAndUndoStaysInTheField) {
   int renames = 0, pageUndos = 0;
   auto* pageUndo = new QShortcut(QKeySequence("Ctrl+Z"), &window);
   QObject::connect(pageUndo, &QShortcut::activated, [&] { ++pageUndos; });
-  auto* t = new NoteTitle("Maths", [&](const QString&) { ++renames; }, {}, argbColor(DsColors::ink), &window);
+  auto* t = new NoteTitle(
+      "Maths", [&](const QString&) { ++renames; }, {}, argbColor(DsColors::ink), &window);
   t->setGeometry(0, 0, 300, 48);
   window.show();
   window.activateWindow();

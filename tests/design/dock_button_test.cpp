@@ -1,8 +1,10 @@
-#include <QHBoxLayout>
-#include <QTest>
+#include "app/design/dock_button.h"
+
 #include <gtest/gtest.h>
 
-#include "app/design/dock_button.h"
+#include <QHBoxLayout>
+#include <QTest>
+
 #include "app/design/ds.h"
 #include "design_helpers.h"
 #include "tests/support/test_support.h"
@@ -22,7 +24,8 @@ struct Row {
     for (const char* name : {"Pen", "Highlighter", "Eraser"}) {
       DockButtonOptions o;
       o.filled = DsGlyph{0xE3AE, IconStyle::Fill};
-      auto* b = dockButton(name, DsGlyph{0xE3AE, IconStyle::Regular}, [] {}, o);
+      auto* b = dockButton(
+          name, DsGlyph{0xE3AE, IconStyle::Regular}, [] {}, o);
       buttons << b;
       l->addWidget(b);
     }
@@ -114,12 +117,14 @@ TEST(DockButton, LooksOnOffDisabledAndOutsideAGlide) {
   DockButtonOptions o;
   o.filled = DsGlyph{0xE3AF, IconStyle::Fill};
   o.on = true;
-  auto* on = new DockButton("Pen", DsGlyph{0xE3AE, IconStyle::Regular}, [] {}, o, &window);
+  auto* on = new DockButton(
+      "Pen", DsGlyph{0xE3AE, IconStyle::Regular}, [] {}, o, &window);
   auto* off = new DockButton("Lasso", DsGlyph{0xE3AE, IconStyle::Regular}, nullptr, {}, &window);
   DockButtonOptions small;
   small.size = 36;
   small.glyph = QString::fromUtf8("√x");
-  auto* lone = new DockButton("Formula", {}, [] {}, small, &window);
+  auto* lone = new DockButton(
+      "Formula", {}, [] {}, small, &window);
   on->move(0, 0);
   off->move(50, 0);
   lone->move(100, 0);
@@ -138,7 +143,8 @@ TEST(DockButton, LooksOnOffDisabledAndOutsideAGlide) {
   window.resize(500, 100);  // narrow: every button takes a 44-wide slot
   QWidget narrow;
   narrow.resize(500, 100);
-  auto* lone2 = new DockButton("Formula", {}, [] {}, small, &narrow);
+  auto* lone2 = new DockButton(
+      "Formula", {}, [] {}, small, &narrow);
   narrow.show();
   EXPECT_EQ(lone2->width(), 44);
 }

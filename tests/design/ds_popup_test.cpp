@@ -1,11 +1,13 @@
+#include "app/design/ds_popup.h"
+
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/design/ds_button.h"
 #include "app/design/ds_dialog.h"
 #include "app/design/ds_menu.h"
-#include "app/design/ds_popup.h"
 #include "app/design/keyboard_nav.h"
 #include "design_helpers.h"
 #include "tests/support/test_support.h"
@@ -48,7 +50,8 @@ struct Window {
   DsButton* opener;
   Window(QPoint at = {40, 40}) {
     window.resize(800, 600);
-    opener = new DsButton("Menu", [] {}, DsButtonKind::tonal, std::nullopt, 40, &window);
+    opener = new DsButton(
+        "Menu", [] {}, DsButtonKind::tonal, std::nullopt, 40, &window);
     opener->setGeometry(QRect(at, QSize(100, 44)));
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -71,7 +74,8 @@ TEST(DsMenu, DividerGoesBeforeTheDangerGroupOnly) {
   lastItem.label = "Delete lastItem";
   lastItem.danger = true;
   items << lastItem;
-  DsMenuPanel panel(items, [](const QVariant&) {}, false);
+  DsMenuPanel panel(
+      items, [](const QVariant&) {}, false);
   panel.resize(panel.sizeHint());
   panel.show();
   const QList<double> d = panel.dividers();
@@ -160,8 +164,10 @@ TEST(DsDialog, FrameLayoutAndResult) {
   QFuture<DsResult> result = showDialog(w.opener, [&](DsDialogRoute& route) -> QWidget* {
     auto* body = new QLabel("Pages, ink and text move to the bin.");
     body->setWordWrap(true);
-    auto* keep = new DsButton("Keep", [&route] { route.close(false); }, DsButtonKind::ghost);
-    auto* del = new DsButton("Delete", [&route] { route.close(true); }, DsButtonKind::primary);
+    auto* keep = new DsButton(
+        "Keep", [&route] { route.close(false); }, DsButtonKind::ghost);
+    auto* del = new DsButton(
+        "Delete", [&route] { route.close(true); }, DsButtonKind::primary);
     frame = new DialogFrame("Delete this note?", body, {keep, del}, true, 400);
     return frame;
   });
@@ -186,9 +192,8 @@ TEST(DsDialog, FrameLayoutAndResult) {
   bare.show();
   EXPECT_EQ(bare.height() - (bare.bodyRect().bottom() + 1), 24);
 
-  QFuture<DsResult> dismissed = showDialog(w.opener, [](DsDialogRoute&) {
-    return new DialogFrame("Hi", new QLabel("body"), {}, true, 400);
-  });
+  QFuture<DsResult> dismissed =
+      showDialog(w.opener, [](DsDialogRoute&) { return new DialogFrame("Hi", new QLabel("body"), {}, true, 400); });
   QTest::mouseClick(DsOverlayRoute::openOn(&w.window).value(0), Qt::LeftButton, {}, {3, 3});
   EXPECT_FALSE(test::await(dismissed).has_value());
 }

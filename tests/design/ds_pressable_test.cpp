@@ -1,12 +1,14 @@
+#include "app/design/ds_pressable.h"
+
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QPointingDevice>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/design/ds_button.h"
 #include "app/design/ds_motion.h"
-#include "app/design/ds_pressable.h"
 #include "app/design/keyboard_nav.h"
 #include "design_helpers.h"
 #include "tests/support/test_support.h"
@@ -22,8 +24,10 @@ struct Pair {
   int taps = 0;
   explicit Pair(DsButtonKind kind = DsButtonKind::primary) {
     auto* row = new QHBoxLayout(&window);
-    first = new DsButton("Save", [this] { ++taps; }, kind);
-    second = new DsButton("Cancel", [] {}, DsButtonKind::ghost);
+    first = new DsButton(
+        "Save", [this] { ++taps; }, kind);
+    second = new DsButton(
+        "Cancel", [] {}, DsButtonKind::ghost);
     row->addWidget(first);
     row->addWidget(second);
     window.resize(320, 80);
@@ -211,7 +215,8 @@ TEST(DsButton, FillsFollowKindAndHover) {
   QWidget row;
   auto* layout = new QHBoxLayout(&row);
   for (const Case& c : cases) {
-    auto* b = new DsButton("Kind", [] {}, c.kind, DsGlyph{0xE3D4, IconStyle::Regular});
+    auto* b = new DsButton(
+        "Kind", [] {}, c.kind, DsGlyph{0xE3D4, IconStyle::Regular});
     layout->addWidget(b);
     row.show();
     EXPECT_EQ(colorArgb(b->fillNow()), colorArgb(c.idle));

@@ -1,8 +1,10 @@
-#include <QTest>
+#include "app/design/ds_snack.h"
+
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/design/ds_pressable.h"
-#include "app/design/ds_snack.h"
 #include "design_helpers.h"
 #include "tests/support/test_support.h"
 
@@ -34,7 +36,8 @@ TEST(DsSnack, NewProblemReplacesTheShownOneAndGetsItsFullTime) {
   EXPECT_EQ(s.host->current()->durationMs(), 10000);
   DsSnack::problem(s.inner, "Could not save", "Try again.");
   // With motion off the first leaves at once; the second is the only one.
-  ASSERT_TRUE(test::waitUntil([&] { return s.host->current() && s.host->current()->body().title == "Could not save"; }));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return s.host->current() && s.host->current()->body().title == "Could not save"; }));
   int onScreen = 0;
   for (DsSnackBar* b : s.window.findChildren<DsSnackBar*>()) onScreen += b->isVisible() ? 1 : 0;
   EXPECT_EQ(onScreen, 1);
@@ -97,8 +100,9 @@ TEST(DsSnack, LinesOfAProblem) {
   EXPECT_EQ(bar->width(), 420);
   EXPECT_EQ(bar->geometry().bottom() + 1, 500 - 16);
 
-  const QString longDetails = "first line of the error\nsecond line of the error that goes on and on and on "
-                              "and on and on\nthird line\nfourth line and more words to wrap around the bar";
+  const QString longDetails =
+      "first line of the error\nsecond line of the error that goes on and on and on "
+      "and on and on\nthird line\nfourth line and more words to wrap around the bar";
   DsSnack::problem(s.inner, "Could not pack the note", "Try again.", longDetails);
   ASSERT_TRUE(test::waitUntil([&] { return s.host->current() && s.host->current()->body().details; }));
   const QStringList lines = s.host->current()->shownLines(300);

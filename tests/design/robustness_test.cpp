@@ -1,7 +1,8 @@
 // Design-kit controls whose actions change or remove the control itself.
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "app/design/ds_pressable.h"
 

@@ -1,8 +1,9 @@
 // Starts the real program and watches its trace.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 
@@ -10,7 +11,9 @@ using namespace plumwick;
 
 namespace {
 
-QString program() { return QString(PLUMWICK_BUILD_DIR) + "/plumwick"; }
+QString program() {
+  return QString(PLUMWICK_BUILD_DIR) + "/plumwick";
+}
 
 QProcessEnvironment programEnv(const QString& home) {
   auto env = QProcessEnvironment::systemEnvironment();

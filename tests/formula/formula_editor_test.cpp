@@ -27,7 +27,8 @@ struct Case {
 
 void expectAll(std::initializer_list<Case> cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(typed(QString::fromUtf16(c.keys)), QString::fromUtf16(c.latex)) << QString::fromUtf16(c.keys).toStdString();
+    EXPECT_EQ(typed(QString::fromUtf16(c.keys)), QString::fromUtf16(c.latex))
+        << QString::fromUtf16(c.keys).toStdString();
   }
 }
 }  // namespace
@@ -117,26 +118,16 @@ TEST(FormulaEditor, TypesChemistryAndUnits) {
 
 TEST(FormulaEditor, AppliesShortcutWords) {
   expectAll({
-      {u"alpha", u"\\alpha"},
-      {u"beta", u"\\beta"},
-      {u"zeta", u"z\\eta"},
-      {u"pin", u"\\pi n"},
-      {u"inf", u"\\infty"},
-      {u"infty", u"\\infty"},
-      {u"inf+", u"\\infty+"},
-      {u"infa", u"\\infty a"},
-      {u"sinx", u"\\sin x"},
-      {u"xx", u"\\times"},
-      {u"sqrt2", u"\\sqrt{2}"},
-      {u"root3", u"\\sqrt[3]{}"},
-      {u"absx", u"\\left|x\\right|"},
-      {u"vecv", u"\\vec{v}"},
-      {u"barz", u"\\overline{z}"},
-      {u"30deg", u"30^{\\circ}"},
-      {u"x_max", u"x_{\\max}"},
-      {u"x_ab", u"x_{\\mathrm{ab}}"},
-      {u"x_Delta", u"x_{\\Delta}"},
-      {u"RR", u"\\mathbb{R}"},
+      {u"alpha", u"\\alpha"},         {u"beta", u"\\beta"},
+      {u"zeta", u"z\\eta"},           {u"pin", u"\\pi n"},
+      {u"inf", u"\\infty"},           {u"infty", u"\\infty"},
+      {u"inf+", u"\\infty+"},         {u"infa", u"\\infty a"},
+      {u"sinx", u"\\sin x"},          {u"xx", u"\\times"},
+      {u"sqrt2", u"\\sqrt{2}"},       {u"root3", u"\\sqrt[3]{}"},
+      {u"absx", u"\\left|x\\right|"}, {u"vecv", u"\\vec{v}"},
+      {u"barz", u"\\overline{z}"},    {u"30deg", u"30^{\\circ}"},
+      {u"x_max", u"x_{\\max}"},       {u"x_ab", u"x_{\\mathrm{ab}}"},
+      {u"x_Delta", u"x_{\\Delta}"},   {u"RR", u"\\mathbb{R}"},
   });
 }
 
@@ -216,8 +207,8 @@ TEST(FormulaEditor, SelectionIsWrappedOrReplaced) {
     const char* key;
     const char* latex;
   };
-  for (const Sel& s : {Sel{"/", "\\frac{a+b}{}"}, Sel{"(", "\\left(a+b\\right)"}, Sel{"|", "\\left|a+b\\right|"},
-                       Sel{"x", "x"}}) {
+  for (const Sel& s :
+       {Sel{"/", "\\frac{a+b}{}"}, Sel{"(", "\\left(a+b\\right)"}, Sel{"|", "\\left|a+b\\right|"}, Sel{"x", "x"}}) {
     FormulaEditor editor("a+b");
     editor.selectAll();
     editor.type(s.key);

@@ -1,17 +1,22 @@
-#include "tests/formula/tree_helpers.h"
-
 #include <QStringList>
+
+#include "tests/formula/tree_helpers.h"
 
 namespace plumwick::test {
 
 namespace {
 QString kindName(PieceKind k) {
   switch (k) {
-    case PieceKind::word: return "word";
-    case PieceKind::unit: return "unit";
-    case PieceKind::label: return "label";
-    case PieceKind::text: return "text";
-    case PieceKind::raw: return "raw";
+    case PieceKind::word:
+      return "word";
+    case PieceKind::unit:
+      return "unit";
+    case PieceKind::label:
+      return "label";
+    case PieceKind::text:
+      return "text";
+    case PieceKind::raw:
+      return "raw";
   }
   return "?";
 }

@@ -9,8 +9,12 @@ using namespace plumwick;
 using namespace plumwick::test;
 
 namespace {
-QString reread(const QString& latex) { return toLatex(*parseLatex(latex)); }
-QString shapeOf(const QString& latex) { return shape(*parseLatex(latex)); }
+QString reread(const QString& latex) {
+  return toLatex(*parseLatex(latex));
+}
+QString shapeOf(const QString& latex) {
+  return shape(*parseLatex(latex));
+}
 }  // namespace
 
 // The stored forms the writer produces read back into trees that write the
@@ -132,7 +136,8 @@ TEST(LatexReader, ReadsMalformedInputAsFarAsItGoes) {
     EXPECT_EQ(shapeOf(QString::fromUtf16(latex)), QString::fromUtf16(want)) << QString::fromUtf16(latex).toStdString();
   }
   // Text written back from malformed input reads back the same.
-  const char16_t* settled[] = {u"\\left(\\color{red\\right)", u"\\begin{a\\", u"\\xrightarrow{\\text{a}", u"{\\color{x"};
+  const char16_t* settled[] = {u"\\left(\\color{red\\right)", u"\\begin{a\\", u"\\xrightarrow{\\text{a}",
+                               u"{\\color{x"};
   for (const char16_t* f : settled) {
     const QString once = reread(QString::fromUtf16(f));
     EXPECT_EQ(reread(once), once) << QString::fromUtf16(f).toStdString();

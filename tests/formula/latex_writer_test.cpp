@@ -8,8 +8,12 @@ using namespace plumwick;
 using namespace plumwick::test;
 
 namespace {
-QString stored(RowPtr r) { return toLatex(*r); }
-QString editing(RowPtr r) { return emitLatex(*r, true).latex; }
+QString stored(RowPtr r) {
+  return toLatex(*r);
+}
+QString editing(RowPtr r) {
+  return emitLatex(*r, true).latex;
+}
 }  // namespace
 
 TEST(LatexWriter, WritesEachStructure) {
@@ -70,8 +74,7 @@ TEST(LatexWriter, WritesPiecesByKind) {
 }
 
 TEST(LatexWriter, RecordsSpansOfAtomsRowsAndLabels) {
-  RowPtr r = row(sym(u"\\alpha"), sym(u"x"), piece(PieceKind::label, u"heat"),
-                 sub(row(sym(u"a"), sym(u"b"))));
+  RowPtr r = row(sym(u"\\alpha"), sym(u"x"), piece(PieceKind::label, u"heat"), sub(row(sym(u"a"), sym(u"b"))));
   const Emitted e = emitLatex(*r);
   EXPECT_EQ(e.latex, "\\alpha x\\xrightarrow{\\text{heat}}_{\\mathrm{ab}}");
   const auto span = [&](SourceRange s) { return e.latex.mid(s.start, s.end - s.start); };

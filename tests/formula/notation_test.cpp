@@ -11,16 +11,13 @@ TEST(Notation, RecognisesChemicalWords) {
     bool chemical;
   };
   const Case cases[] = {
-      {u"H2O", false, true},       {u"NaCl", false, true},      {u"Ca(OH)2", false, true},
-      {u"Fe3+", false, true},      {u"OH-", false, true},       {u"Cu(s)", false, true},
-      {u"NaCl(aq)", false, true},  {u"Fe^{3+}", false, true},   {u"SO4^{2-}", false, true},
-      {u"H", false, false},        {u"B", false, false},        {u"I", false, false},
-      {u"CO", false, false},       {u"CO", true, true},         {u"NO", true, true},
-      {u"Hi", false, false},       {u"In", false, true},        {u"As", false, true},
-      {u"(NH4)2SO4", false, false}, {u"e-", false, false},      {u"e-", true, true},
-      {u"e^-", true, true},        {u"Area", false, false},     {u"Xy2", false, false},
-      {u"H 2", false, false},      {u"", false, false},         {u"+", false, false},
-      {u"H", true, false},
+      {u"H2O", false, true},      {u"NaCl", false, true},  {u"Ca(OH)2", false, true},    {u"Fe3+", false, true},
+      {u"OH-", false, true},      {u"Cu(s)", false, true}, {u"NaCl(aq)", false, true},   {u"Fe^{3+}", false, true},
+      {u"SO4^{2-}", false, true}, {u"H", false, false},    {u"B", false, false},         {u"I", false, false},
+      {u"CO", false, false},      {u"CO", true, true},     {u"NO", true, true},          {u"Hi", false, false},
+      {u"In", false, true},       {u"As", false, true},    {u"(NH4)2SO4", false, false}, {u"e-", false, false},
+      {u"e-", true, true},        {u"e^-", true, true},    {u"Area", false, false},      {u"Xy2", false, false},
+      {u"H 2", false, false},     {u"", false, false},     {u"+", false, false},         {u"H", true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isChemical(QString::fromUtf16(c.word), c.inChemistry), c.chemical)
@@ -31,7 +28,7 @@ TEST(Notation, RecognisesChemicalWords) {
 TEST(Notation, ChemPrepWritesChargesAsSuperscripts) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
       {u"Fe3+", u"Fe^{3+}"}, {u"2Ca2+", u"2Ca^{2+}"}, {u"SO42-", u"SO4^{2-}"}, {u"PO43-", u"PO4^{3-}"},
-      {u"NH4+", u"NH4+"},    {u"2Na+", u"2Na+"},       {u"H2O", u"H2O"},         {u"OH-", u"OH-"},
+      {u"NH4+", u"NH4+"},    {u"2Na+", u"2Na+"},      {u"H2O", u"H2O"},        {u"OH-", u"OH-"},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(chemPrep(QString::fromUtf16(in)), QString::fromUtf16(out)) << QString::fromUtf16(in).toStdString();
@@ -43,10 +40,10 @@ TEST(Notation, ChemPrepWritesChargesAsSuperscripts) {
 
 TEST(Notation, RecognisesUnits) {
   const std::pair<const char16_t*, bool> cases[] = {
-      {u"m/s", true},  {u"kg m/s^2", true}, {u"kWh", true},  {u"\u00B0C", true}, {u"mol/L", true},
-      {u"s^-1", true}, {u"m s", true},      {u"km/h", true}, {u"m2", true},      {u"\u00B5m", true},
-      {u"k\u03A9", true}, {u"kg\u00B7m", true}, {u"%", true}, {u"degC", true},
-      {u"ms2x", false}, {u"", false},        {u"   ", false}, {u"x", false},     {u"kmin", false},
+      {u"m/s", true},     {u"kg m/s^2", true},  {u"kWh", true},  {u"\u00B0C", true}, {u"mol/L", true},
+      {u"s^-1", true},    {u"m s", true},       {u"km/h", true}, {u"m2", true},      {u"\u00B5m", true},
+      {u"k\u03A9", true}, {u"kg\u00B7m", true}, {u"%", true},    {u"degC", true},    {u"ms2x", false},
+      {u"", false},       {u"   ", false},      {u"x", false},   {u"kmin", false},
   };
   for (const auto& [text, unit] : cases) {
     EXPECT_EQ(isUnit(QString::fromUtf16(text)), unit) << QString::fromUtf16(text).toStdString();

@@ -11,12 +11,65 @@ using namespace plumwick;
 namespace {
 
 const char16_t* const kTokens[] = {
-    u"\\frac", u"{", u"}", u"^", u"_", u"\\left", u"\\right", u"(", u")", u"\\begin{pmatrix}", u"&", u"\\\\",
-    u"\\end{pmatrix}", u"\\sqrt", u"[", u"]", u"\\ce{", u"\\text{", u"\\xrightarrow{",
-    u"\\pu{", u"\\mathbb", u"\\color{red}", u"\\textcolor", u"#?", u"#@", u"x", u"H", u"2", u"\\", u"\x01",
-    u"\x02", u"\U0001D400", u"%", u" ", u"\n", u"\\,", u"{,}", u"\\vec", u"\\mathrm{", u"\\operatorname",
-    u"O", u"+", u"-", u"\\longrightarrow", u"\\to", u".", u"|", u"\\}", u"\\{", u"\\%", u"\r", u"\\text",
-    u"\\binom", u"\\overset", u"\\dfrac", u"\\hat", u"e", u"\\ce", u"\\xrightarrow",
+    u"\\frac",
+    u"{",
+    u"}",
+    u"^",
+    u"_",
+    u"\\left",
+    u"\\right",
+    u"(",
+    u")",
+    u"\\begin{pmatrix}",
+    u"&",
+    u"\\\\",
+    u"\\end{pmatrix}",
+    u"\\sqrt",
+    u"[",
+    u"]",
+    u"\\ce{",
+    u"\\text{",
+    u"\\xrightarrow{",
+    u"\\pu{",
+    u"\\mathbb",
+    u"\\color{red}",
+    u"\\textcolor",
+    u"#?",
+    u"#@",
+    u"x",
+    u"H",
+    u"2",
+    u"\\",
+    u"\x01",
+    u"\x02",
+    u"\U0001D400",
+    u"%",
+    u" ",
+    u"\n",
+    u"\\,",
+    u"{,}",
+    u"\\vec",
+    u"\\mathrm{",
+    u"\\operatorname",
+    u"O",
+    u"+",
+    u"-",
+    u"\\longrightarrow",
+    u"\\to",
+    u".",
+    u"|",
+    u"\\}",
+    u"\\{",
+    u"\\%",
+    u"\r",
+    u"\\text",
+    u"\\binom",
+    u"\\overset",
+    u"\\dfrac",
+    u"\\hat",
+    u"e",
+    u"\\ce",
+    u"\\xrightarrow",
 };
 
 QString randomLatex(std::mt19937& rng, int maxTokens) {
@@ -46,10 +99,10 @@ TEST(FormulaRobustness, RandomLatexRoundTripsStably) {
 }
 
 const char16_t* const kKeys[] = {
-    u"a", u"x", u"d", u"e", u"v", u"H", u"O", u"C", u"l", u"s", u"i", u"n", u"q", u"r", u"t", u"p", u"1",
-    u"2", u"0", u"+", u"-", u"=", u"<", u">", u"/", u"^", u"_", u"(", u")", u"[", u"]", u"|", u"*", u"{",
-    u"}", u"~", u"\\", u"#", u"$", u"%", u"&", u" ", u" ", u".", u",", u"!", u"\x01", u"\U0001F600",
-    u"m", u"k", u"g", u"\u00B0", u"\u00B5",
+    u"a", u"x", u"d", u"e", u"v",    u"H",          u"O", u"C", u"l",  u"s",      u"i",      u"n", u"q", u"r",
+    u"t", u"p", u"1", u"2", u"0",    u"+",          u"-", u"=", u"<",  u">",      u"/",      u"^", u"_", u"(",
+    u")", u"[", u"]", u"|", u"*",    u"{",          u"}", u"~", u"\\", u"#",      u"$",      u"%", u"&", u" ",
+    u" ", u".", u",", u"!", u"\x01", u"\U0001F600", u"m", u"k", u"g",  u"\u00B0", u"\u00B5",
 };
 
 // Random key sequences never break the editor, and its stored text reads back as itself.
@@ -127,7 +180,8 @@ TEST(FormulaRobustness, DeepInputStaysBounded) {
     EXPECT_LE(nestingBelow(*parseLatex(toLatex(*tree))), kMaxNesting + 1);
   }
   FormulaEditor editor;
-  for (int i = 0; i < 3000; ++i) editor.type(i % 3 == 0 ? QStringLiteral("(") : i % 3 == 1 ? QStringLiteral("/") : QStringLiteral("^"));
+  for (int i = 0; i < 3000; ++i)
+    editor.type(i % 3 == 0 ? QStringLiteral("(") : i % 3 == 1 ? QStringLiteral("/") : QStringLiteral("^"));
   editor.type(QStringLiteral("x"));
   EXPECT_LE(nestingBelow(editor.root()), kMaxNesting);
 }

@@ -21,12 +21,24 @@ RowPtr row(A... atoms) {
   return makeRow(std::move(list));
 }
 
-inline AtomPtr sym(const char16_t* s) { return makeSym(QString::fromUtf16(s)); }
-inline AtomPtr piece(PieceKind k, const char16_t* v) { return std::make_unique<Piece>(k, QString::fromUtf16(v)); }
-inline AtomPtr frac(RowPtr n, RowPtr d) { return std::make_unique<Frac>(std::move(n), std::move(d)); }
-inline AtomPtr sup(RowPtr r) { return std::make_unique<Script>(nullptr, std::move(r)); }
-inline AtomPtr sub(RowPtr r) { return std::make_unique<Script>(std::move(r), nullptr); }
-inline AtomPtr subsup(RowPtr b, RowPtr p) { return std::make_unique<Script>(std::move(b), std::move(p)); }
+inline AtomPtr sym(const char16_t* s) {
+  return makeSym(QString::fromUtf16(s));
+}
+inline AtomPtr piece(PieceKind k, const char16_t* v) {
+  return std::make_unique<Piece>(k, QString::fromUtf16(v));
+}
+inline AtomPtr frac(RowPtr n, RowPtr d) {
+  return std::make_unique<Frac>(std::move(n), std::move(d));
+}
+inline AtomPtr sup(RowPtr r) {
+  return std::make_unique<Script>(nullptr, std::move(r));
+}
+inline AtomPtr sub(RowPtr r) {
+  return std::make_unique<Script>(std::move(r), nullptr);
+}
+inline AtomPtr subsup(RowPtr b, RowPtr p) {
+  return std::make_unique<Script>(std::move(b), std::move(p));
+}
 inline AtomPtr root(RowPtr body, RowPtr degree = nullptr) {
   return std::make_unique<Root>(std::move(body), std::move(degree));
 }
@@ -40,4 +52,6 @@ QString shape(const MathRow& row);
 }  // namespace plumwick::test
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}

@@ -1,20 +1,21 @@
 #include "host/forwarding.h"
 
-#include <QDir>
-#include <QFile>
-#include <QLocalSocket>
-#include <QTimer>
-#include <QtEndian>
-#include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
-#include <cstring>
 #include <gtest/gtest.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+#include <cstring>
+#include <string>
 
 #include "host/single_instance.h"
 #include "tests/support/test_support.h"
@@ -92,7 +93,9 @@ QByteArray message(const QByteArray& data, quint32 count, quint64 tag = forwardT
   return out + data;
 }
 
-QByteArray utf16(const std::u16string& s) { return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2)); }
+QByteArray utf16(const std::u16string& s) {
+  return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2));
+}
 
 TEST(Forwarding, ReceiverReadsLikeTheWindowMessage) {
   using S = ParsedPayload::State;
@@ -138,7 +141,8 @@ class ServerTest : public ::testing::Test {
     socket = QDir(dir.path()).filePath("pw.sock");
     ASSERT_TRUE(server.listen(socket));
     QObject::connect(&server, &ForwardingServer::raiseRequested, [this] { ++got.raises; });
-    QObject::connect(&server, &ForwardingServer::pathReceived, [this](const std::string& p) { got.paths.push_back(p); });
+    QObject::connect(&server, &ForwardingServer::pathReceived,
+                     [this](const std::string& p) { got.paths.push_back(p); });
   }
   // The sender blocks, so it runs beside the event loop that serves it.
   bool forward(const QString& path) {

@@ -1,10 +1,11 @@
 // Two real program processes: the second forwards its PDF to the first.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 

@@ -1,5 +1,7 @@
 #include "host/note_files/note_files.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 
 #include "common/engine_api.h"
@@ -39,7 +40,8 @@ class FakeRunner : public ProcessRunner {
   std::optional<SystemError> outcome;
   QList<QStringList> runs;
   QString find(const QString&) override { return program; }
-  void run(const QString& p, const QStringList& arguments, std::function<void(std::optional<SystemError>)> done) override {
+  void run(const QString& p, const QStringList& arguments,
+           std::function<void(std::optional<SystemError>)> done) override {
     runs << (QStringList{p} + arguments);
     done(outcome);
   }
@@ -65,8 +67,7 @@ class NoteFilesTest : public ::testing::Test {
       if (call.method == "failed") events << "failed " + QString::fromStdString(*call.argument.get<std::string>());
       result.success();
     });
-    files = std::make_unique<NoteFiles>(&window, &hostFiles, queue,
-                                        NoteFiles::Layers{fileManager, runner, dialog});
+    files = std::make_unique<NoteFiles>(&window, &hostFiles, queue, NoteFiles::Layers{fileManager, runner, dialog});
     files->printer().setPrinterFactory([this] {
       auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
@@ -259,7 +260,8 @@ TEST_F(NoteFilesTest, PrintSetupFailureArrivesBeforeTheReply) {
 }
 
 TEST_F(NoteFilesTest, PictureGoneBeforePrintingIsReported) {
-  const ChannelList pages{ChannelMap{{"image", dir.filePath("deleted.png").toStdString()}, {"width", 100.0}, {"height", 100.0}}};
+  const ChannelList pages{
+      ChannelMap{{"image", dir.filePath("deleted.png").toStdString()}, {"width", 100.0}, {"height", 100.0}}};
   EXPECT_EQ(call("print", ChannelMap{{"title", "T"}, {"pages", pages}}).kind, MethodReply::Kind::Success);
   ASSERT_TRUE(test::waitUntil([&] { return events.size() == 2; }));
   EXPECT_TRUE(events[1].startsWith("failed The page picture")) << events[1].toStdString();
@@ -267,7 +269,8 @@ TEST_F(NoteFilesTest, PictureGoneBeforePrintingIsReported) {
 
 TEST_F(NoteFilesTest, CancelledDialogPrintsNothing) {
   dialog->accept = false;
-  const ChannelList pages{ChannelMap{{"image", picture("1.png", {8, 8}, Qt::red).toStdString()}, {"width", 100.0}, {"height", 100.0}}};
+  const ChannelList pages{
+      ChannelMap{{"image", picture("1.png", {8, 8}, Qt::red).toStdString()}, {"width", 100.0}, {"height", 100.0}}};
   call("print", ChannelMap{{"title", "T"}, {"pages", pages}});
   test::waitUntil([] { return false; }, 50);
   EXPECT_FALSE(QFile::exists(pdf));

@@ -1,7 +1,8 @@
 #include "host/title_bar_theme.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 namespace plumwick::host {
 namespace {

@@ -1,6 +1,7 @@
 #include "host/ui_task_queue.h"
 
 #include <gtest/gtest.h>
+
 #include <numeric>
 #include <thread>
 

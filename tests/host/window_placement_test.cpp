@@ -1,11 +1,12 @@
 #include "host/window_placement.h"
 
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 

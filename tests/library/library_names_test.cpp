@@ -135,11 +135,43 @@ TEST(LibraryNames, UniqueNames) {
 
 // Random text with the characters the rules care about, broken UTF-16 too.
 TEST(LibraryNames, RandomTextGivesSafeNames) {
-  static const QString pieces[] = {"a", "Bc", " ", "\t", "\n", ".", "..", "/", "\\", ":", "*", "#", "# ", "> ",
-                                   "- ", "- [x] ", "1. ", "**", "_", "`", "~~", "==", "[", "](", ")", "<b>", "<",
-                                   ">", "\\*", QString(QChar(0)), QString(QChar(0x1F)), QString(QChar(0xA0)),
-                                   QString(QChar(0x2003)), QString(QChar(0xD83D)), QString(QChar(0xDE00)),
-                                   QString::fromUtf8("\xF0\x9F\x98\x80"), QString(25, u'w')};
+  static const QString pieces[] = {"a",
+                                   "Bc",
+                                   " ",
+                                   "\t",
+                                   "\n",
+                                   ".",
+                                   "..",
+                                   "/",
+                                   "\\",
+                                   ":",
+                                   "*",
+                                   "#",
+                                   "# ",
+                                   "> ",
+                                   "- ",
+                                   "- [x] ",
+                                   "1. ",
+                                   "**",
+                                   "_",
+                                   "`",
+                                   "~~",
+                                   "==",
+                                   "[",
+                                   "](",
+                                   ")",
+                                   "<b>",
+                                   "<",
+                                   ">",
+                                   "\\*",
+                                   QString(QChar(0)),
+                                   QString(QChar(0x1F)),
+                                   QString(QChar(0xA0)),
+                                   QString(QChar(0x2003)),
+                                   QString(QChar(0xD83D)),
+                                   QString(QChar(0xDE00)),
+                                   QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                   QString(25, u'w')};
   std::mt19937 rng(5);
   for (int i = 0; i < 4000; ++i) {
     QString text;

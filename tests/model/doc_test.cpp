@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "app/base/json_text.h"
 #include "app/model/ids.h"
 #include "app/model/note_paths.h"
-#include "app/base/json_text.h"
 
 namespace plumwick {
 namespace {

@@ -7,17 +7,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/model/note_paths.h"
 #include "app/base/json_text.h"
 #include "app/base/swap_file.h"
+#include "app/model/note_paths.h"
 #include "tests/support/test_support.h"
 
 namespace plumwick {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-
 
 Manifest readText(const char* text) {
   return Manifest::fromJson(parseJson(QByteArray(text)));

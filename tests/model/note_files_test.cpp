@@ -7,14 +7,12 @@
 #include <QTemporaryDir>
 #include <limits>
 
-#include "app/model/note_paths.h"
 #include "app/base/json_text.h"
+#include "app/model/note_paths.h"
 #include "tests/support/test_support.h"
 
 namespace plumwick {
 namespace {
-
-
 
 PageEntry flowPage(const QString& id) {
   PageEntry e;

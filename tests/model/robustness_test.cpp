@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 
+#include "app/base/json_text.h"
 #include "app/model/doc.h"
 #include "app/model/manifest.h"
 #include "app/model/note_paths.h"
 #include "app/model/pen_style.h"
-#include "app/base/json_text.h"
 
 namespace plumwick {
 namespace {
@@ -32,9 +32,24 @@ const QByteArray validPen = R"({"size":4.5,"pressure":false,"snap":true,"marker"
 
 // Byte-level and token-level damage of a JSON text.
 QByteArray mutate(QByteArray bytes, std::mt19937& rng) {
-  static const char* const tokens[] = {"null", "true", "\"\"", "\"..\"", "\"/etc\"", "[]", "{}", "-1",
-                                       "1e308", "1e400", "-0", "4294967296", "-9223372036854775809",
-                                       "18446744073709551615", "\"\\ud800\"", "\"a\\u0000b\"", "0.5", "{\"id\":\"x\"}"};
+  static const char* const tokens[] = {"null",
+                                       "true",
+                                       "\"\"",
+                                       "\"..\"",
+                                       "\"/etc\"",
+                                       "[]",
+                                       "{}",
+                                       "-1",
+                                       "1e308",
+                                       "1e400",
+                                       "-0",
+                                       "4294967296",
+                                       "-9223372036854775809",
+                                       "18446744073709551615",
+                                       "\"\\ud800\"",
+                                       "\"a\\u0000b\"",
+                                       "0.5",
+                                       "{\"id\":\"x\"}"};
   std::uniform_int_distribution<int> times(1, 4);
   for (int n = times(rng); n > 0 && !bytes.isEmpty(); --n) {
     std::uniform_int_distribution<qsizetype> at(0, bytes.size() - 1);

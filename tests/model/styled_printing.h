@@ -6,12 +6,20 @@
 
 namespace plumwick {
 
-inline void PrintTo(const Mark& mark, std::ostream* os) { *os << mark.toString().toStdString(); }
-inline void PrintTo(const Styled& styled, std::ostream* os) { *os << styled.toString().toStdString(); }
-inline void PrintTo(const TextLine& line, std::ostream* os) { *os << "(" << line.start << ", " << line.end << ")"; }
+inline void PrintTo(const Mark& mark, std::ostream* os) {
+  *os << mark.toString().toStdString();
+}
+inline void PrintTo(const Styled& styled, std::ostream* os) {
+  *os << styled.toString().toStdString();
+}
+inline void PrintTo(const TextLine& line, std::ostream* os) {
+  *os << "(" << line.start << ", " << line.end << ")";
+}
 
 }  // namespace plumwick
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE

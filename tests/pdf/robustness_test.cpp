@@ -56,10 +56,18 @@ TEST(PdfRobustness, MutatedFilesNeverBreakTheEngine) {
       std::uniform_int_distribution<qsizetype> at(0, b.size() - 1);
       const qsizetype p = at(rng);
       switch (rng() % 4) {
-        case 0: b[p] = char(rng()); break;
-        case 1: b.remove(p, qsizetype(rng() % 8)); break;
-        case 2: b.insert(p, "0123456789-.[]<>/R "[rng() % 19]); break;
-        case 3: b[p] = "0123456789"[rng() % 10]; break;
+        case 0:
+          b[p] = char(rng());
+          break;
+        case 1:
+          b.remove(p, qsizetype(rng() % 8));
+          break;
+        case 2:
+          b.insert(p, "0123456789-.[]<>/R "[rng() % 19]);
+          break;
+        case 3:
+          b[p] = "0123456789"[rng() % 10];
+          break;
       }
     }
     mutants.push_back(b);

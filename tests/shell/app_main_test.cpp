@@ -1,12 +1,14 @@
+#include "app/shell/app_main.h"
+
+#include <gtest/gtest.h>
+
 #include <QPromise>
 #include <QSignalSpy>
 #include <QWidget>
-#include <gtest/gtest.h>
 
+#include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/design/palette.h"
-#include "app/shell/app_main.h"
-#include "app/base/app_module.h"
 #include "app/shell/error_screen.h"
 #include "app/shell/plumwick_app.h"
 #include "app/shell/update_state.h"

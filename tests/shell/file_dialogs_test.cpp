@@ -1,17 +1,18 @@
 #include "app/shell/file_dialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
 #include <QSettings>
-#include <QUrl>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <QUrl>
 
 #include "tests/support/test_support.h"
 

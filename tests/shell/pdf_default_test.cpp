@@ -1,9 +1,10 @@
 #include "app/shell/pdf_default.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/platform/registry.h"
 #include "tests/support/test_support.h"

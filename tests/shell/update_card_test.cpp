@@ -1,7 +1,8 @@
 #include "app/shell/update_card.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "tests/support/test_support.h"
 
@@ -32,12 +33,17 @@ struct FixedUpdater : Updater {
 
 std::vector<Highlight> highlights(int n) {
   std::vector<Highlight> h;
-  for (int i = 0; i < n; ++i) h.push_back({"Title " + QString::number(i), "Some words about item " + QString::number(i)});
+  for (int i = 0; i < n; ++i)
+    h.push_back({"Title " + QString::number(i), "Some words about item " + QString::number(i)});
   return h;
 }
 
-UpdateNotice ready(int n = 0) { return {{"0.5.0", "https://h/x.exe", QString(64, 'a'), highlights(n)}, true}; }
-UpdateNotice news(int n = 0) { return {{"0.4.1", "https://h/x.exe", QString(64, 'a'), highlights(n)}, false}; }
+UpdateNotice ready(int n = 0) {
+  return {{"0.5.0", "https://h/x.exe", QString(64, 'a'), highlights(n)}, true};
+}
+UpdateNotice news(int n = 0) {
+  return {{"0.4.1", "https://h/x.exe", QString(64, 'a'), highlights(n)}, false};
+}
 
 TEST(UpdateCard, ContentByKindOfNotice) {
   const UpdateCardContent r = updateCardContent(ready());

@@ -1,5 +1,3 @@
-#include "tests/shell/update_server.h"
-
 #include <sodium.h>
 
 #include <QFile>
@@ -8,6 +6,8 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <stdexcept>
+
+#include "tests/shell/update_server.h"
 
 namespace plumwick::test {
 
@@ -38,7 +38,9 @@ UpdateServer::UpdateServer() {
   server.listen(QHostAddress::LocalHost, 0);
 }
 
-UpdateServer::~UpdateServer() { server.close(); }
+UpdateServer::~UpdateServer() {
+  server.close();
+}
 
 QString UpdateServer::url(const QString& path) const {
   return "https://127.0.0.1:" + QString::number(port()) + path;

@@ -1,5 +1,6 @@
 #include "app/shell/update_state.h"
 
+#include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/base/json_text.h"
 #include "app/shell/plumwick_app.h"
@@ -16,8 +16,6 @@
 using namespace plumwick;
 
 namespace {
-
-
 
 QString sha256Hex(const QByteArray& bytes) {
   unsigned char d[crypto_hash_sha256_BYTES];
@@ -43,8 +41,8 @@ class UpdateStateTest : public ::testing::Test {
   UpdateInfo prepareReady() {
     const QByteArray installer = test::readFile(QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder");
     EXPECT_FALSE(installer.isEmpty());
-    EXPECT_TRUE(QFile::copy(QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder",
-                            file("Plumwick-0.5.0.exe")));
+    EXPECT_TRUE(
+        QFile::copy(QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder", file("Plumwick-0.5.0.exe")));
     const UpdateInfo info{"0.5.0", "https://127.0.0.1:1/x.exe", sha256Hex(installer), {{"Pens", "Faster"}}};
     test::writeFile(file("pending.json"), jsonBytes(info.toJson()));
     test::writeFile(file("whatsnew.json"), jsonBytes(info.toJson()));

@@ -1,5 +1,6 @@
 #include "app/shell/updater.h"
 
+#include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "app/base/json_text.h"
 #include "tests/shell/update_server.h"
@@ -18,15 +18,15 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-
-
 QString sha256Hex(const QByteArray& bytes) {
   unsigned char d[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
   return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d), sizeof d).toHex());
 }
 
-QString recorderPath() { return QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder"; }
+QString recorderPath() {
+  return QString(PLUMWICK_BUILD_DIR) + "/test-programs/installer_recorder";
+}
 
 // The arguments the stand-in installer at `installer` was started with.
 QStringList recordedArguments(const QString& installer) {
@@ -61,10 +61,11 @@ class UpdaterFixture : public ::testing::Test {
   QString inFolder(const QString& name) const { return folder() + "/" + name; }
 
   json manifest() const {
-    return {{"version", "0.5.0"},
-            {"linux", {{"url", server.url("/dl/Plumwick-0.5.0.exe").toStdString()},
-                       {"sha256", sha256Hex(installer).toStdString()}}},
-            {"highlights", json::array({{{"title", "Faster pens"}, {"text", "Ink follows at once."}}})}};
+    return {
+        {"version", "0.5.0"},
+        {"linux",
+         {{"url", server.url("/dl/Plumwick-0.5.0.exe").toStdString()}, {"sha256", sha256Hex(installer).toStdString()}}},
+        {"highlights", json::array({{{"title", "Faster pens"}, {"text", "Ink follows at once."}}})}};
   }
   // Serves the manifest and its signature over the exact bytes.
   void publish(const QByteArray& bytes, bool sendLength = true) {
@@ -356,15 +357,15 @@ TEST_F(UpdaterInstall, InstallNowStartsTheInstallerAndEndsTheProcess) {
       },
       ::testing::ExitedWithCode(0), "");
   qunsetenv("PLUMWICK_TEST_INSTALL_DIR");
-  EXPECT_EQ(recordedArguments(exe), (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL",
-                                                 "/CLOSEAPPLICATIONS", "/relaunch=1"}));
+  EXPECT_EQ(recordedArguments(exe),
+            (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/CLOSEAPPLICATIONS", "/relaunch=1"}));
 }
 
 // get() with its limit and status rules, seen from a subclass.
 class OpenUpdater : public Updater {
  public:
-  using Updater::Updater;
   using Updater::get;
+  using Updater::Updater;
 };
 
 TEST_F(UpdaterFixture, FetchFailsOnStatusAndSizeAndAcceptsExactlyTheLimit) {
@@ -402,10 +403,10 @@ TEST(UpdaterVersions, IsNewerComparesThreeNumbers) {
     bool newer;
   };
   const Case cases[] = {
-      {"0.4.2", "0.4.1", true},   {"0.5", "0.4.9", true},     {"0.4.1+15", "0.4.1", false},
-      {"0.4.1.1", "0.4.1", false}, {"0.4.1", "0.4.1", false},  {"0.4.0", "0.4.1", false},
-      {"1", "0.9.9", true},        {"0.10.0", "0.9.0", true},  {"0.4.x", "0.4.1", false},
-      {"", "0.4.1", false},        {"0.5.0", "", false},       {"0..5", "0.4", false},
+      {"0.4.2", "0.4.1", true},     {"0.5", "0.4.9", true},    {"0.4.1+15", "0.4.1", false},
+      {"0.4.1.1", "0.4.1", false},  {"0.4.1", "0.4.1", false}, {"0.4.0", "0.4.1", false},
+      {"1", "0.9.9", true},         {"0.10.0", "0.9.0", true}, {"0.4.x", "0.4.1", false},
+      {"", "0.4.1", false},         {"0.5.0", "", false},      {"0..5", "0.4", false},
       {"0.5.0+b", "0.4.1+a", true}, {" 0.5", "0.4", false},    {"99999999999999999999", "1", false},
   };
   for (const auto& c : cases)
@@ -414,9 +415,9 @@ TEST(UpdaterVersions, IsNewerComparesThreeNumbers) {
 
 TEST(UpdaterInfo, JsonFormsAndTolerantReading) {
   const UpdateInfo info{"0.5.0", "https://h/x.exe", QString(64, 'c'), {{"A", "a"}, {"B", "b"}}};
-  EXPECT_EQ(jsonBytes(info.toJson()),
-            QByteArray(R"({"version":"0.5.0","url":"https://h/x.exe","sha256":")") + QByteArray(64, 'c') +
-                R"(","highlights":[{"title":"A","text":"a"},{"title":"B","text":"b"}]})");
+  EXPECT_EQ(jsonBytes(info.toJson()), QByteArray(R"({"version":"0.5.0","url":"https://h/x.exe","sha256":")") +
+                                          QByteArray(64, 'c') +
+                                          R"(","highlights":[{"title":"A","text":"a"},{"title":"B","text":"b"}]})");
   EXPECT_EQ(UpdateInfo::fromJson(info.toJson()), info);
 
   const auto upper = UpdateInfo::fromJson(json{{"version", "1"}, {"url", "u"}, {"sha256", "ABC"}});

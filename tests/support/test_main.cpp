@@ -1,13 +1,14 @@
 // Test programs run with a QApplication on the offscreen platform and the
 // program's own fonts, as the real program has them.
-#include <QApplication>
-#include <QDir>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
-#include "app/design/fonts.h"
+#include <QApplication>
+#include <QDir>
+
 #include "app/base/app_module.h"
+#include "app/design/fonts.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,10 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace plumwick::test {
 

@@ -10,9 +10,13 @@
 namespace plumwick::test {
 
 // A fixture file of this repository (tests/fixtures/...).
-inline QString fixture(const QString& name) { return QString(PLUMWICK_TEST_FIXTURES) + "/" + name; }
+inline QString fixture(const QString& name) {
+  return QString(PLUMWICK_TEST_FIXTURES) + "/" + name;
+}
 // A file of the shared fixtures beside the repository.
-inline QString sharedFixture(const QString& name) { return QString(PLUMWICK_SHARED_DIR) + "/fixtures/" + name; }
+inline QString sharedFixture(const QString& name) {
+  return QString(PLUMWICK_SHARED_DIR) + "/fixtures/" + name;
+}
 
 // The bytes of a file, or empty when it cannot be read.
 QByteArray readFile(const QString& path);
