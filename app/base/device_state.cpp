@@ -125,6 +125,7 @@ std::vector<NoteTabEntry> DeviceState::tabs() const {
 std::optional<NoteView> DeviceState::view(const QString& note) const {
   const Json* views = member(data, "views");
   if (!views) return std::nullopt;
+  if (!views->is_object()) wrongType("views");
   const Json* entry = member(*views, key(note));
   if (!entry || !entry->is_object()) return std::nullopt;
   const Json* y = member(*entry, "y");

@@ -8,46 +8,12 @@
 #include "app/base/json_text.h"
 #include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
+#include "app/model/markdown.h"
 #include "app/model/note_paths.h"
 #include "app/model/strict_json.h"
 
 namespace plumwick {
 namespace {
-
-constexpr char16_t openTask = 0xE45E;
-constexpr char16_t doneTask = 0xE186;
-
-bool isFence(QStringView line) {
-  qsizetype i = 0;
-  while (i < line.size() && line[i].isSpace()) ++i;
-  return line.sliced(i).startsWith(u"```");
-}
-
-// Editor bullets and task glyphs into their stored form, line by line,
-// outside code fences. The Markdown writer gives file form already; this
-// catches text that reaches the page file straight from the editor.
-QString bulletsForFile(const QString& text) {
-  QStringList lines = text.split(u'\n');
-  bool inFence = false;
-  for (QString& line : lines) {
-    if (isFence(line)) {
-      inFence = !inFence;
-      continue;
-    }
-    if (inFence) continue;
-    qsizetype i = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
-    if (i + 1 < line.size() && line[i + 1] == u' ') {
-      const QChar c = line[i];
-      if (c == QChar(openTask) || c == QChar(doneTask))
-        line = line.left(i) + (c == QChar(openTask) ? QStringLiteral("- [ ] ") : QStringLiteral("- [x] ")) +
-               line.mid(i + 2);
-      else if (c == u'•')
-        line = line.left(i) + QStringLiteral("- ") + line.mid(i + 2);
-    }
-  }
-  return lines.join(u'\n');
-}
 
 std::optional<QByteArray> readIfThere(const QString& path) {
   QFile file(path);
@@ -89,7 +55,9 @@ QString NoteFiles::loadTextNow() const {
   const auto bytes = readIfThere(*text);
   if (!bytes) return QString();
   // Bad UTF-8 fails the load rather than being saved back with its bytes lost.
-  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // A leading U+FEFF is text the pupil typed, so it is kept, not taken as a mark.
+  QStringDecoder decode(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString content = decode(*bytes);
   if (decode.hasError()) throw NoteFormatError(("The page text " + *text + " is not UTF-8").toStdString());
   content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -65,6 +65,8 @@ TEST(DeviceState, WrongTypesFailTheirReadOnly) {
   const Case failing[] = {
       {Json{{"views", {{"n", {{"y", "10"}, {"zoom", 1.0}}}}}}, [](const DeviceState& s) { s.view("n"); }},
       {Json{{"views", {{"n", {{"zoom", 1.0}}}}}}, [](const DeviceState& s) { s.view("n"); }},
+      {Json{{"views", 5}}, [](const DeviceState& s) { s.view("n"); }},
+      {Json{{"views", Json::array({1})}}, [](const DeviceState& s) { s.view("n"); }},
       {Json{{"last", 5}}, [](const DeviceState& s) { s.last(); }},
       {Json{{"space", Json::array()}}, [](const DeviceState& s) { s.space(); }},
       {Json{{"tabs", "x"}}, [](const DeviceState& s) { s.tabs(); }},

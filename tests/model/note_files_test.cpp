@@ -95,6 +95,9 @@ TEST_F(NoteFilesTest, TextFileFormAndMarker) {
        "- milk\n- [ ] open\n- [x] done\n\n<!-- ink: ab12cd34.ink.json -->\n"},
       {QString::fromUtf8("```\n\xE2\x80\xA2 kept\n```\n  \xE2\x80\xA2 indented"),
        "```\n\xE2\x80\xA2 kept\n```\n  - indented\n\n<!-- ink: ab12cd34.ink.json -->\n"},
+      // A fence opened after U+FEFF is still a fence: its bullet is code and stays.
+      {QChar(0xFEFF) + QString::fromUtf8("```\n\xE2\x80\xA2 x\n```"),
+       "\xEF\xBB\xBF```\n\xE2\x80\xA2 x\n```\n\n<!-- ink: ab12cd34.ink.json -->\n"},
   };
   for (const Case& c : cases) {
     test::await(f.saveText(c.text));
@@ -102,6 +105,15 @@ TEST_F(NoteFilesTest, TextFileFormAndMarker) {
   }
   test::await(f.saveText("abc\n"));
   EXPECT_EQ(test::await(f.loadText()), "abc\n");
+}
+
+TEST_F(NoteFilesTest, TextRoundTripsExactlyWithALeadingByteOrderMark) {
+  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  for (const QString& text : {QString(QChar(0xFEFF)) + "abc", QString(QChar(0xFEFF)),
+                              QChar(0xFEFF) + QString::fromUtf8("```\n\u2022 x\n```")}) {
+    test::await(f.saveText(text));
+    EXPECT_EQ(test::await(f.loadText()), text);
+  }
 }
 
 TEST_F(NoteFilesTest, ReadingTextEndings) {
