@@ -56,8 +56,11 @@ bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area,
   const double fullHeight = std::round(fullWidth * h / w);
   if (area.isNull()) area = QRect(0, 0, fullWidth, int(std::min(fullHeight, double(INT_MAX / 8))));
   if (area.width() < 1 || area.height() < 1) return false;
-  if (qint64(area.width()) * area.height() > qint64(INT_MAX / 4))
-    throw PdfError("The page picture would be too large to draw");
+  // One picture is held at 64 megapixels (256 MB): a tiny file can name a
+  // page so tall that even a narrow rendering would take gigabytes. Callers
+  // that need more draw it in tiles.
+  constexpr qint64 maxPixels = qint64(64) * 1024 * 1024;
+  if (qint64(area.width()) * area.height() > maxPixels) throw PdfError("The page picture would be too large to draw");
   unsigned char* bits = allocate(area.width(), area.height());
   const fz_irect box{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
   const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(float(scale), float(scale)));

@@ -199,6 +199,23 @@ TEST(PdfDocument, RotatedPagesAndEmptyRequests) {
   test::await(engine().close(h));
 }
 
+TEST(PdfDocument, RenderOfAHugePageIsRefusedBeforeAllocating) {
+  // One unit wide and 100,000 tall: 48 pixels wide would be 4.8 million rows.
+  const QByteArray pdf =
+      test::makePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 100000] >>"});
+  const PdfHandle h = test::await(engine().openMemory(pdf));
+  try {
+    test::await(engine().renderPixels(h, 0, 48));
+    ADD_FAILURE() << "rendered";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.message(), "The page picture would be too large to draw");
+  }
+  // A band of the same page within the limit still draws.
+  EXPECT_EQ(test::await(engine().renderImage(h, 0, 48, QRect(0, 0, 48, 1000))).size(), QSize(48, 1000));
+  test::await(engine().close(h));
+}
+
 TEST(PdfDocument, PageTextFollowsTheIndexScheme) {
   const PdfHandle h = openText();
   const PdfPageText t = test::await(engine().pageText(h, 0));
