@@ -236,6 +236,21 @@ qsizetype indentOf(QStringView line) {
   return i;
 }
 
+// A link target as stored: the reader takes "\\" before punctuation as an
+// escape and ends the target at the first bare ")", so those two are escaped.
+// A target with neither is written as it is, as before.
+QString storedTarget(const QString& target) {
+  QString out;
+  out.reserve(target.size());
+  for (qsizetype i = 0; i < target.size(); ++i) {
+    const QChar c = target[i];
+    const bool escapes = i + 1 == target.size() || isAsciiPunctuation(target[i + 1].unicode());
+    if (c == u')' || (c == u'\\' && escapes)) out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
 // The opening and closing text of an inline mark in the given mode.
 std::pair<QString, QString> delimiters(const Mark& m, detail::WriteMode mode) {
   const bool tags = mode == detail::WriteMode::tags;
@@ -261,7 +276,7 @@ std::pair<QString, QString> delimiters(const Mark& m, detail::WriteMode mode) {
     case Kind::color:
       return {kSpanOpen + detail::hexColour(std::uint32_t(m.number(0))).mid(1) + kTagMid, kSpanClose};
     case Kind::link:
-      return {QStringLiteral("["), QStringLiteral("](") + m.string() + u')'};
+      return {QStringLiteral("["), QStringLiteral("](") + storedTarget(m.string()) + u')'};
     case Kind::formula:
       return {QStringLiteral("$"), QStringLiteral("$")};
     case Kind::heading:
