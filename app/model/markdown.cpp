@@ -80,6 +80,19 @@ const QRegularExpression& inlineRe() {
   return re;
 }
 
+QString withoutLoneSurrogates(const QString& text) {
+  QString out = text;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const QChar c = out[i];
+    if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      out[i] = QChar(QChar::ReplacementCharacter);
+    }
+  }
+  return out;
+}
+
 std::uint32_t opaqueFromHex(QStringView digits) {
   bool ok = false;
   const uint rgb = digits.toUInt(&ok, 16);
@@ -95,13 +108,16 @@ class InlineReader {
   QList<Mark> marks;
 
   void read(const QString& src) {
-    QRegularExpressionMatchIterator it = inlineRe().globalMatch(src);
+    // The matcher refuses text with a lone surrogate outright; it matches on a
+    // copy where each is U+FFFD (same length), and the text comes from `src`.
+    const QString probe = withoutLoneSurrogates(src);
+    QRegularExpressionMatchIterator it = inlineRe().globalMatch(probe);
     qsizetype last = 0;
     while (it.hasNext()) {
       const QRegularExpressionMatch m = it.next();
       out += QStringView(src).mid(last, m.capturedStart() - last);
       last = m.capturedEnd();
-      construct(m);
+      construct(m, src.mid(m.capturedStart(), m.capturedLength()));
     }
     out += QStringView(src).mid(last);
   }
@@ -141,8 +157,7 @@ class InlineReader {
     if (cursor < pos()) marks.append(Mark(kind, cursor, pos(), value));
   }
 
-  void construct(const QRegularExpressionMatch& m) {
-    const QString whole = m.captured(0);
+  void construct(const QRegularExpressionMatch& m, const QString& whole) {
     const auto inside = [&](qsizetype open, qsizetype close) { return whole.mid(open, whole.size() - open - close); };
     if (m.hasCaptured(1)) {
       literal(Kind::code, inside(1, 1));
@@ -155,7 +170,7 @@ class InlineReader {
       coloured(Kind::color, opaqueFromHex(QStringView(whole).mid(kSpanOpen.size(), 6)),
                inside(open, kSpanClose.size()));
     } else if (m.hasCaptured(4)) {
-      const QString name = m.captured(5);
+      const QString name = m.captured(5);  // ASCII, the same in `whole`
       const QString content = inside(name.size() + 2, name.size() + 3);
       if (name == u"code")
         literal(Kind::code, content);

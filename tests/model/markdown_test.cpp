@@ -90,6 +90,10 @@ TEST(Markdown, ReadsStoredText) {
       {"prefix not read", "1. **first**", Styled("1. first", {Mark(Kind::bold, 3, 8)})},
       {"heading ends paragraph", "**a\n# b**", Styled("**a\nb**", {heading(4, 7, 1)})},
       {"emoji", "**\U0001F600**", Styled("\U0001F600", {Mark(Kind::bold, 0, 2)})},
+      {"lone surrogate after bold", "**a** " + QString(QChar(0xD800)),
+       Styled("a " + QString(QChar(0xD800)), {Mark(Kind::bold, 0, 1)})},
+      {"lone surrogate inside italic", "*" + QString(QChar(0xDC00)) + "b* **c**",
+       Styled(QString(QChar(0xDC00)) + "b c", {Mark(Kind::italic, 0, 2), Mark(Kind::bold, 3, 4)})},
   };
   for (const Case& c : cases) EXPECT_EQ(parseMarkdown(c.stored), c.styled) << c.name;
 }
