@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtConcurrent>
 #include <cmath>
 #include <limits>
@@ -66,7 +67,10 @@ bool savable(const Json& value) {
 }  // namespace
 
 DeviceState::DeviceState(QString file, Json data)
-    : path(std::move(file)), data(std::move(data)), chain(std::make_unique<SerialQueue>()) {
+    : path(std::move(file)),
+      data(std::move(data)),
+      chain(std::make_unique<SerialQueue>()),
+      turn(std::make_unique<QObject>()) {
   clock = [] { return QDateTime::currentMSecsSinceEpoch() * 1000; };
 }
 
@@ -263,24 +267,43 @@ QFuture<void> DeviceState::moved(const QString& from, const QString& to) {
 }
 
 QFuture<void> DeviceState::save() {
+  if (!pending) {
+    pending = std::make_shared<QPromise<void>>();
+    pending->start();
+    QTimer::singleShot(0, turn.get(), [this] { writePending(); });
+  }
+  return pending->future();
+}
+
+void DeviceState::writePending() {
+  if (!pending) return;
+  auto done = std::move(pending);
+  pending.reset();
   QByteArray bytes;
   try {
     bytes = jsonBytes(data);
   } catch (const std::exception&) {
-    return QtFuture::makeReadyFuture();  // failed writes are swallowed
+    done->finish();  // failed writes are swallowed
+    return;
   }
   const QString target = path;
-  return chain->enqueue([target, bytes] {
+  chain->enqueue([target, bytes, done] {
     try {
       SwapFile::writeWhole(target, bytes);
     } catch (const std::exception&) {
       // The in-memory state stays authoritative; the next save writes it all.
     }
+    done->finish();
   });
 }
 
 void DeviceState::flush() {
+  writePending();
   chain->drain();
+}
+
+DeviceState::~DeviceState() {
+  flush();
 }
 
 }  // namespace plumwick

@@ -2,6 +2,8 @@
 // The per-device state file state.json: last note, tabs, views, pen style,
 // colour pins, current space and counters. Unknown keys survive a write.
 #include <QFuture>
+#include <QObject>
+#include <QPromise>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -51,8 +53,10 @@ class DeviceState {
   std::int64_t counter(const QString& name) const;
 
   // Writers change the map at once and return the save, which never fails.
-  // A view or pen style holding a number that is not finite is not taken:
-  // the file could not hold it, and every later save would fail.
+  // The setters of one event-loop turn share one write of the whole file, so
+  // a burst of them costs one fsync; flush() or the destructor writes what is
+  // still pending. A view or pen style holding a number that is not finite is
+  // not taken: the file could not hold it, and every later save would fail.
   QFuture<void> setLast(const std::optional<QString>& note);
   QFuture<void> setSpace(const QString& space);
   QFuture<void> useTab(const QString& note, std::uint32_t colour);
@@ -65,18 +69,23 @@ class DeviceState {
 
   const QString& file() const { return path; }
   const nlohmann::ordered_json& json() const { return data; }
-  // Blocks until every pending write has run.
+  // Writes what is pending now and blocks until every write has run.
   void flush();
+  ~DeviceState();
   void setClockForTest(std::function<std::int64_t()> microsSinceEpoch) { clock = std::move(microsSinceEpoch); }
 
  private:
   DeviceState(QString file, nlohmann::ordered_json data);
   QFuture<void> save();
+  void writePending();
 
   QString path;
   nlohmann::ordered_json data;
   std::function<std::int64_t()> clock;
   std::unique_ptr<SerialQueue> chain;
+  // The write of this turn, while it waits for the turn to end.
+  std::shared_ptr<QPromise<void>> pending;
+  std::unique_ptr<QObject> turn;  // cancels the posted write when the state goes
 };
 
 }  // namespace plumwick

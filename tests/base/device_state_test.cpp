@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/base/json_text.h"
+#include "tests/support/test_support.h"
 
 using namespace plumwick;
 using Json = nlohmann::ordered_json;
@@ -179,7 +180,7 @@ TEST(DeviceState, FailedWritesAreSwallowedAndTheNextSaveWritesEverything) {
   f.close();
   auto s = DeviceState::loadNow(blocked);
   auto save = s->setSpace("x");
-  save.waitForFinished();
+  test::await(save);
   EXPECT_FALSE(save.isCanceled());
   EXPECT_EQ(s->space(), "x");
 }
@@ -209,4 +210,26 @@ TEST(DeviceState, HugeRealsReadWithoutOverflow) {
   EXPECT_EQ(s->tabs().size(), 2u);
   for (int i = 0; i < 6; ++i) s->useTab("n" + QString::number(i), 0);  // drops "b", the least recently used
   EXPECT_EQ(s->tabs().front().note, "a");
+}
+
+TEST(DeviceState, SettersOfOneTurnShareOneWriteAndNothingSetIsLost) {
+  QTemporaryDir dir;
+  auto s = DeviceState::loadNow(dir.path());
+  std::vector<QFuture<void>> saves;
+  saves.push_back(s->setSpace("School"));
+  saves.push_back(s->setCounter("introSeen", 2));
+  saves.push_back(s->useTab("a.pdf", 1));
+  // Nothing is written until the turn ends.
+  EXPECT_FALSE(QFile::exists(dir.filePath("state.json")));
+  test::await(saves.back());
+  for (auto& f : saves) EXPECT_TRUE(f.isFinished());
+  const Json stored = readState(dir);
+  EXPECT_EQ(stored["space"], "School");
+  EXPECT_EQ(stored["introSeen"], 2);
+  EXPECT_EQ(stored["tabs"].size(), 1u);
+
+  // A state dropped before its turn ends still writes what was set.
+  s->setLast(QString("b.pdf"));
+  s.reset();
+  EXPECT_EQ(readState(dir)["last"], "b.pdf");
 }
