@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/pdf/mupdf_guard.h"
+#include "app/pdf/render_buffers.h"
 #include "app/pdf/web_links.h"
 
 namespace plumwick::pdfwork {
@@ -167,8 +168,8 @@ PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
 QImage renderImage(PdfHandle doc, int page, int fullWidth, QRect area) {
   QImage image;
   const bool drawn = renderWith(doc, page, fullWidth, area, [&](int w, int h) {
-    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || image.bytesPerLine() != w * 4) throw PdfError("Not enough memory to draw the page");
+    image = pooledImage(w, h);
+    if (image.isNull()) throw PdfError("Not enough memory to draw the page");
     return image.bits();
   });
   return drawn ? image : QImage();

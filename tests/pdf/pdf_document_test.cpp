@@ -6,6 +6,7 @@
 
 #include "app/pdf/mupdf_guard.h"
 #include "app/pdf/pdf_engine.h"
+#include "app/pdf/render_buffers.h"
 #include "tests/pdf/pdf_fixture_helpers.h"
 #include "tests/support/test_support.h"
 
@@ -213,6 +214,23 @@ TEST(PdfDocument, RenderOfAHugePageIsRefusedBeforeAllocating) {
   }
   // A band of the same page within the limit still draws.
   EXPECT_EQ(test::await(engine().renderImage(h, 0, 48, QRect(0, 0, 48, 1000))).size(), QSize(48, 1000));
+  test::await(engine().close(h));
+}
+
+TEST(PdfDocument, PictureMemoryIsReusedAndRedrawnWhole) {
+  const PdfHandle h = openText();
+  const QImage reference = test::await(engine().renderImage(h, 0, 700)).copy();
+  {
+    QImage dirty = test::await(engine().renderImage(h, 0, 700));
+    dirty.fill(Qt::black);  // scribbles over the pooled memory
+  }
+  EXPECT_GE(renderBufferStats().buffers, 1);
+  const QImage again = test::await(engine().renderImage(h, 0, 700));
+  EXPECT_EQ(again, reference);
+  // A copy that outlives the next rendering keeps its own pixels.
+  const QImage kept = again;
+  const QImage other = test::await(engine().renderImage(h, 2, 700));
+  EXPECT_EQ(kept, reference);
   test::await(engine().close(h));
 }
 
