@@ -72,12 +72,57 @@ EditValue withCaret(QString text, int caret) {
   return {std::move(text), Selection::caret(caret)};
 }
 
-// A paste keeps its place: each offset maps to the length of the converted
-// text before it.
-int mapThroughConversion(const QString& text, const QString& converted, int offset) {
-  if (offset < 0) return offset;
-  const int prefix = std::clamp(offset, 0, int(text.size()));
-  return std::clamp(int(bulletsForEditor(text.left(prefix)).size()), 0, int(converted.size()));
+// A paste converts only the lines it brought: lines whose start lies in the
+// pasted part. Old lines stay as they were, even when they hold file-form
+// text that reads as a literal (a stored "\\- " line).
+struct PasteConversion {
+  QString text;
+  // Per converted line: where its change starts and ends in the pasted text,
+  // and how long the change is after conversion.
+  struct Change {
+    int from = 0;
+    int to = 0;
+    int length = 0;
+  };
+  std::vector<Change> changes;
+
+  // An offset of the pasted text in the converted one; an offset inside a
+  // replaced marker goes to the end of what replaced it at most.
+  int map(int offset) const {
+    if (offset < 0) return offset;
+    int shift = 0;
+    for (const Change& c : changes) {
+      if (offset <= c.from) break;
+      if (offset < c.to) return c.from + shift + std::min(offset - c.from, c.length);
+      shift += c.length - (c.to - c.from);
+    }
+    return std::clamp(offset + shift, 0, int(text.size()));
+  }
+};
+
+PasteConversion convertPasted(const QString& text, int pasteStart, int pasteEnd) {
+  const QStringList lines = text.split(u'\n');
+  const QStringList converted = bulletsForEditor(text).split(u'\n');
+  PasteConversion out;
+  int lineStart = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    const QString& now = i < converted.size() ? converted[i] : line;
+    const bool pasted = lineStart >= pasteStart && lineStart < pasteEnd;
+    if (pasted && now != line) {
+      int a = 0;
+      while (a < line.size() && a < now.size() && line[a] == now[a]) ++a;
+      int b = 0;
+      while (b < line.size() - a && b < now.size() - a && line[line.size() - 1 - b] == now[now.size() - 1 - b]) ++b;
+      out.changes.push_back({lineStart + a, int(lineStart + line.size() - b), int(now.size() - a - b)});
+      out.text += now;
+    } else {
+      out.text += line;
+    }
+    if (i + 1 < lines.size()) out.text += u'\n';
+    lineStart += int(line.size()) + 1;
+  }
+  return out;
 }
 
 std::optional<EditValue> continueList(const QString& text, int lineStart, int caret) {
@@ -183,11 +228,27 @@ EditValue MarkdownInput::formatEditUpdate(const EditValue& oldValue, const EditV
   if (text == oldValue.text) return newValue;
 
   if (text.size() - oldValue.text.size() >= 2) {
-    const QString converted = bulletsForEditor(text);
-    if (converted == text) return newValue;
-    return {converted,
-            {mapThroughConversion(text, converted, newValue.selection.base),
-             mapThroughConversion(text, converted, newValue.selection.extent)}};
+    // The paste replaced the old selection; where that does not explain the
+    // change, the common start and end of the two texts tell the pasted part.
+    const QString& before = oldValue.text;
+    int pasteStart = std::min(oldValue.selection.base, oldValue.selection.extent);
+    const int replacedEnd = std::max(oldValue.selection.base, oldValue.selection.extent);
+    int pasteEnd = int(text.size()) - (int(before.size()) - replacedEnd);
+    const bool explained = pasteStart >= 0 && replacedEnd <= before.size() && pasteEnd >= pasteStart &&
+                           QStringView(text).left(pasteStart) == QStringView(before).left(pasteStart) &&
+                           QStringView(text).mid(pasteEnd) == QStringView(before).mid(replacedEnd);
+    if (!explained) {
+      int prefix = 0;
+      while (prefix < before.size() && before[prefix] == text[prefix]) ++prefix;
+      int suffix = 0;
+      while (suffix < before.size() - prefix && before[before.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+      pasteStart = prefix;
+      pasteEnd = int(text.size()) - suffix;
+    }
+    const PasteConversion conversion = convertPasted(text, pasteStart, pasteEnd);
+    if (conversion.changes.empty()) return newValue;
+    return {conversion.text, {conversion.map(newValue.selection.base), conversion.map(newValue.selection.extent)}};
   }
 
   const int caret = newValue.selection.extent;

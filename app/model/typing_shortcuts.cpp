@@ -41,14 +41,16 @@ const QRegularExpression& autoLink() {
   return re;
 }
 
+// A formula placeholder (U+FFFC) is never part of a typed formula's keys:
+// matching across it would swallow the formula that stands there.
 const QRegularExpression& closedFormulaRe() {
   thread_local const QRegularExpression re =
-      anchored(QStringLiteral(R"((?<![\\$\p{L}\p{N}])\$([^$\s](?:[^$\n]*[^$\s])?)\$)"));
+      anchored(QStringLiteral(R"((?<![\\$\p{L}\p{N}])\$([^$\s\x{FFFC}](?:[^$\n\x{FFFC}]*[^$\s\x{FFFC}])?)\$)"));
   return re;
 }
 
 const QRegularExpression& startedFormulaRe() {
-  thread_local const QRegularExpression re = anchored(QStringLiteral(R"((?<![\\$\p{L}\p{N}])\$([^\s$]+))"));
+  thread_local const QRegularExpression re = anchored(QStringLiteral(R"((?<![\\$\p{L}\p{N}])\$([^\s$\x{FFFC}]+))"));
   return re;
 }
 
@@ -115,10 +117,12 @@ std::optional<AutoformatResult> autoformat(const Styled& styled, int caret) {
 
   if (const QRegularExpressionMatch link = autoLink().match(soFar); link.hasMatch()) {
     const int at = lineStart + int(link.capturedStart());
-    const QString label = link.captured(1);
-    const Styled replaced = replace(styled, at, caret, label);
-    const int labelEnd = at + int(label.size());
-    const Styled out = setStyle(replaced, Kind::link, at, labelEnd, true, link.captured(2));
+    const int labelEnd = at + int(link.captured(1).size());
+    // Only the brackets and the target go, so the label keeps its formulas
+    // and styles.
+    Styled out = replace(styled, labelEnd + 1, caret, QString());
+    out = replace(out, at, at + 1, QString());
+    out = setStyle(out, Kind::link, at, labelEnd, true, link.captured(2));
     return AutoformatResult{labelEnd, without(stylesAt(out, labelEnd, labelEnd), Kind::link), out};
   }
 

@@ -180,6 +180,37 @@ TEST(ListInput, PastedFileFormTakesEditorForm) {
   EXPECT_EQ(MarkdownInput().formatEditUpdate({"", Selection::caret(0)}, fenced), fenced);
 }
 
+TEST(ListInput, PasteConvertsOnlyTheLinesItBrought) {
+  struct Case {
+    const char* name;
+    EditValue before;
+    EditValue after;
+    EditValue expected;
+  };
+  const Case cases[] = {
+      // A stored literal "- " line (it reads as text) stays text when a paste lands elsewhere.
+      {"old literal line",
+       {"- not a bullet\n", Selection::caret(15)},
+       {"- not a bullet\n- x", Selection::caret(18)},
+       {"- not a bullet\n" + dot + " x", Selection::caret(18)}},
+      {"paste mid-line", {"ab", Selection::caret(1)}, {"a- xb", Selection::caret(4)}, {"a- xb", Selection::caret(4)}},
+      // The caret maps through the pasted prefix only: it stays after the box.
+      {"box before old text",
+       {" abc", Selection::caret(0)},
+       {"- [x] abc", Selection::caret(5)},
+       {doneBox + " abc", Selection::caret(1)}},
+      {"paste over a selection",
+       {"- a\nzz", {4, 6}},
+       {"- a\n- b\n- c", Selection::caret(11)},
+       {"- a\n" + dot + " b\n" + dot + " c", Selection::caret(11)}},
+      {"same start as the old line",
+       {"- a", Selection::caret(0)},
+       {"- b\n- a", Selection::caret(4)},
+       {dot + " b\n- a", Selection::caret(4)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MarkdownInput().formatEditUpdate(c.before, c.after), c.expected) << c.name;
+}
+
 TEST(ListInput, OtherEditsPassThrough) {
   const MarkdownInput input;
   const EditValue oldValue{"1. a", Selection::caret(4)};

@@ -122,6 +122,28 @@ TEST(TypingShortcuts, LinkShortcut) {
   EXPECT_EQ(around->styled,
             Styled("x ab y", {Mark(Kind::bold, 0, 1), Mark(Kind::link, 2, 4, QString("t")), Mark(Kind::italic, 4, 6)}));
   EXPECT_EQ(around->caret, 4);
+
+  // A formula and other styles inside the label stay with the label.
+  const auto withFormula = autoformat(Styled("[a" + F + "](t)", {formula(2, "x^2"), Mark(Kind::bold, 1, 2)}), 7);
+  ASSERT_TRUE(withFormula.has_value());
+  EXPECT_EQ(withFormula->styled,
+            Styled("a" + F, {Mark(Kind::bold, 0, 1), Mark(Kind::link, 0, 2, QString("t")), formula(1, "x^2")}));
+  EXPECT_EQ(withFormula->caret, 2);
+}
+
+TEST(TypingShortcuts, TypedFormulasNeverTakeAnExistingFormula) {
+  // "$", a formula, and a typed letter: the formula stays, nothing opens.
+  const Styled started("$" + F + "x", {formula(1, "y")});
+  EXPECT_FALSE(typedFormula(started, 3).has_value());
+  // A closing "$" after "$", a formula and "+1" makes no formula of the placeholder.
+  const Styled closed("$" + F + "+1$", {formula(1, "y")});
+  EXPECT_FALSE(typedFormula(closed, 5).has_value());
+  // A typed formula after an existing one is its own.
+  const auto after = typedFormula(Styled(F + " $z", {formula(0, "y")}), 4);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->at, 2);
+  EXPECT_EQ(after->keys, "z");
+  EXPECT_EQ(after->styled, Styled(F + " " + F, {formula(0, "y"), formula(2, "")}));
 }
 
 TEST(TypingShortcuts, NothingConvertsInCode) {
