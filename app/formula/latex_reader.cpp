@@ -20,6 +20,26 @@ bool isLetterRun(QStringView s) {
   return true;
 }
 
+// Text kept as read, put together from its parts: a part that starts with a
+// letter after a control word gets a blank, so they stay two.
+QString joined(const QString& head, const QString& part) {
+  qsizetype letters = 0;
+  while (letters < head.size() && isAsciiLetter(head[head.size() - 1 - letters])) ++letters;
+  qsizetype slashes = 0;
+  while (letters + slashes < head.size() && head[head.size() - 1 - letters - slashes] == u'\\') ++slashes;
+  const bool controlWord = letters > 0 && slashes % 2 == 1;
+  if (controlWord && !part.isEmpty() && isAsciiLetter(part[0])) return head + u' ' + part;
+  return head + part;
+}
+
+bool isEnvironmentName(QStringView s) {
+  if (s.isEmpty()) return false;
+  for (QChar c : s) {
+    if (!isAsciiLetter(c) && c != u'*') return false;
+  }
+  return true;
+}
+
 bool isChemArgument(QStringView s) {
   if (s.isEmpty()) return false;
   for (QChar c : s) {
@@ -36,8 +56,21 @@ class Parser {
   RowPtr row(Stop stop, bool inSub = false) {
     RowPtr r = makeRow();
     ++depth_;
+    // Plain groups past the nesting cap are read without going deeper: they
+    // add nothing to the tree, so their braces are simply passed over.
+    int passedOver = 0;
     for (;;) {
       ws();
+      if (!atEnd() && tooDeep() && peek() == u'{' && !at(u"{,}")) {
+        ++passedOver;
+        ++pos_;
+        continue;
+      }
+      if (!atEnd() && passedOver > 0 && peek() == u'}') {
+        --passedOver;
+        ++pos_;
+        continue;
+      }
       if (atEnd() || stopsAt(stop)) break;
       const qsizetype before = pos_;
       AtomPtr a = atom(*r, inSub);
@@ -106,8 +139,9 @@ class Parser {
   // `unclosed` counts the braces that were missing.
   QString rawArg(int* unclosed = nullptr) {
     ws();
-    // A "}" closes the group around the command; it is no argument.
-    if (atEnd() || peek() == u'}') return QString();
+    // A "}", "\\right" or "\\end" closes what holds the command; it is no
+    // argument of it.
+    if (atEnd() || peek() == u'}' || atWord(u"\\right") || atWord(u"\\end")) return QString();
     if (peek() != u'{') {
       if (peek() == u'\\') return command();
       return character();
@@ -170,12 +204,12 @@ class Parser {
   // added so that writing it back keeps the text after it outside.
   AtomPtr rawFrom(qsizetype start, int unclosed = 0, const QString& closer = QString()) {
     QString text = src_.mid(start, pos_ - start).toString();
-    if (pos_ >= src_.size()) {
-      // An odd run of backslashes at the very end leaves one dangling.
-      qsizetype n = 0;
-      while (n < text.size() && text[text.size() - 1 - n] == u'\\') ++n;
-      if (n % 2 == 1) text.chop(1);
-    }
+    // An odd run of backslashes at the end leaves one dangling (the text ended,
+    // or a line break followed): it reads as nothing, and written back it would
+    // take what follows.
+    qsizetype n = 0;
+    while (n < text.size() && text[text.size() - 1 - n] == u'\\') ++n;
+    if (n % 2 == 1) text.chop(1);
     text += QString(unclosed, u'}');
     text += closer;
     return std::make_unique<Piece>(PieceKind::raw, text);
@@ -186,6 +220,34 @@ class Parser {
     int missing = 0;
     rawArg(&missing);
     unclosed += missing;
+  }
+
+  // One argument as it is stored in a piece kept as read: its source with the
+  // braces it lacks closed, or "{}" where there is none (nothing, or a lone
+  // backslash before a line break), so that the piece written back never
+  // takes what follows it. `arg` gets the argument as rawArg gives it.
+  QString argText(QString* arg = nullptr) {
+    ws();
+    const qsizetype before = pos_;
+    int missing = 0;
+    const QString value = rawArg(&missing);
+    if (arg) *arg = value;
+    if (argMissing(before)) return QStringLiteral("{}");
+    QString text = src_.mid(before, pos_ - before).toString();
+    if (missing > 0) {
+      // A backslash left at the end would escape the brace that closes it.
+      qsizetype n = 0;
+      while (n < text.size() && text[text.size() - 1 - n] == u'\\') ++n;
+      if (n % 2 == 1) text.chop(1);
+    }
+    return text + QString(missing, u'}');
+  }
+
+  // Whether the argument read from `before` to pos is no argument: nothing,
+  // or a lone backslash, which the raw piece drops.
+  bool argMissing(qsizetype before) const {
+    const QStringView took = src_.mid(before, pos_ - before);
+    return took.isEmpty() || took == u"\\";
   }
 
   // Past the end of a \left ... \right or \begin ... \end pair, counting
@@ -229,6 +291,10 @@ class Parser {
   // Reads one item at pos. Returns a new atom, or nullptr when the item added
   // its atoms to `row` itself or produced nothing.
   AtomPtr atom(MathRow& r, bool inSub) {
+    // "{}" between two scripts keeps the second one its own; the writer puts
+    // it there where the reader would otherwise join them.
+    const bool apart = afterEmptyGroup_;
+    afterEmptyGroup_ = false;
     if (at(u"#?")) {
       pos_ += 2;
       return nullptr;
@@ -247,7 +313,8 @@ class Parser {
       }
       const bool sub = c == u'_';
       RowPtr script = groupRow(sub);
-      if (Script* last = r.last() ? r.last()->as<Script>() : nullptr) {
+      afterEmptyGroup_ = false;
+      if (Script* last = r.last() && !apart ? r.last()->as<Script>() : nullptr) {
         if (sub && !last->sub()) {
           last->setSub(std::move(script));
           return nullptr;
@@ -274,7 +341,9 @@ class Parser {
       ++pos_;
       RowPtr inner = row(Stop::brace, inSub);
       if (!atEnd()) ++pos_;
+      const bool empty = inner->isEmpty();
       r.insertAll(r.size(), inner->removeRange(0, inner->size()));
+      afterEmptyGroup_ = empty;
       return nullptr;
     }
     if (c == u'}') {
@@ -320,7 +389,17 @@ class Parser {
       }
       return std::make_unique<Fence>(left, right, std::move(body));
     }
-    if (cmd == u"\\begin") return grid();
+    if (cmd == u"\\begin") {
+      ws();
+      const qsizetype nameAt = pos_;
+      QString name;
+      const QString stored = argText(&name);
+      // Only a name of letters and "*" starts an environment; anything else is
+      // kept as it was read, so that it writes back unchanged.
+      if (!isEnvironmentName(name)) return std::make_unique<Piece>(PieceKind::raw, joined(cmd, stored));
+      pos_ = nameAt;
+      return grid();
+    }
     if (cmd == u"\\vec" || cmd == u"\\overline" || cmd == u"\\hat" || cmd == u"\\bar" || cmd == u"\\dot") {
       return std::make_unique<Accent>(cmd, groupRow());
     }
@@ -333,13 +412,13 @@ class Parser {
       return std::make_unique<Piece>(PieceKind::text, text);
     }
     if (cmd == u"\\ce") {
-      int unclosed = 0;
-      const QString arg = rawArg(&unclosed);
+      QString arg;
+      const QString stored = argText(&arg);
       if (isChemArgument(arg)) {
         dropThinSpace(r);
         return std::make_unique<Piece>(PieceKind::word, chemUnprep(arg));
       }
-      return rawFrom(start, unclosed);
+      return std::make_unique<Piece>(PieceKind::raw, joined(cmd, stored));
     }
     if (cmd == u"\\pu") {
       const QString arg = rawArg();
@@ -347,15 +426,18 @@ class Parser {
       return std::make_unique<Piece>(PieceKind::unit, QString(arg).replace(QStringLiteral("\\%"), QStringLiteral("%")));
     }
     if (cmd == u"\\xrightarrow") {
-      int unclosed = 0;
-      const QString arg = rawArg(&unclosed);
+      QString arg;
+      const QString stored = argText(&arg);
+      // An argument cut off at the end is judged as if its braces were closed.
+      if (stored.startsWith(u'{')) arg = stored.mid(1, stored.size() - 2);
       if (arg.startsWith(u"\\text{") && arg.endsWith(u'}')) {
-        const QStringView inner = QStringView(arg).mid(6, arg.size() - 7);
+        // A line feed is a blank to TeX, and the stored form writes it as one.
+        const QString inner = arg.mid(6, arg.size() - 7).replace(u'\n', u' ');
         bool oneLine = true;
         for (QChar ch : inner) oneLine = oneLine && !isLineTerminator(ch);
         if (oneLine) return std::make_unique<Piece>(PieceKind::label, unescapeText(inner));
       }
-      return rawFrom(start, unclosed);
+      return std::make_unique<Piece>(PieceKind::raw, joined(cmd, stored));
     }
     if (cmd == u"\\mathbb" || cmd == u"\\mathcal" || cmd == u"\\boldsymbol" || cmd == u"\\mathbf") {
       int unclosed = 0;
@@ -363,16 +445,11 @@ class Parser {
       // An unclosed argument gets all its missing braces, not only its own.
       return makeSym(cmd + u'{' + arg + QString(std::max(unclosed, 1), u'}'));
     }
-    if (cmd == u"\\color" || cmd == u"\\operatorname") {
-      int unclosed = 0;
-      skipArg(unclosed);
-      return rawFrom(start, unclosed);
-    }
+    if (cmd == u"\\color" || cmd == u"\\operatorname")
+      return std::make_unique<Piece>(PieceKind::raw, joined(cmd, argText()));
     if (cmd == u"\\textcolor" || cmd == u"\\overset" || cmd == u"\\underset" || cmd == u"\\binom") {
-      int unclosed = 0;
-      skipArg(unclosed);
-      skipArg(unclosed);
-      return rawFrom(start, unclosed);
+      const QString first = joined(cmd, argText());
+      return std::make_unique<Piece>(PieceKind::raw, joined(first, argText()));
     }
     return makeSym(cmd);
   }
@@ -462,6 +539,7 @@ class Parser {
   QStringView src_;
   qsizetype pos_ = 0;
   int depth_ = 0;
+  bool afterEmptyGroup_ = false;  // the last item read was "{}"
 };
 
 }  // namespace

@@ -10,15 +10,54 @@ bool startsWordLike(QChar c) {
   return isAsciiLetter(c) || isAsciiDigit(c) || (u >= 0xC0 && u <= 0xFF);
 }
 
+// A run that is no unit and no chemistry, as plain maths. A script sign in
+// it takes one character, braced so that it reads back the same; one with
+// nothing to take (first, last, or before another sign) is dropped.
 QString asMaths(QStringView s) {
-  QString out;
-  out.reserve(s.size());
+  QString kept;
+  kept.reserve(s.size());
   for (QChar c : s) {
-    if (!QStringView(u"\\{}$&#%~").contains(c)) out += c;
+    // White space the reader skips would be gone on the next reading.
+    if (!QStringView(u"\\{}$&#%~ \n\t").contains(c)) kept += c;
   }
-  // A last "^" or "_" would take whatever follows the run as its script.
-  while (out.endsWith(u'^') || out.endsWith(u'_')) out.chop(1);
+  QString out;
+  out.reserve(kept.size() + 8);
+  qsizetype lastSup = -1;  // where the last superscript that nothing followed starts
+  qsizetype supLength = 0;
+  for (qsizetype i = 0; i < kept.size(); ++i) {
+    const QChar c = kept[i];
+    if (c != u'^' && c != u'_') {
+      out += c;
+      lastSup = -1;
+      continue;
+    }
+    if (out.isEmpty() || i + 1 >= kept.size() || kept[i + 1] == u'^' || kept[i + 1] == u'_') continue;
+    const qsizetype take = kept[i + 1].isHighSurrogate() && i + 2 < kept.size() ? 2 : 1;
+    const QString script = c + (u'{' + QStringView(kept).mid(i + 1, take).toString() + u'}');
+    // A subscript right after a superscript joins it, and is written first.
+    if (c == u'_' && lastSup >= 0 && lastSup + supLength == out.size()) {
+      out.insert(lastSup, script);
+      lastSup = -1;
+    } else {
+      if (c == u'^') {
+        lastSup = out.size();
+        supLength = script.size();
+      } else {
+        lastSup = -1;
+      }
+      out += script;
+    }
+    i += take;
+  }
   return out;
+}
+
+enum class RowEnd { none, bracket, right, cell };
+
+// A delimiter after "\\left" or "\\right"; a letter gets a blank before it,
+// or the two would read as one longer command.
+QString delimiterText(const QString& d) {
+  return !d.isEmpty() && isAsciiLetter(d[0]) ? u' ' + d : d;
 }
 
 class Writer {
@@ -39,14 +78,26 @@ class Writer {
     put(u"}");
   }
 
-  void row(const MathRow& r) {
+  // `ends` names the row's end mark, which a symbol of the same text in it
+  // would be taken for when read again.
+  void row(const MathRow& r, RowEnd ends = RowEnd::none) {
     if (out.rowRanges.count(&r)) return;
     const int start = length();
+    const RowEnd outer = rowEnd;
+    rowEnd = ends;
     if (r.isEmpty()) {
       if (editing_) put(kPlaceholderBox);
     } else {
-      for (int i = 0; i < r.size(); ++i) atom(*r[i], i > 0 ? r[i - 1] : nullptr);
+      // An atom that wrote nothing is no base to the reader: the one before it
+      // is the previous atom.
+      const Atom* previous = nullptr;
+      for (int i = 0; i < r.size(); ++i) {
+        const int before = length();
+        atom(*r[i], previous);
+        if (length() > before) previous = r[i];
+      }
     }
+    rowEnd = outer;
     out.rowRanges[&r] = {start, length()};
   }
 
@@ -54,9 +105,18 @@ class Writer {
     const int start = length();
     switch (a.kind()) {
       case AtomKind::Sym:
-      case AtomKind::Take:
-        put(a.as<Sym>()->symbol);
+      case AtomKind::Take: {
+        const QString& symbol = a.as<Sym>()->symbol;
+        // Braced, such a symbol is read as itself, not as the end of its row.
+        if (endsRow(symbol)) {
+          put(u"{");
+          put(symbol);
+          put(u"}");
+        } else {
+          put(symbol);
+        }
         break;
+      }
       case AtomKind::Frac: {
         const Frac& f = *a.as<Frac>();
         put(u"\\frac");
@@ -69,7 +129,7 @@ class Writer {
         put(u"\\sqrt");
         if (r.degree()) {
           put(u"[");
-          row(*r.degree());
+          row(*r.degree(), RowEnd::bracket);
           put(u"]");
         }
         group(*r.body);
@@ -83,9 +143,9 @@ class Writer {
       }
       case AtomKind::Fence: {
         const Fence& f = *a.as<Fence>();
-        put(QStringLiteral("\\left") + f.left);
-        row(*f.body);
-        put(QStringLiteral("\\right") + f.right);
+        put(QStringLiteral("\\left") + delimiterText(f.left));
+        row(*f.body, RowEnd::right);
+        put(QStringLiteral("\\right") + delimiterText(f.right));
         break;
       }
       case AtomKind::Grid: {
@@ -95,7 +155,7 @@ class Writer {
           if (line > 0) put(u"\\\\");
           for (size_t cell = 0; cell < g.cells[line].size(); ++cell) {
             if (cell > 0) put(u"&");
-            row(*g.cells[line][cell]);
+            row(*g.cells[line][cell], RowEnd::cell);
           }
         }
         put(QStringLiteral("\\end{") + g.env + u'}');
@@ -114,6 +174,37 @@ class Writer {
  private:
   int length() const { return static_cast<int>(out.latex.size()); }
 
+  // Plain maths text as it may stand in this row: a "]" of its own (not one
+  // inside its braces) in a root's degree is braced, or it would end it.
+  QString inRow(const QString& maths) const {
+    if (rowEnd != RowEnd::bracket) return maths;
+    QString out;
+    int depth = 0;
+    for (QChar c : maths) {
+      if (c == u'{') ++depth;
+      if (c == u'}') --depth;
+      if (c == u']' && depth == 0)
+        out += QStringLiteral("{]}");
+      else
+        out += c;
+    }
+    return out;
+  }
+
+  bool endsRow(const QString& symbol) const {
+    switch (rowEnd) {
+      case RowEnd::none:
+        return false;
+      case RowEnd::bracket:
+        return symbol == u"]";
+      case RowEnd::right:
+        return symbol == u"\\right";
+      case RowEnd::cell:
+        return symbol == u"&" || symbol == u"\\\\" || symbol == u"\\end";
+    }
+    return false;
+  }
+
   bool endsWithControlWord() const {
     qsizetype i = out.latex.size();
     while (i > 0 && isAsciiLetter(out.latex[i - 1])) --i;
@@ -124,17 +215,40 @@ class Writer {
     return slashes % 2 == 1;
   }
 
-  static bool uprightSub(const MathRow& sub) {
-    if (sub.size() < 2) return false;
-    for (int i = 0; i < sub.size(); ++i) {
-      const Sym* s = sub[i]->as<Sym>();
-      if (!s || !isLetter(s->symbol)) return false;
+  // How an atom of a subscript writes when it is letters only: a letter
+  // symbol, or a word that is written as its plain letters. Empty otherwise.
+  QString plainLetters(const Atom& a) const {
+    if (const Sym* s = a.as<Sym>()) return isLetter(s->symbol) ? s->symbol : QString();
+    const Piece* p = a.as<Piece>();
+    if (!p) return QString();
+    QString letters;
+    if (p->pieceKind == PieceKind::word && p != open_ && !isChemical(p->value, chem_) && !capitalWordFor(p->value))
+      letters = asMaths(p->value);
+    else if (p->pieceKind == PieceKind::unit && !isUnit(p->value))
+      letters = asMaths(p->value.trimmed());
+    for (QChar c : letters) {
+      if (!isLetter(QString(c))) return QString();
     }
-    return true;
+    return letters;
+  }
+
+  // A subscript of two or more letters is upright, as the reader reads it.
+  bool uprightSub(const MathRow& sub) const {
+    qsizetype letters = 0;
+    for (int i = 0; i < sub.size(); ++i) {
+      const QString l = plainLetters(*sub[i]);
+      if (l.isEmpty()) return false;
+      letters += l.size();
+    }
+    return letters >= 2;
   }
 
   void script(const Script& s, const Atom* previous) {
-    if (!previous) put(u"{}");
+    // Without "{}" the reader would give this script's parts to a script
+    // before it that lacks them.
+    const Script* before = previous ? previous->as<Script>() : nullptr;
+    const bool joins = before && ((s.sub() && !before->sub()) || (!s.sub() && s.sup() && !before->sup()));
+    if (!previous || joins) put(u"{}");
     if (const MathRow* sub = s.sub()) {
       put(u"_");
       if (uprightSub(*sub) && !out.rowRanges.count(sub)) {
@@ -142,7 +256,7 @@ class Writer {
         const int rowStart = length();
         for (int i = 0; i < sub->size(); ++i) {
           const int at = length();
-          out.latex += sub->at(i)->as<Sym>()->symbol;
+          out.latex += plainLetters(*sub->at(i));
           out.atomRanges[sub->at(i)] = {at, length()};
         }
         out.rowRanges[sub] = {rowStart, length()};
@@ -167,7 +281,7 @@ class Writer {
         } else if (const QString* capital = capitalWordFor(p.value); capital && &p != open_) {
           put(*capital);
         } else {
-          put(asMaths(p.value));
+          put(inRow(asMaths(p.value)));
         }
         break;
       }
@@ -176,7 +290,7 @@ class Writer {
           // A bare "%" would start a LaTeX comment that swallows the rest.
           put(QStringLiteral("\\,\\pu{") + unitNice(p.value).replace(u'%', QStringLiteral("\\%")) + u'}');
         } else {
-          put(asMaths(p.value.trimmed()));
+          put(inRow(asMaths(p.value.trimmed())));
         }
         break;
       case PieceKind::label:
@@ -208,6 +322,7 @@ class Writer {
   const bool editing_;
   const Piece* const open_;
   const bool chem_;
+  RowEnd rowEnd = RowEnd::none;
 };
 
 }  // namespace
@@ -218,8 +333,42 @@ Emitted emitLatex(const MathRow& row, bool editing, const Piece* open) {
   return std::move(w.out);
 }
 
+namespace {
+
+bool skippedByReader(QChar c) {
+  return c == u' ' || c == u'\n' || c == u'\t';
+}
+
+}  // namespace
+
+// The stored form: trimmed of what the reader skips, never of a control
+// symbol's own character, and never starting or ending in white space or a
+// line break, so that it stays a formula inside the page's Markdown.
 QString toLatex(const MathRow& row) {
-  return emitLatex(row).latex.trimmed();
+  QString latex = emitLatex(row).latex;
+  // A line feed can only stand in text kept as read; the page's Markdown
+  // cannot hold it inside a formula, and to the reader it is a blank anyway.
+  latex.replace(u'\n', u' ');
+  // A bare "$" would end the formula there; as "\\$" it is the same sign.
+  for (qsizetype i = 0; i < latex.size(); ++i) {
+    if (latex[i] != u'$') continue;
+    qsizetype slashes = 0;
+    while (i - 1 - slashes >= 0 && latex[i - 1 - slashes] == u'\\') ++slashes;
+    if (slashes % 2 == 0) latex.insert(i++, u'\\');
+  }
+  qsizetype begin = 0;
+  while (begin < latex.size() && skippedByReader(latex[begin])) ++begin;
+  qsizetype end = latex.size();
+  while (end > begin && skippedByReader(latex[end - 1])) {
+    qsizetype slashes = 0;
+    while (end - 1 - slashes > begin && latex[end - 2 - slashes] == u'\\') ++slashes;
+    if (slashes % 2 == 1) break;  // "\ " is a control space
+    --end;
+  }
+  latex = latex.mid(begin, end - begin);
+  if (!latex.isEmpty() && latex.front().isSpace()) latex.prepend(QStringLiteral("{}"));
+  if (!latex.isEmpty() && latex.back().isSpace()) latex.append(QStringLiteral("{}"));
+  return latex;
 }
 
 }  // namespace plumwick

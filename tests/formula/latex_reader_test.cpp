@@ -144,11 +144,12 @@ TEST(LatexReader, ReadsMalformedInputAsFarAsItGoes) {
   }
 }
 
-TEST(LatexReader, DeepNestingEndsCleanlyAndIsKeptVerbatim) {
+TEST(LatexReader, DeepNestingEndsCleanlyAndStaysBounded) {
   const int n = 5000;
   const QString braces = QString(n, u'{') + "x" + QString(n, u'}');
-  // Braces carry no structure; past the cap they are kept as they stand.
-  EXPECT_EQ(reread(braces), braces.mid(kMaxNesting, 2 * (n - kMaxNesting) + 1));
+  // Braces carry no structure; past the cap they are passed over, so the
+  // text settles at once.
+  EXPECT_EQ(reread(braces), "x");
   const QString opened = QString(n, u'{');
   EXPECT_NO_THROW(reread(opened));
 

@@ -141,7 +141,7 @@ TEST(FormulaRobustness, WrittenTextReadsBackUnchanged) {
       // A line break before letters is no control word: no space goes in.
       {u"\\\\x\\pu{ab}", u"\\\\xab"},
       // A "}" after a command closes its group and is no argument of it.
-      {u"\\frac{\\overset}{x}", u"\\frac{\\overset}{x}"},
+      {u"\\frac{\\overset}{x}", u"\\frac{\\overset{}{}}{x}"},
       // An unclosed font argument gets every missing brace.
       {u"\\mathbb{a{b{c", u"\\mathbb{a{b{c}}}"},
       // A unit that is none loses a last "^", which would take what follows.
