@@ -100,7 +100,9 @@ std::optional<QString> throughMarkdown(const QString& latex) {
 void expectSettled(const QString& input) {
   const QString written = toLatex(*parseLatex(input));
   EXPECT_EQ(toLatex(*parseLatex(written)), written) << "input: " << input.toUtf8().toPercentEncoding().toStdString();
-  if (!written.isEmpty()) EXPECT_EQ(throughMarkdown(written), written) << "input: " << input.toUtf8().toPercentEncoding().toStdString();
+  if (!written.isEmpty()) {
+    EXPECT_EQ(throughMarkdown(written), written) << "input: " << input.toUtf8().toPercentEncoding().toStdString();
+  }
 }
 
 }  // namespace
