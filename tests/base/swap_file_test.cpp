@@ -137,8 +137,8 @@ TEST(FileOps, RenameNoReplaceRefusesEveryExistingTarget) {
     const char* from;
     const char* to;
   };
-  for (const Case& c : {Case{"a.pdf", "b.pdf"}, Case{"folder", "full"}, Case{"folder", "empty"},
-                        Case{"a.pdf", "empty"}, Case{"folder", "b.pdf"}}) {
+  for (const Case& c : {Case{"a.pdf", "b.pdf"}, Case{"folder", "full"}, Case{"folder", "empty"}, Case{"a.pdf", "empty"},
+                        Case{"folder", "b.pdf"}}) {
     try {
       ops.renameNoReplace(dir.filePath(c.from), dir.filePath(c.to));
       ADD_FAILURE() << c.from << " over " << c.to;

@@ -24,7 +24,8 @@ TEST(LibraryChanges, CreateNoteAndItsManifest) {
 
   const QString dated = f.library.createNote("5 March: lab", f.root, true);
   EXPECT_EQ(dated, f.at("5 March lab"));
-  EXPECT_EQ(readFile(dated + "/plumwick.json"), R"({"v":2,"title":"5 March: lab","auto":true,"pages":[)" + newPage + "]}");
+  EXPECT_EQ(readFile(dated + "/plumwick.json"),
+            R"({"v":2,"title":"5 March: lab","auto":true,"pages":[)" + newPage + "]}");
 
   const QString blank = f.library.createNote("Canvas", f.root, false, true);
   EXPECT_TRUE(test::namesIn(blank).isEmpty());
@@ -72,15 +73,15 @@ TEST(LibraryChanges, RenameFoldersAndPdfNotes) {
     QString entry, name, result;
   };
   const Case cases[] = {
-      {"Maths", "Maths", "Maths"},          // unchanged
-      {"Maths", "  Maths:", "Maths"},       // cleans to the same name
-      {"Maths", "", "Maths"},               // empty keeps the name
-      {"Maths", "Physics", "Physics 2"},    // taken
-      {"Physics", "physics", "physics"},    // names differ by case here
-      {"Exam.pdf", "Exam", "Exam.pdf"},     // the same note name
-      {"Exam.pdf", "  ", "Exam.pdf"},       // blank title
-      {"Exam.pdf", "Other", "Other 2.pdf"}, // another PDF bears it
-      {"Other.pdf", "Cells", "Cells 2.pdf"},// a folder note bears it
+      {"Maths", "Maths", "Maths"},            // unchanged
+      {"Maths", "  Maths:", "Maths"},         // cleans to the same name
+      {"Maths", "", "Maths"},                 // empty keeps the name
+      {"Maths", "Physics", "Physics 2"},      // taken
+      {"Physics", "physics", "physics"},      // names differ by case here
+      {"Exam.pdf", "Exam", "Exam.pdf"},       // the same note name
+      {"Exam.pdf", "  ", "Exam.pdf"},         // blank title
+      {"Exam.pdf", "Other", "Other 2.pdf"},   // another PDF bears it
+      {"Other.pdf", "Cells", "Cells 2.pdf"},  // a folder note bears it
   };
   for (const Case& c : cases) {
     const QString result = f.library.rename(f.at(c.entry), c.name);
@@ -206,7 +207,8 @@ TEST(LibraryChanges, DropIfEmptyKeepsEveryNoteWithContent) {
       {"a picture", "", marker, R"({"pictures":[{"id":"x"}]})", false},
       {"odd list", "", marker, R"({"texts":{"a":1}})", false},
       {"not auto", R"({"v":2,"pages":[)" + newPage + "]}", marker, emptyInk, false},
-      {"two pages", R"({"v":2,"auto":true,"pages":[)" + newPage + R"(,{"id":"p2","kind":"flow","md":"b.md","ink":"b.ink.json"}]})",
+      {"two pages",
+       R"({"v":2,"auto":true,"pages":[)" + newPage + R"(,{"id":"p2","kind":"flow","md":"b.md","ink":"b.ink.json"}]})",
        marker, emptyInk, false},
       {"bad manifest", "{", marker, emptyInk, false},
       {"bad text", "", "\xff\xfe", emptyInk, false},

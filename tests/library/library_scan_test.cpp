@@ -68,9 +68,14 @@ TEST(LibraryScan, ListsNotesAndPlainFoldersOnly) {
 TEST(LibraryScan, FolderColourFallsBackOnAnyFault) {
   LibraryFixture f;
   const std::map<QString, QByteArray> files = {
-      {"a", R"({"color":"red"})"}, {"b", "not json"},      {"c", "[1]"},
-      {"d", R"({"color":1.5})"},   {"e", "\xff\xfe{}"},    {"f", R"({"color":-16777216})"},
-      {"g", R"({"other":1})"},     {"h", R"({"color":99999999999})"},
+      {"a", R"({"color":"red"})"},
+      {"b", "not json"},
+      {"c", "[1]"},
+      {"d", R"({"color":1.5})"},
+      {"e", "\xff\xfe{}"},
+      {"f", R"({"color":-16777216})"},
+      {"g", R"({"other":1})"},
+      {"h", R"({"color":99999999999})"},
   };
   for (const auto& [name, bytes] : files) put(f.at(name + "/folder.json"), bytes);
   put(f.at("i/x.txt"));
@@ -105,12 +110,12 @@ TEST(LibraryScan, FactsOfFolderNotes) {
       {"Bad json", "kept", "{not json", "Bad json", 1, "kept", "", 0},
       {"Pages not a list", "t", R"({"title":"Kept title","pages":7})", "Kept title", 1, "t", "", 0},
       {"Index not a number", "t",
-       R"({"title":"T","pages":[{"kind":"pdf","src":"source/a.pdf","index":"3"},{"md":"other.md"}]})", "T", 2, "t",
+       R"({"title":"T","pages":[{"kind":"pdf","src":"source/a.pdf","index":"3"},{"md":"other.md"}]})", "T", 2, "t", "",
+       0},
+      {"Outside cover", "t", R"({"pages":[{"kind":"pdf","src":"../../elsewhere.pdf","index":0}]})", "Outside cover", 1,
+       "t", "", 0},
+      {"Outside text", "mine", R"({"pages":[{"kind":"flow","md":"../Text only/note.md"}]})", "Outside text", 1, "mine",
        "", 0},
-      {"Outside cover", "t", R"({"pages":[{"kind":"pdf","src":"../../elsewhere.pdf","index":0}]})", "Outside cover",
-       1, "t", "", 0},
-      {"Outside text", "mine", R"({"pages":[{"kind":"flow","md":"../Text only/note.md"}]})", "Outside text", 1,
-       "mine", "", 0},
       {"Not utf8", "\xff\xfe bad", "", "Not utf8", 1, "", "", 0},
       {"Title kept untrimmed", "", R"({"title":"  Spaced ","pages":[{"kind":"flow"}]})", "  Spaced ", 1, "", "", 0},
   };
@@ -270,9 +275,16 @@ TEST(LibraryScan, NoteAtStaysInsideTheLibrary) {
   folderNote(outside.filePath("Foreign"), "x");
   ASSERT_EQ(::symlink(outside.path().toUtf8(), f.at("Link").toUtf8()), 0);
   const std::pair<QString, bool> cases[] = {
-      {"Maths/Exam.pdf", true}, {"Maths/Cells", true},     {"Maths/Plain", false},   {"Maths/Gone.pdf", false},
-      {"../Plumwick/Maths/Cells", false}, {"Maths/../Maths/Cells", false}, {"Link/Foreign", false}, {"", false},
-      {"/Maths/Cells", false},  {"Maths\\Cells", false},
+      {"Maths/Exam.pdf", true},
+      {"Maths/Cells", true},
+      {"Maths/Plain", false},
+      {"Maths/Gone.pdf", false},
+      {"../Plumwick/Maths/Cells", false},
+      {"Maths/../Maths/Cells", false},
+      {"Link/Foreign", false},
+      {"", false},
+      {"/Maths/Cells", false},
+      {"Maths\\Cells", false},
   };
   for (const auto& [rel, found] : cases) {
     const auto note = f.library.noteAt(rel);
@@ -299,8 +311,8 @@ TEST(LibraryScan, WalksOverAllFoldersAndFolderNotes) {
   const auto folders = f.library.allFolders(f.root);
   std::vector<std::pair<QString, int>> got;
   for (const auto& d : folders) got.emplace_back(f.library.rel(d.folder), d.depth);
-  const std::vector<std::pair<QString, int>> want = {{"A", 0}, {"b", 0}, {"b/a1", 1}, {"b/a1/deep", 2}, {"b/B2", 1},
-                                                     {"Unsorted", 0}};
+  const std::vector<std::pair<QString, int>> want = {{"A", 0},         {"b", 0},    {"b/a1", 1},
+                                                     {"b/a1/deep", 2}, {"b/B2", 1}, {"Unsorted", 0}};
   EXPECT_EQ(got, want);
 
   QStringList notes;

@@ -62,8 +62,8 @@ TEST(LibraryTrash, RestoresIntoTheRootWhenThePlaceIsGoneOrOutside) {
   // Records that lead out of the library are not followed.
   QTemporaryDir outside;
   ASSERT_EQ(::symlink(outside.path().toUtf8(), f.at("Escape").toUtf8()), 0);
-  const QString places = QString(R"({"%1":"../..","%2":"Escape"})")
-                             .arg(QFileInfo(again).fileName(), QFileInfo(trashedPdf).fileName());
+  const QString places =
+      QString(R"({"%1":"../..","%2":"Escape"})").arg(QFileInfo(again).fileName(), QFileInfo(trashedPdf).fileName());
   put(f.at(".trash/.places.json"), places.toUtf8());
   for (const auto& t : f.library.trashed()) f.library.restoreTrashed(t);
   EXPECT_TRUE(exists(f.at("Old/note.md")));

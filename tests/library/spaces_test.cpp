@@ -107,8 +107,8 @@ TEST(Spaces, NewSemesterNamesTheFirstOnceAndTakesSkeletons) {
   put(work.dir + "/Maths/Plain/notes.txt", "x");
   put(work.dir + "/Maths/.hidden/folder.json", "{}");
 
-  const Semester s = f.spaces.newSemester(work, "Spring semester 2026", QString("Autumn semester 2025"),
-                                          {work.dir + "/Maths"});
+  const Semester s =
+      f.spaces.newSemester(work, "Spring semester 2026", QString("Autumn semester 2025"), {work.dir + "/Maths"});
   EXPECT_EQ(s.dir, work.dir + "/Spring semester 2026");
   EXPECT_EQ(test::readFile(s.dir + "/semester.json"),
             "{\n\t\"started\": \"" +
@@ -151,8 +151,8 @@ TEST(Spaces, NewSemesterOfTheTopSpaceAndAFailingDisk) {
 
 TEST(Spaces, TermNames) {
   const std::pair<QDateTime, QString> cases[] = {
-      {local(2026, 1, 31), "Autumn semester 2025"}, {local(2026, 8, 1), "Autumn semester 2026"},
-      {local(2026, 7, 1), "Spring semester 2026"},  {local(2026, 2, 1, 0), "Spring semester 2026"},
+      {local(2026, 1, 31), "Autumn semester 2025"},  {local(2026, 8, 1), "Autumn semester 2026"},
+      {local(2026, 7, 1), "Spring semester 2026"},   {local(2026, 2, 1, 0), "Spring semester 2026"},
       {local(2026, 12, 31), "Autumn semester 2026"},
   };
   for (const auto& [when, name] : cases) EXPECT_EQ(Spaces::termName(when), name) << when.toString().toStdString();
