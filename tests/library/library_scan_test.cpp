@@ -156,14 +156,17 @@ TEST(LibraryScan, NoteTimeIsItsNewestFile) {
   touch(note + "/source/big.pdf", test::startMs);
   EXPECT_EQ(f.library.scan(f.root).notes.at(0).modifiedUs, (test::startMs - 2000) * 1000);
 
-  const QString bare = f.at("Bare");
-  put(bare + "/plumwick.json.tmp");
-  QFile::rename(bare + "/plumwick.json.tmp", bare + "/x");
-  QDir().mkpath(bare + "/pages");
-  put(bare + "/note.md");
-  QFile::remove(bare + "/note.md");
-  // Without any of its files a folder note is no longer a note.
-  EXPECT_EQ(f.library.scan(f.root).notes.size(), 1u);
+  // A page text that is only a link counts for nothing: the folder's own
+  // time stands in, and the link is never read.
+  const QString linked = f.at("Linked");
+  QDir().mkpath(linked);
+  ASSERT_EQ(::symlink((note + "/note.md").toUtf8(), (linked + "/note.md").toUtf8()), 0);
+  touch(linked, test::startMs - 9000);
+  const Listing l = f.library.scan(f.root);
+  ASSERT_EQ(l.notes.size(), 2u);
+  EXPECT_EQ(l.notes[1].entity, linked);
+  EXPECT_EQ(l.notes[1].modifiedUs, (test::startMs - 9000) * 1000);
+  EXPECT_EQ(l.notes[1].snippet, "");
 }
 
 TEST(LibraryScan, SnippetIsTheFirstLineOfText) {
@@ -231,7 +234,7 @@ TEST(LibraryScan, EntriesThatVanishOrCannotBeReadAreLeftOut) {
   folderNote(f.at("Unreadable"), "secret");
   f.ops.beforeRead = [&](const QString& path) {
     if (path.contains("/Goes/")) {
-      QDir(f.at("Goes")).removeRecursively();  // deleted by someone else mid-scan
+      QDir(path.section('/', 0, -2)).removeRecursively();  // deleted by someone else mid-scan
     } else if (path.contains("/Unreadable/")) {
       throw FileSystemError("Permission denied", path, EACCES);
     }
@@ -243,6 +246,14 @@ TEST(LibraryScan, EntriesThatVanishOrCannotBeReadAreLeftOut) {
   ASSERT_TRUE(unreadable);
   EXPECT_EQ(unreadable->snippet, "");
   EXPECT_FALSE(noteTitled(l, "Goes"));
+
+  folderNote(f.at("Deep/Goes"), "goes");
+  test::touch(f.at("Deep/Goes/note.md"), test::startMs + 1000);
+  test::touch(f.at("Stays/note.md"), test::startMs);
+  test::touch(f.at("Unreadable/note.md"), test::startMs - 1000);
+  const auto latest = f.library.latest();
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(latest->note.title, "Stays");
 }
 
 TEST(LibraryScan, LatestSearchesEverySpaceAndSemester) {
