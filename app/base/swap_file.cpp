@@ -1,6 +1,8 @@
 #include "app/base/swap_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +10,8 @@
 #include <QtConcurrent>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace plumwick {
@@ -72,6 +76,59 @@ void FileOps::syncFolder(const QString& folder) {
 
 void FileOps::sleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void FileOps::renameNoReplace(const QString& from, const QString& to) {
+  const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throwErrno("Could not move the entry", to);
+  // No atomic refusal on this file system. A link fails on an existing
+  // target, so a file can still move without replacing; a folder cannot.
+  struct stat st {};
+  if (::lstat(src.constData(), &st) != 0) throwErrno("Could not move the entry", from);
+  if (S_ISDIR(st.st_mode)) {
+    errno = ENOTSUP;
+    throwErrno("Could not move the entry", to);
+  }
+  if (::link(src.constData(), dst.constData()) != 0) throwErrno("Could not move the entry", to);
+  if (::unlink(src.constData()) != 0) {
+    const int e = errno;
+    ::unlink(dst.constData());  // keep one whole entry, not two names of it
+    errno = e;
+    throwErrno("Could not move the entry", from);
+  }
+}
+
+void FileOps::makeFolder(const QString& path) {
+  if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0) throwErrno("Could not create the folder", path);
+}
+
+void FileOps::makePath(const QString& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(QFile::encodeName(path).toStdString(), ec);
+  if (ec) throw FileSystemError("Could not create the folder", path, ec.value());
+}
+
+void FileOps::removeTree(const QString& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ec);
+  if (ec) throw FileSystemError("Could not delete the entry", path, ec.value());
+}
+
+QByteArray FileOps::readWhole(const QString& path) {
+  Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throwErrno("Could not read the file", path);
+  QByteArray bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwErrno("Could not read the file", path);
+    }
+    if (n == 0) return bytes;
+    bytes.append(buffer, qsizetype(n));
+  }
 }
 
 FileOps& realFileOps() {

@@ -31,6 +31,19 @@ class FileOps {
   virtual void writeDurably(const QString& path, const QByteArray& bytes);
   virtual void syncFolder(const QString& folder);
   virtual void sleepMs(int ms);
+  // Renames `from` to `to` but never replaces: an existing `to` fails with
+  // EEXIST. Where the file system cannot refuse atomically, a file falls back
+  // to link and unlink; a folder cannot be linked and fails.
+  virtual void renameNoReplace(const QString& from, const QString& to);
+  // Creates one folder; an existing entry of that name fails with EEXIST.
+  virtual void makeFolder(const QString& path);
+  // Creates the folder with every missing parent; an existing folder is fine.
+  virtual void makePath(const QString& path);
+  // Deletes a file, or a folder with everything in it, never following a
+  // symbolic link. A missing entry is fine.
+  virtual void removeTree(const QString& path);
+  // The whole content of a file.
+  virtual QByteArray readWhole(const QString& path);
 };
 FileOps& realFileOps();
 

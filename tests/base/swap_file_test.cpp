@@ -124,3 +124,51 @@ TEST(SwapFile, ReplacesAnOldTemporaryFile) {
   SwapFile::writeWhole(target, "fresh");
   EXPECT_EQ(readAll(target), "fresh");
 }
+
+TEST(FileOps, RenameNoReplaceRefusesEveryExistingTarget) {
+  QTemporaryDir dir;
+  FileOps& ops = realFileOps();
+  writeRaw(dir.filePath("a.pdf"), "a");
+  writeRaw(dir.filePath("b.pdf"), "b");
+  QDir().mkpath(dir.filePath("full/inner"));
+  QDir().mkpath(dir.filePath("empty"));
+  QDir().mkpath(dir.filePath("folder"));
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  for (const Case& c : {Case{"a.pdf", "b.pdf"}, Case{"folder", "full"}, Case{"folder", "empty"}, Case{"a.pdf", "empty"},
+                        Case{"folder", "b.pdf"}}) {
+    try {
+      ops.renameNoReplace(dir.filePath(c.from), dir.filePath(c.to));
+      ADD_FAILURE() << c.from << " over " << c.to;
+    } catch (const FileSystemError& e) {
+      EXPECT_EQ(e.code(), EEXIST) << c.from << " over " << c.to;
+    }
+  }
+  EXPECT_EQ(readAll(dir.filePath("a.pdf")), "a");
+  EXPECT_EQ(readAll(dir.filePath("b.pdf")), "b");
+  EXPECT_TRUE(QDir(dir.filePath("full/inner")).exists());
+
+  ops.renameNoReplace(dir.filePath("a.pdf"), dir.filePath("c.pdf"));
+  ops.renameNoReplace(dir.filePath("folder"), dir.filePath("moved"));
+  EXPECT_EQ(readAll(dir.filePath("c.pdf")), "a");
+  EXPECT_TRUE(QDir(dir.filePath("moved")).exists());
+  EXPECT_THROW(ops.renameNoReplace(dir.filePath("gone"), dir.filePath("x")), FileSystemError);
+}
+
+TEST(FileOps, FoldersAndWholeReads) {
+  QTemporaryDir dir;
+  FileOps& ops = realFileOps();
+  ops.makePath(dir.filePath("a/b/c"));
+  ops.makePath(dir.filePath("a/b/c"));  // existing is fine
+  EXPECT_THROW(ops.makeFolder(dir.filePath("a/b")), FileSystemError);
+  ops.makeFolder(dir.filePath("a/d"));
+  writeRaw(dir.filePath("a/b/c/f.txt"), QByteArray(200000, 'x'));
+  EXPECT_EQ(ops.readWhole(dir.filePath("a/b/c/f.txt")).size(), 200000);
+  EXPECT_THROW(ops.readWhole(dir.filePath("a/missing")), FileSystemError);
+  ops.removeTree(dir.filePath("a/b"));
+  ops.removeTree(dir.filePath("a/b"));  // missing is fine
+  EXPECT_FALSE(QDir(dir.filePath("a/b")).exists());
+  EXPECT_TRUE(QDir(dir.filePath("a/d")).exists());
+}
