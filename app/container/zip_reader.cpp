@@ -43,7 +43,7 @@ ZipReader::ZipReader(QByteArray data) : bytes(std::move(data)), archive(std::mak
     zip_error_fini(&error);
     throw ZipError(("The archive cannot be read: " + message).toStdString());
   }
-  archive->zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  archive->zip = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!archive->zip) {
     zip_source_free(source);
     const QString message = zipMessage(&error);

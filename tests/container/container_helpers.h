@@ -6,10 +6,16 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "app/pdf/pdf_batches.h"
+
+// Readable failure output for paths and trees.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace plumwick::test {
 

@@ -169,5 +169,327 @@ TEST(NoteUnpack, ForeignAnnotationsStayAndLeaveTheNoteToAdopt) {
   EXPECT_EQ(q.authors(1), (QStringList{"Someone", ""}));
 }
 
+NoteZip withEntry(const QString& name, const QByteArray& bytes = "x") {
+  NoteZip z = goodZip();
+  z.files.emplace_back(name, bytes);
+  return z;
+}
+
+NoteZip withManifest(const QByteArray& manifest) {
+  NoteZip z = goodZip();
+  z.manifest = manifest;
+  return z;
+}
+
+NoteZip withFile(const QString& name, const QByteArray& bytes) {
+  NoteZip z = goodZip();
+  for (auto& [n, b] : z.files)
+    if (n == name) b = bytes;
+  return z;
+}
+
+QByteArray pageList(const QByteArray& page) {
+  return R"({"v":2,"pages":[)" + page + "]}";
+}
+
+// A PDF holding two embedded files named plumwick.zip, in this order.
+QByteArray twoZipsPdf(const QByteArray& first, const QByteArray& second) {
+  return test::makePdf({
+      "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+      "<< /Names [(plumwick.zip) 5 0 R (plumwick.zip) 6 0 R] >>",
+      "<< /Type /Filespec /F (plumwick.zip) /UF (plumwick.zip) /EF << /F 7 0 R >> >>",
+      "<< /Type /Filespec /F (plumwick.zip) /UF (plumwick.zip) /EF << /F 8 0 R >> >>",
+      test::streamObject("/Type /EmbeddedFile", first),
+      test::streamObject("/Type /EmbeddedFile", second),
+  });
+}
+
+QByteArray tooLarge() {
+  // Declares one byte more than the limit in all, without holding it.
+  const NoteZip z = withEntry("assets/big.bin", QByteArray(100, 'z'));
+  std::uint64_t others = std::uint64_t(z.manifest.size() + z.bookkeeping.size());
+  for (const auto& [name, bytes] : z.files)
+    if (name != "assets/big.bin") others += std::uint64_t(bytes.size());
+  return test::withDeclaredSize(z.build(), "assets/big.bin", std::uint32_t(packedNoteLimit + 1 - others));
+}
+
+struct NotPacked {
+  const char* name;
+  std::function<QByteArray()> pdf;
+};
+
+const std::vector<NotPacked> notPackedCases = {
+    {"no embedded files", [] { return test::pagesPdf(1); }},
+    {"no zip file",
+     [] {
+       return test::attached(test::pagesPdf(1), {{"note.md", "# x"}});
+     }},
+    {"zip that is no zip", [] { return packed("PK\x03\x04 but nothing more"); }},
+    {"entry ../x", [] { return packed(withEntry("../x").build()); }},
+    {"entry /abs", [] { return packed(withEntry("/abs").build()); }},
+    {"entry a\\b", [] { return packed(withEntry("a\\b").build()); }},
+    {"entry c:x", [] { return packed(withEntry("c:x").build()); }},
+    {"entry a//b", [] { return packed(withEntry("a//b").build()); }},
+    {"entry .", [] { return packed(withEntry(".").build()); }},
+    {"entry pages/./x", [] { return packed(withEntry("pages/./x").build()); }},
+    {"entry pages/../../x", [] { return packed(withEntry("pages/../../x").build()); }},
+    {"declared sizes past the limit", [] { return packed(tooLarge()); }},
+    {"entry inflating past its size",
+     [] {
+       return packed(
+           test::withDeclaredSize(withEntry("assets/a.bin", QByteArray(5000, 'a')).build(), "assets/a.bin", 4999));
+     }},
+    {"manifest inflating past its size",
+     [] { return packed(test::withDeclaredSize(goodZip().build(), "plumwick.json", 20)); }},
+    {"first of two zips is no zip", [] { return test::attached(twoZipsPdf("no zip", goodZip().build()), {}); }},
+    {"no manifest", [] { return packed(test::ZipBuilder().file("pdf.json", "{}").finish()); }},
+    {"no bookkeeping", [] { return packed(test::ZipBuilder().file("plumwick.json", goodManifest()).finish()); }},
+    {"bookkeeping no object",
+     [] {
+       NoteZip z = goodZip();
+       z.bookkeeping = "[]";
+       return packed(z.build());
+     }},
+    {"manifest no object", [] { return packed(withManifest("[]").build()); }},
+    {"pages no list", [] { return packed(withManifest(R"({"v":2,"pages":{}})").build()); }},
+    {"manifest no JSON", [] { return packed(withManifest(R"({"v":2,"pages":[)").build()); }},
+    {"title no string", [] { return packed(withManifest(R"({"v":2,"title":5,"pages":[]})").build()); }},
+    {"text path ../x.md",
+     [] { return packed(withManifest(pageList(R"({"id":"p","md":"../x.md","ink":"pages/p.ink.json"})")).build()); }},
+    {"ink path /x", [] { return packed(withManifest(pageList(R"({"id":"p","ink":"/x.ink.json"})")).build()); }},
+    {"source path c:x",
+     [] {
+       return packed(
+           withManifest(pageList(R"({"id":"p","kind":"pdf","ink":"pages/p.ink.json","src":"c:x.pdf"})")).build());
+     }},
+    {"side text path a\\b",
+     [] {
+       return packed(
+           withManifest(
+               pageList(
+                   R"({"id":"p","ink":"pages/p.ink.json","side":{"id":"ps","md":"a\\b.md","ink":"pages/ps.ink.json"}})"))
+               .build());
+     }},
+    {"side ink path pages//x",
+     [] {
+       return packed(
+           withManifest(pageList(R"({"id":"p","ink":"pages/p.ink.json","side":{"id":"ps","ink":"pages//x"}})"))
+               .build());
+     }},
+    {"page id ../p",
+     [] { return packed(withManifest(pageList(R"({"id":"../p","ink":"pages/p.ink.json"})")).build()); }},
+    {"page id a/b",
+     [] { return packed(withManifest(pageList(R"({"id":"a/b","kind":"canvas","ink":"pages/p.ink.json"})")).build()); }},
+    {"side page id ..",
+     [] {
+       return packed(
+           withManifest(pageList(R"({"id":"p","ink":"pages/p.ink.json","side":{"id":"..","ink":"pages/q.ink.json"}})"))
+               .build());
+     }},
+    {"ink file not UTF-8", [] { return packed(withFile("pages/b2.ink.json", "{\"x\":\"\xff\xfe\"}").build()); }},
+    {"ink file with a lone surrogate",
+     [] { return packed(withFile("pages/b2.ink.json", R"({"x":"\ud800"})").build()); }},
+    {"ink file no object", [] { return packed(withFile("pages/b2.ink.json", "[]").build()); }},
+    {"ink file not listed by a page", [] { return packed(withEntry("old/x.ink.json", "{").build()); }},
+    {"pictures no list", [] { return packed(withFile("pages/b2.ink.json", R"({"pictures":{}})").build()); }},
+    {"picture path ../a.png",
+     [] { return packed(withFile("pages/b2.ink.json", R"({"pictures":[{"s":"../a.png","r":[0,0,1,1]}]})").build()); }},
+    {"picture path assets\\a.png",
+     [] {
+       return packed(
+           withFile("pages/c3.side.ink.json", R"({"pictures":[{"s":"assets\\a.png","r":[0,0,1,1]}]})").build());
+     }},
+};
+
+void PrintTo(const NotPacked& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NotAPackedNote : public testing::TestWithParam<NotPacked> {};
+
+TEST_P(NotAPackedNote, GivesFalseAndWritesNothing) {
+  Scratch s;
+  EXPECT_FALSE(unpackBytes(GetParam().pdf(), s.target()));
+  EXPECT_EQ(s.tree(), QSet<QString>{"lib/"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotAPackedNote, testing::ValuesIn(notPackedCases), [](const auto& info) {
+  QString name = QString::fromUtf8(info.param.name);
+  for (QChar& c : name)
+    if (!c.isLetterOrNumber()) c = u'_';
+  return name.toStdString();
+});
+
+TEST(NoteUnpack, AnExistingTargetStaysAsItWas) {
+  Scratch s;
+  test::writeFile(s.target() + "/keep.me", "old");
+  EXPECT_FALSE(unpackBytes(packed(withEntry("../x").build()), s.target()));
+  EXPECT_EQ(s.tree(), treeWith({"keep.me"}));
+}
+
+TEST(NoteUnpack, TheLowestOfTwoZipsCounts) {
+  Scratch s;
+  ASSERT_TRUE(unpackBytes(test::attached(twoZipsPdf(goodZip().build(), "no zip"), {}), s.target()));
+  EXPECT_EQ(test::readFile(s.target() + "/plumwick.json"), goodManifest());
+}
+
+TEST(NoteUnpack, OnlyRegularFilesAreWrittenAndTheLastOfANameWins) {
+  Scratch s;
+  test::ZipBuilder zip;
+  zip.file("plumwick.json", goodManifest())
+      .file("pdf.json", "{}")
+      .folder("pages/")
+      .folder("empty/")
+      .folder("../outside/")
+      .link("pages/link", "/etc/passwd")
+      .link("../up", "/etc")
+      .file("pages/b2.md", "first")
+      .file("pages/b2.mX", "second")
+      .file("notes/extra.txt", "kept as it came");
+  const QByteArray bytes = test::withRenamedEntry(zip.finish(), "pages/b2.mX", "pages/b2.md");
+  ASSERT_TRUE(unpackBytes(packed(bytes), s.target()));
+  EXPECT_EQ(s.tree(), treeWith({"plumwick.json", "pages/", "pages/b2.md", "notes/", "notes/extra.txt", "source/",
+                                "source/note.pdf", "source/note.pdf.adopted"}));
+  EXPECT_EQ(test::readFile(s.target() + "/pages/b2.md"), "second");
+}
+
+TEST(NoteUnpack, DamagedPageRecordsFailBeforeAnythingIsWritten) {
+  const QByteArray records[] = {
+      R"({"boxes":{"x":{"media":[0,0,1,1]}}})",
+      R"({"boxes":{"1":{"media":[0,0,1]}}})",
+      R"({"boxes":{"1":{"media":"no"}}})",
+      R"({"boxes":{"1":{}}})",
+      R"({"boxes":[]})",
+      R"({"before":{"-1":2}})",
+      R"({"before":{"1":"two"}})",
+      R"({"attachments":[{"folder":"a"}]})",
+      R"({"attachments":[5]})",
+      R"({"attachments":{}})",
+  };
+  for (const QByteArray& r : records) {
+    Scratch s;
+    NoteZip z = goodZip();
+    z.bookkeeping = r;
+    EXPECT_THROW(unpackBytes(packed(z.build()), s.target()), NoteFormatError) << r.toStdString();
+    EXPECT_EQ(s.tree(), QSet<QString>{"lib/"});
+  }
+}
+
+TEST(NoteUnpack, AFileTheEngineCannotOpenFails) {
+  Scratch s;
+  EXPECT_THROW(test::await(unpackNote(s.dir.filePath("missing.pdf"), s.target())), PdfError);
+  EXPECT_THROW(unpackBytes("%PDF-1.7 broken", s.target()), PdfError);
+  EXPECT_EQ(s.tree(), QSet<QString>{"lib/"});
+}
+
+TEST(NoteUnpack, SubNotesWithPlainFolderNamesAreUnpackedIntoTheirFolders) {
+  NoteZip sub;
+  sub.manifest = R"({"v":2,"title":"Worksheet","pages":[{"id":"w1","kind":"pdf","ink":"pages/w1.ink.json",)"
+                 R"("src":"source/note.pdf","index":0}]})";
+  sub.files = {{"pages/w1.ink.json", "{}"}};
+  const QByteArray subPdf = test::attached(test::pagesPdf(1, {{0, {ours}}}), {{"plumwick.zip", sub.build()}});
+  NoteZip z = goodZip();
+  z.bookkeeping = R"({"attachments":[{"folder":"Sheet","file":"Worksheet.pdf"},)"
+                  R"({"folder":"..","file":"Dots.pdf"},{"folder":"a/b","file":"Slash.pdf"},)"
+                  R"({"folder":"","file":"Empty.pdf"},{"folder":5,"file":"Number.pdf"},)"
+                  R"({"folder":"Missing","file":"Missing.pdf"},{"folder":"Plain","file":"Plain.pdf"}]})";
+  Scratch s;
+  ASSERT_TRUE(unpackBytes(packed(z.build(), packedPages(),
+                                 {{"Worksheet.pdf", subPdf},
+                                  {"Dots.pdf", subPdf},
+                                  {"Slash.pdf", subPdf},
+                                  {"Empty.pdf", subPdf},
+                                  {"Number.pdf", subPdf},
+                                  {"Plain.pdf", test::pagesPdf(1)}}),
+                          s.target()));
+  EXPECT_EQ(s.tree(),
+            treeWith(goodFiles + QStringList{"source/note.pdf.adopted", ".attachments/", ".attachments/Sheet/",
+                                             ".attachments/Sheet/plumwick.json", ".attachments/Sheet/pages/",
+                                             ".attachments/Sheet/pages/w1.ink.json", ".attachments/Sheet/source/",
+                                             ".attachments/Sheet/source/note.pdf",
+                                             ".attachments/Sheet/source/note.pdf.adopted"}));
+  // The sub-notes named in the records leave the note's PDF; others stay.
+  expectSoundPdf(s.target() + "/source/note.pdf", {"keep.txt"});
+  expectSoundPdf(s.target() + "/.attachments/Sheet/source/note.pdf", {});
+  EXPECT_EQ(QpdfPages(s.target() + "/.attachments/Sheet/source/note.pdf").annotCount(0), 0);
+}
+
+// Unpacks in a child process and gives (result, memory peak above the
+// child's start-up in MB, whole peak in MB).
+struct Probe {
+  int result = -1;
+  double startMb = 0, peakMb = 0;
+};
+
+Probe probe(const QString& pdf, const QString& folder) {
+  int code = -1;
+  const QString program = QString(PLUMWICK_BUILD_DIR) + "/test-programs/unpack_probe";
+  const QStringList out = QString::fromUtf8(test::runTool(program, {pdf, folder}, &code)).split(' ');
+  EXPECT_EQ(code, 0);
+  Probe p;
+  if (out.size() == 6) p = {out[1].toInt(), out[3].toDouble() / 1024, out[5].toDouble() / 1024};
+  return p;
+}
+
+// Memory checks hold for plain builds; a sanitizer's own bookkeeping only
+// counts above the child's start.
+void expectSmallPeak(const Probe& p) {
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(p.peakMb - p.startMb, 100.0);
+#else
+  EXPECT_LT(p.peakMb, 100.0);
+#endif
+}
+
+NoteZip bigNote() {
+  NoteZip z;
+  z.manifest = R"({"v":2,"title":"Big","pages":[{"id":"p1","md":"pages/p1.md","ink":"pages/p1.ink.json"}]})";
+  z.bookkeeping = "{}";
+  z.files = {{"pages/p1.md", "Big\n"}, {"pages/p1.ink.json", "{}"}};
+  return z;
+}
+
+// The note's small files and one asset of zeros, declaring `total` bytes in all.
+QByteArray zerosZip(std::uint64_t total) {
+  const NoteZip z = bigNote();
+  test::ZipBuilder zip;
+  std::uint64_t used = std::uint64_t(z.manifest.size() + z.bookkeeping.size());
+  zip.file("plumwick.json", z.manifest).file("pdf.json", z.bookkeeping);
+  for (const auto& [name, bytes] : z.files) {
+    zip.file(name, bytes);
+    used += std::uint64_t(bytes.size());
+  }
+  zip.zeros("assets/big.bin", total - used);
+  return zip.finish();
+}
+
+TEST(NoteUnpackLimits, HonestArchivesPastTheLimitAreRefusedAndOnesAtItStream) {
+  QTemporaryDir inputs;
+  const QString over = inputs.filePath("over.pdf"), at = inputs.filePath("at.pdf");
+  test::writeFile(over, packed(zerosZip(packedNoteLimit + 1), test::pagesPdf(1)));
+  const QByteArray atLimit = packed(zerosZip(packedNoteLimit), test::pagesPdf(1));
+  EXPECT_LT(atLimit.size(), 4 << 20);  // about 1 MB of deflated zeros
+  test::writeFile(at, atLimit);
+
+  Scratch s;
+  const Probe refused = probe(over, s.target());
+  EXPECT_EQ(refused.result, 0);
+  EXPECT_EQ(s.tree(), QSet<QString>{"lib/"});
+  expectSmallPeak(refused);
+
+  const Probe unpacked = probe(at, s.target());
+  EXPECT_EQ(unpacked.result, 1);
+  EXPECT_EQ(s.tree(), treeWith({"plumwick.json", "pages/", "pages/p1.md", "pages/p1.ink.json", "assets/",
+                                "assets/big.bin", "source/", "source/note.pdf", "source/note.pdf.adopted"}));
+  const NoteZip z = bigNote();
+  EXPECT_EQ(QFileInfo(s.target() + "/assets/big.bin").size(),
+            qint64(packedNoteLimit) - z.manifest.size() - z.bookkeeping.size() - 4 - 2);
+  expectSmallPeak(unpacked);
+  std::printf("memory peak of the unpack: refused %.1f MB, at the limit %.1f MB (start-up %.1f MB)\n", refused.peakMb,
+              unpacked.peakMb, unpacked.startMb);
+}
+
 }  // namespace
 }  // namespace plumwick
