@@ -89,13 +89,8 @@ Bookkeeping readBookkeeping(const Json& top) {
     }
   }
   if (const Json* before = member(top, "before", false)) {
-    for (const auto& [name, value] : before->items()) {
-      if (!value.is_number_integer()) damaged("the count of page " + name + " is no integer");
-      const std::int64_t n = value.is_number_unsigned()
-                                 ? std::int64_t(std::min<std::uint64_t>(value.get<std::uint64_t>(), INT32_MAX))
-                                 : value.get<std::int64_t>();
-      out.before[pageNumber(name)] = int(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
-    }
+    for (const auto& [name, value] : before->items())
+      out.before[pageNumber(name)] = strict::integer(*before, name.c_str());
   }
   if (const Json* attachments = member(top, "attachments", true)) {
     for (const Json& a : *attachments) {
