@@ -416,8 +416,8 @@ TEST(NoteUnpack, SubNotesWithPlainFolderNamesAreUnpackedIntoTheirFolders) {
   EXPECT_EQ(QpdfPages(s.target() + "/.attachments/Sheet/source/note.pdf").annotCount(0), 0);
 }
 
-// Unpacks in a child process and gives (result, memory peak above the
-// child's start-up in MB, whole peak in MB).
+// Unpacks in a child process; its result, and its memory peak before and
+// after the unpack in MB.
 struct Probe {
   int result = -1;
   double startMb = 0, peakMb = 0;
@@ -433,14 +433,9 @@ Probe probe(const QString& pdf, const QString& folder) {
   return p;
 }
 
-// Memory checks hold for plain builds; a sanitizer's own bookkeeping only
-// counts above the child's start.
 void expectSmallPeak(const Probe& p) {
-#if defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(p.peakMb - p.startMb, 100.0);
-#else
+  EXPECT_GT(p.peakMb, 0.0);
   EXPECT_LT(p.peakMb, 100.0);
-#endif
 }
 
 NoteZip bigNote() {
