@@ -19,7 +19,7 @@ class FolderWriter {
   const QString& root() const { return rootFolder; }
 
   // Creates the folder at a safe relative path with its parents below the
-  // root. FileSystemError when a part of it is a link or a file;
+  // root. FileSystemError when a folder on the way is a link or a file;
   // NoteFormatError when the path is not safe.
   void makeFolder(const QString& relative) const;
   // Creates or truncates the regular file at a safe relative path (and its
