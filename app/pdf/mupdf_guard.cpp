@@ -88,4 +88,15 @@ QString textOf(const char* utf8) {
   return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
+QString annotString(pdf_obj* annot, const char* key) {
+  QByteArray utf8;
+  guarded("Could not read an annotation", [&] {
+    fz_context* ctx = context();
+    pdf_obj* value = pdf_dict_gets(ctx, annot, key);
+    // The decoded text lives in the string object, so copying it here is enough.
+    if (pdf_is_string(ctx, value)) utf8 = QByteArray(pdf_to_text_string(ctx, value));
+  });
+  return QString::fromUtf8(utf8);
+}
+
 }  // namespace plumwick::mupdf

@@ -113,4 +113,8 @@ PdfBox toBox(fz_rect r);
 QRectF toRectF(fz_rect r);         // QRectF() for an empty or infinite rectangle
 QString textOf(const char* utf8);  // empty for null
 
+// An annotation's text value for `key` (such as "T"), "" when it has none or
+// it is not text. Runs outside guarded(); PdfError on an engine failure.
+QString annotString(pdf_obj* annot, const char* key);
+
 }  // namespace plumwick::mupdf

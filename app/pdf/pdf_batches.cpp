@@ -240,6 +240,68 @@ std::map<int, int> annotCounts(PdfHandle handle, const QVector<int>& pages) {
   return out;
 }
 
+namespace {
+
+fz_rect rectOf(const PdfBox& box) {
+  return fz_make_rect(float(box.x0), float(box.y0), float(box.x1), float(box.y1));
+}
+
+// Strips one page; false when the page cannot be found (it is skipped).
+bool stripPage(pdf_document* doc, int page, int keep, const PageBoxes* boxes, bool& foreign) {
+  pdf_obj* pageObj = nullptr;
+  pdf_obj* annots = nullptr;
+  int count = 0;
+  try {
+    guarded("Could not load the page", [&] {
+      fz_context* ctx = context();
+      pageObj = pdf_lookup_page_obj(ctx, doc, page);
+      annots = pdf_dict_get(ctx, pageObj, PDF_NAME(Annots));
+      count = pdf_array_len(ctx, annots);
+    });
+  } catch (const PdfError&) {
+    return false;
+  }
+  // Downwards, so that the positions still to visit stay valid.
+  for (int at = count - 1; at >= std::max(keep, 0); --at) {
+    pdf_obj* annot = nullptr;
+    guarded("Could not read an annotation", [&] {
+      annot = pdf_array_get(context(), annots, at);
+      if (!pdf_is_dict(context(), annot)) annot = nullptr;
+    });
+    if (!annot) continue;  // unreadable: neither ours nor counted as foreign
+    if (annotString(annot, "T") == ourAnnotationTag)
+      guarded("Could not remove an annotation", [&] { pdf_array_delete(context(), annots, at); });
+    else
+      foreign = true;
+  }
+  if (boxes) {
+    const fz_rect media = rectOf(boxes->media);
+    const fz_rect crop = boxes->crop ? rectOf(*boxes->crop) : media;
+    guarded("Could not set the page boxes", [&] {
+      fz_context* ctx = context();
+      pdf_dict_put_rect(ctx, pageObj, PDF_NAME(MediaBox), media);
+      pdf_dict_put_rect(ctx, pageObj, PDF_NAME(CropBox), crop);
+    });
+  }
+  return true;
+}
+
+}  // namespace
+
+bool stripOurs(const StripRequest& request) {
+  pdf_document* doc = document(request.handle);
+  int pages = 0;
+  guarded("Could not read the page list", [&] { pages = pdf_count_pages(context(), doc); });
+  bool foreign = false;
+  for (int page = 0; page < pages; ++page) {
+    const auto keep = request.before.find(page);
+    const auto boxes = request.boxes.find(page);
+    stripPage(doc, page, keep == request.before.end() ? 0 : keep->second,
+              boxes == request.boxes.end() ? nullptr : &boxes->second, foreign);
+  }
+  return foreign;
+}
+
 NamedFiles readAllOn(const PdfHandle& handle) {
   return readAttachments(handle);
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -67,11 +68,32 @@ struct AnnotCountRequest {
   QVector<int> pages;  // from 0
 };
 
+// Page boxes to put back on one page, in PDF points.
+struct PageBoxes {
+  PdfBox media;
+  std::optional<PdfBox> crop;  // none: the crop box becomes the media box
+  friend bool operator==(const PageBoxes&, const PageBoxes&) = default;
+};
+
+// What stripOurs needs: page numbers count from 0.
+struct StripRequest {
+  PdfHandle handle = 0;
+  std::map<int, PageBoxes> boxes;
+  std::map<int, int> before;  // annotations at the start of /Annots to leave alone
+};
+
+// The author text that marks the note's own annotations.
+inline const QString ourAnnotationTag = QStringLiteral("Plumwick");
+
 // The batches. They must run on the worker (through onPdfEngine).
 NamedFiles readAllOn(const PdfHandle& handle);
 void deleteOn(const DeleteRequest& request);
 void attachOn(const AttachRequest& request);
 std::map<int, int> annotCountsOn(const AnnotCountRequest& request);
+// Removes the note's own annotations (author "Plumwick") from every page,
+// looking only at positions from the page's `before` count on, and puts back
+// the recorded boxes. True when an annotation by anyone else was found there.
+bool stripOurs(const StripRequest& request);
 
 // The work behind them, also for other batches.
 // Every embedded file in name-tree order; for duplicate names the first one

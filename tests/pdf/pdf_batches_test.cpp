@@ -159,5 +159,64 @@ TEST(PdfBatches, WideIsUtf16WithATerminatingZero) {
   EXPECT_EQ(t[0], 0x0054);  // earlier texts stay valid while the arena lives
 }
 
+// The page's annotation count after the document is saved (qpdf finds the
+// saved file sound) and opened again.
+int countAfterSave(PdfHandle h, int page) {
+  const QByteArray saved = test::await(engine().saveToBytes(h));
+  int code = -1;
+  test::runTool("qpdf", {"--check", test::writeTemp("strip.pdf", saved)}, &code);
+  EXPECT_EQ(code, 0);
+  const PdfHandle again = open(saved);
+  const std::map<int, int> counts =
+      test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{again, {page}}));
+  test::await(engine().close(again));
+  return counts.count(page) ? counts.at(page) : -1;
+}
+
+TEST(PdfBatches, StripOursTakesOffTaggedAnnotationsFromTheKeptCountOn) {
+  const QByteArray tagged = "<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /T (Plumwick) >>";
+  // "Plumwick" as a UTF-16 text string.
+  const QByteArray wideTag =
+      "<< /Type /Annot /Subtype /Ink /Rect [0 0 9 9] /T <FEFF0050006C0075006D007700690063006B> >>";
+  const QByteArray other = "<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /T (Plumwick2) >>";
+  const PdfHandle h = open(test::makePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+      // Page 0: two of its own (one tagged), then ours, an unreadable entry, ours again.
+      "<< /Type /Page /Parent 2 0 R /MediaBox [-50 0 650 800] /Annots [6 0 R 7 0 R 6 0 R null 8 0 R] >>",
+      // Page 1: ours only, boxes put back without a crop box.
+      "<< /Type /Page /Parent 2 0 R /MediaBox [-50 0 650 800] /CropBox [-50 0 650 800] /Annots [8 0 R] >>",
+      // Page 2: nothing recorded; kept count beyond its annotations.
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [9 0 R] >>",
+      tagged,
+      other,
+      wideTag,
+      "<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] >>",
+  }));
+  const StripRequest request{h,
+                             {{1, {{0, 0, 600, 800}, std::nullopt}},
+                              {0, {{0, 0, 600, 800}, PdfBox{10, 10, 590, 790}}},
+                              {9, {{0, 0, 1, 1}, std::nullopt}}},
+                             {{0, 2}, {2, 5}}};
+  EXPECT_FALSE(test::await(onPdfEngine("stripOurs", stripOurs, request)));
+  EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 1, 2}})),
+            (std::map<int, int>{{0, 3}, {1, 0}, {2, 1}}));  // the null entry is skipped, not counted foreign
+  const PdfPageInfo p0 = test::await(engine().pageInfo(h, 0));
+  EXPECT_EQ(p0.mediaBox, (PdfBox{0, 0, 600, 800}));
+  EXPECT_EQ(p0.cropBox, (PdfBox{10, 10, 590, 790}));
+  const PdfPageInfo p1 = test::await(engine().pageInfo(h, 1));
+  EXPECT_EQ(p1.mediaBox, (PdfBox{0, 0, 600, 800}));
+  EXPECT_EQ(p1.cropBox, (PdfBox{0, 0, 600, 800}));
+  EXPECT_EQ(test::await(engine().pageInfo(h, 2)).mediaBox, (PdfBox{0, 0, 600, 800}));
+  EXPECT_EQ(countAfterSave(h, 0), 3);
+
+  // An untagged annotation from the kept count on is foreign and stays.
+  const StripRequest all{h, {}, {}};
+  EXPECT_TRUE(test::await(onPdfEngine("stripOurs", stripOurs, all)));
+  EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 2}})),
+            (std::map<int, int>{{0, 2}, {2, 1}}));
+  test::await(engine().close(h));
+}
+
 }  // namespace
 }  // namespace plumwick
