@@ -56,8 +56,8 @@ TEST(FolderWriter, RefusesPathsOutsideTheRoot) {
   QTemporaryDir dir;
   QDir().mkpath(dir.filePath("note"));
   const FolderWriter writer(dir.filePath("note"));
-  for (const QString& path : {"../x", "/abs", "a\\b", "c:x", "a//b", ".", "pages/./x", "pages/../../x", ""})
-    EXPECT_THROW(writer.write(path, "x"), NoteFormatError) << path.toStdString();
+  for (const char* path : {"../x", "/abs", "a\\b", "c:x", "a//b", ".", "pages/./x", "pages/../../x", ""})
+    EXPECT_THROW(writer.write(path, "x"), NoteFormatError) << path;
   EXPECT_THROW(writer.makeFolder(".."), NoteFormatError);
   EXPECT_EQ(test::treeOf(dir.path()), QSet<QString>{"note/"});
 }
