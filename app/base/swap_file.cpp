@@ -52,7 +52,12 @@ void FileOps::rename(const QString& from, const QString& to) {
 }
 
 void FileOps::writeDurably(const QString& path, const QByteArray& bytes) {
-  Fd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  const QByteArray name = QFile::encodeName(path);
+  // A new file every time, never written through a link or into a file that
+  // something else planted under this name: whatever stands there goes first
+  // (unlink removes a link itself, not what it points to).
+  if (::unlink(name.constData()) != 0 && errno != ENOENT) throwErrno("Could not write the file", path);
+  Fd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (fd.get() < 0) throwErrno("Could not write the file", path);
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
@@ -150,18 +155,23 @@ void swapFor(const QString& file, const QString& target, FileOps& ops) {
   }
 }
 
+void replaceFile(const QString& target, const QByteArray& bytes, FileOps& ops) {
+  const QString tmp = target + ".tmp";
+  const QByteArray tmpName = QFile::encodeName(tmp);
+  try {
+    ops.writeDurably(tmp, bytes);
+    swapFor(tmp, target, ops);
+  } catch (...) {
+    ::unlink(tmpName.constData());  // never leave a half-written or stale sibling behind
+    throw;
+  }
+  ops.syncFolder(QFileInfo(target).absolutePath());
+}
+
 void writeWhole(const QString& target, const QByteArray& bytes, FileOps& ops) {
   const QString folder = QFileInfo(target).absolutePath();
   if (!QDir().mkpath(folder)) throw FileSystemError("Could not create the folder", folder, ENOENT);
-  const QString tmp = target + ".tmp";
-  try {
-    ops.writeDurably(tmp, bytes);
-  } catch (...) {
-    QFile::remove(tmp);  // never leave a half-written sibling behind
-    throw;
-  }
-  swapFor(tmp, target, ops);
-  ops.syncFolder(folder);
+  replaceFile(target, bytes, ops);
 }
 
 QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes) {

@@ -27,7 +27,9 @@ class FileOps {
  public:
   virtual ~FileOps() = default;
   virtual void rename(const QString& from, const QString& to);
-  // Writes the whole file and flushes it to the disk.
+  // Writes the whole file as a new file and flushes it to the disk. Whatever
+  // stood at the path before (a stale file, a link) is removed, never
+  // written through.
   virtual void writeDurably(const QString& path, const QByteArray& bytes);
   virtual void syncFolder(const QString& folder);
   virtual void sleepMs(int ms);
@@ -57,7 +59,10 @@ inline constexpr int retryDelayMs = 50;
 void swapFor(const QString& file, const QString& target, FileOps& ops = realFileOps());
 
 // Writes `bytes` to `target` + ".tmp", flushes it, swaps it over `target` and
-// syncs the folder. Blocks.
+// syncs the folder; the ".tmp" never outlives a failure. The folder must
+// exist. Blocks.
+void replaceFile(const QString& target, const QByteArray& bytes, FileOps& ops = realFileOps());
+// replaceFile, creating the folder first when it is missing. Blocks.
 void writeWhole(const QString& target, const QByteArray& bytes, FileOps& ops = realFileOps());
 
 // `writeWhole` on the thread pool.

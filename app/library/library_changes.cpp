@@ -36,15 +36,7 @@ void removeQuietly(FileOps& ops, const QString& path) {
 }  // namespace
 
 void NoteLibrary::replaceFile(const QString& target, const QByteArray& bytes) {
-  const QString tmp = target + ".tmp";
-  try {
-    ops.writeDurably(tmp, bytes);
-  } catch (...) {
-    QFile::remove(tmp);
-    throw;
-  }
-  SwapFile::swapFor(tmp, target, ops);
-  ops.syncFolder(LibraryDisk::parentOf(target));
+  SwapFile::replaceFile(target, bytes, ops);
 }
 
 QString NoteLibrary::createNote(const QString& noteName, const QString& folder, bool autoName, bool blank) {

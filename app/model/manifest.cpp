@@ -66,17 +66,8 @@ void Manifest::writeNow(const QString& folder) const {
 
 void Manifest::writeNow(const QString& folder, FileOps& ops) const {
   const QByteArray bytes = jsonBytes(toJson());
-  const QString target = QDir(folder).filePath(fileName);
-  const QString tmp = target + ".tmp";
   // No mkpath: a folder that is gone must not be brought back by a late write.
-  try {
-    ops.writeDurably(tmp, bytes);
-  } catch (...) {
-    QFile::remove(tmp);
-    throw;
-  }
-  SwapFile::swapFor(tmp, target, ops);
-  ops.syncFolder(folder);
+  SwapFile::replaceFile(QDir(folder).filePath(fileName), bytes, ops);
 }
 
 QFuture<void> Manifest::write(const QString& folder) const {

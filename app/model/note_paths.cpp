@@ -1,5 +1,8 @@
 #include "app/model/note_paths.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QList>
 #include <QStringView>
 
@@ -38,7 +41,21 @@ void checkPageId(const QString& id) {
 
 QString resolveNotePath(const QString& folder, const QString& relative) {
   checkNotePath(relative);
-  return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
+  const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+  // The path is checked as text; a folder inside the note that is a link
+  // would still lead out of it, so none may be one. The note folder's own
+  // ancestors may be links (a linked documents folder is normal). A folder
+  // that does not exist yet is fine: it is created as a real one.
+  qsizetype slash = relative.indexOf(u'/');
+  while (slash > 0) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(base + relative.left(slash));
+    if (::lstat(name.constData(), &st) != 0) break;
+    if (S_ISLNK(st.st_mode))
+      throw NoteFormatError(("The note's folder \"" + relative.left(slash) + "\" is a link").toStdString());
+    slash = relative.indexOf(u'/', slash + 1);
+  }
+  return base + relative;
 }
 
 }  // namespace plumwick

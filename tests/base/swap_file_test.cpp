@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace plumwick;
@@ -171,4 +172,28 @@ TEST(FileOps, FoldersAndWholeReads) {
   ops.removeTree(dir.filePath("a/b"));  // missing is fine
   EXPECT_FALSE(QDir(dir.filePath("a/b")).exists());
   EXPECT_TRUE(QDir(dir.filePath("a/d")).exists());
+}
+
+TEST(SwapFile, NeverWritesThroughAPlantedTemporaryLink) {
+  QTemporaryDir dir;
+  const QString victim = dir.filePath("victim.txt");
+  writeRaw(victim, "untouched");
+  const QString target = dir.filePath("x.md");
+  ASSERT_TRUE(QFile::link(victim, target + ".tmp"));
+  SwapFile::writeWhole(target, "new");
+  EXPECT_EQ(readAll(target), "new");
+  EXPECT_EQ(readAll(victim), "untouched");
+  EXPECT_FALSE(QFileInfo(target).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(target + ".tmp"));
+}
+
+TEST(SwapFile, FailedSwapLeavesNoTemporaryFile) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("state.json");
+  writeRaw(target, "old");
+  FlakyOps ops;
+  ops.refuseRenames = 11;
+  EXPECT_THROW(SwapFile::writeWhole(target, "new", ops), FileSystemError);
+  EXPECT_EQ(readAll(target), "old");
+  EXPECT_FALSE(QFileInfo::exists(target + ".tmp"));
 }

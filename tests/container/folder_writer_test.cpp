@@ -45,7 +45,9 @@ TEST(FolderWriter, WritesFilesAndFoldersBelowTheRoot) {
 TEST(FolderWriter, NeverWritesThroughALink) {
   LinkedFolder f;
   const FolderWriter writer(f.root());
-  EXPECT_THROW(writer.write("pages/new.md", "x"), FileSystemError);
+  // A linked folder inside the note is refused by the path rule itself; the
+  // writer's own walk refuses the rest.
+  EXPECT_THROW(writer.write("pages/new.md", "x"), NoteFormatError);
   EXPECT_THROW(writer.makeFolder("pages/sub"), FileSystemError);
   EXPECT_THROW(writer.write("note.md", "overwritten"), FileSystemError);
   EXPECT_EQ(test::treeOf(f.outside()), QSet<QString>{"victim.txt"});

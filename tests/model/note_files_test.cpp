@@ -164,6 +164,20 @@ TEST_F(NoteFilesTest, DamagedInkFileFailsAndIsNotRewritten) {
   }
 }
 
+TEST_F(NoteFilesTest, LinkedFolderInsideTheNoteIsRefused) {
+  QTemporaryDir outside;
+  ASSERT_TRUE(QFile::link(outside.path(), file("pages")));
+  EXPECT_THROW(NoteFiles(folder(), flowPage("a")), NoteFormatError);
+  EXPECT_TRUE(QDir(outside.path()).isEmpty());
+  // The note folder's own ancestors may be links.
+  QTemporaryDir real;
+  const QString linked = dir.filePath("linked-documents");
+  ASSERT_TRUE(QFile::link(real.path(), linked));
+  const NoteFiles f(linked, flowPage("b"));
+  test::await(f.saveText("hello"));
+  EXPECT_TRUE(QFileInfo::exists(real.filePath("pages/b.md")));
+}
+
 TEST_F(NoteFilesTest, PictureOutsideTheNoteFailsTheLoad) {
   const NoteFiles f(folder(), flowPage("a"));
   ASSERT_TRUE(QDir().mkpath(file("pages")));
