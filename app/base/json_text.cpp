@@ -1,6 +1,7 @@
 #include "app/base/json_text.h"
 
 #include <cmath>
+#include <string>
 
 namespace plumwick {
 namespace {
@@ -28,6 +29,22 @@ QByteArray jsonBytes(const nlohmann::ordered_json& value) {
 nlohmann::ordered_json parseJson(const QByteArray& bytes) {
   try {
     return nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd());
+  } catch (const nlohmann::json::exception& e) {
+    throw JsonError(e.what());
+  }
+}
+
+nlohmann::ordered_json parseJsonCapped(const QByteArray& bytes, int maxDepth) {
+  // The callback sees how many containers are open before a new one starts;
+  // stopping there keeps the partly built value within the cap as well.
+  const auto guard = [maxDepth](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json&) {
+    using Event = nlohmann::ordered_json::parse_event_t;
+    if ((event == Event::object_start || event == Event::array_start) && depth >= maxDepth)
+      throw JsonError("The JSON text is nested deeper than " + std::to_string(maxDepth) + " levels");
+    return true;
+  };
+  try {
+    return nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), guard);
   } catch (const nlohmann::json::exception& e) {
     throw JsonError(e.what());
   }
