@@ -74,11 +74,11 @@ bool isNumberByte(char c) {
 
 // True when the token is a well-formed JSON number whose value a double
 // cannot hold (1e400).
-bool overflows(const QByteArray& token) {
+bool overflows(QByteArrayView token) {
   // Below 300 digits only an exponent can carry a number out of range.
   if (token.size() < 300 && !token.contains('e') && !token.contains('E')) return false;
   try {
-    return !CanvasJson::parse(token.constBegin(), token.constEnd()).is_number();
+    return !CanvasJson::parse(token.begin(), token.end()).is_number();
   } catch (const nlohmann::json::out_of_range&) {
     return true;
   } catch (const nlohmann::json::exception&) {
@@ -102,7 +102,7 @@ QByteArray tameHugeNumbers(const QByteArray& text) {
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       qsizetype j = i;
       while (j < n && isNumberByte(text[j])) ++j;
-      if (overflows(text.mid(i, j - i))) {
+      if (overflows(QByteArrayView(text).sliced(i, j - i))) {
         out += text.mid(copied, i - copied);
         out += "null";
         copied = j;
