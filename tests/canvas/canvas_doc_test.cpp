@@ -314,6 +314,10 @@ TEST(CanvasDoc, KeepsWhatOtherProgramsWrite) {
   EXPECT_TRUE(doc.encode().contains("ünïcödé ✓"));
   EXPECT_EQ(doc.edge("e2")->fromArrow, true);
   EXPECT_EQ(doc.edge("e2")->toArrow, false);
+  // Some programs start their files with a byte order mark.
+  bool readable = false;
+  EXPECT_EQ(CanvasDoc::parse("\xEF\xBB\xBF" + text, &readable).encode(), doc.encode());
+  EXPECT_TRUE(readable);
 }
 
 TEST(CanvasDoc, RemoveTakesEdgesAtRemovedNodes) {
