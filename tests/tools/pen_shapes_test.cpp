@@ -65,6 +65,11 @@ TEST(SnapStroke, RefusesStrokesTooFewTooShortOrTooSmall) {
        }(),
        false},
       {"all in one point", Points(50, QPointF(5, 5)), false},
+      // Squares with a path long enough: the diagonal decides.
+      {"square, diagonal 23.3", clean(test::loopPath({{100, 100}, {116.5, 100}, {116.5, 116.5}, {100, 116.5}}), 1),
+       false},
+      {"square, diagonal 24.7", clean(test::loopPath({{100, 100}, {117.5, 100}, {117.5, 117.5}, {100, 117.5}}), 1),
+       true},
   };
   for (const Case& c : cases) EXPECT_EQ(snapStroke(c.points).has_value(), c.snaps) << c.what;
 }
