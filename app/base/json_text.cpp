@@ -82,4 +82,20 @@ nlohmann::ordered_json parseJson(const QByteArray& bytes) {
   }
 }
 
+nlohmann::ordered_json parseJsonCapped(const QByteArray& bytes, int maxDepth) {
+  // The callback sees how many containers are open before a new one starts;
+  // stopping there keeps the partly built value within the cap as well.
+  const auto guard = [maxDepth](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json&) {
+    using Event = nlohmann::ordered_json::parse_event_t;
+    if ((event == Event::object_start || event == Event::array_start) && depth >= maxDepth)
+      throw JsonError("The JSON text is nested deeper than " + std::to_string(maxDepth) + " levels");
+    return true;
+  };
+  try {
+    return nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), guard);
+  } catch (const nlohmann::json::exception& e) {
+    throw JsonError(e.what());
+  }
+}
+
 }  // namespace plumwick

@@ -16,4 +16,11 @@ QByteArray jsonBytes(const nlohmann::ordered_json& value);
 // Throws JsonError on malformed JSON or bad UTF-8.
 nlohmann::ordered_json parseJson(const QByteArray& bytes);
 
+// The deepest nesting of arrays and objects that the program's readers take.
+inline constexpr int jsonNestingCap = 512;
+// As parseJson, and also throws JsonError when arrays and objects nest deeper
+// than maxDepth levels, so a hostile file cannot exhaust the stack of code
+// that walks the result.
+nlohmann::ordered_json parseJsonCapped(const QByteArray& bytes, int maxDepth = jsonNestingCap);
+
 }  // namespace plumwick
