@@ -39,24 +39,24 @@ class FormulaEditor : public QObject {
   explicit FormulaEditor(const QString& latex = QString(), QObject* parent = nullptr);
   ~FormulaEditor() override;
 
-  MathRow& root() const { return *root_; }
-  MathRow& row() const { return *row_; }
-  int index() const { return index_; }
-  std::optional<int> anchor() const { return anchor_; }
-  Piece* openPiece() const { return openPiece_; }
-  bool afterChemSpace() const { return afterChemSpace_; }
-  bool afterNumberSpace() const { return afterNumberSpace_; }
-  const QString& lastTyped() const { return lastTyped_; }
-  const std::vector<FormulaSnapshot>& undoStack() const { return undoStack_; }
-  const std::vector<FormulaSnapshot>& redoStack() const { return redoStack_; }
+  MathRow& root() const { return *rootRow; }
+  MathRow& row() const { return *caretRow; }
+  int index() const { return caretIndex; }
+  std::optional<int> anchor() const { return anchorIndex; }
+  Piece* openPiece() const { return openRun; }
+  bool afterChemSpace() const { return chemSpace; }
+  bool afterNumberSpace() const { return numberSpace; }
+  const QString& lastTyped() const { return lastKey; }
+  const std::vector<FormulaSnapshot>& undoStack() const { return undoSteps; }
+  const std::vector<FormulaSnapshot>& redoStack() const { return redoSteps; }
 
   // The trimmed LaTeX that page text stores.
   QString latex() const;
   // The LaTeX with placeholder boxes and source ranges that the field draws.
   Emitted display() const;
   bool chemistry() const;
-  Caret caret() const { return {row_, index_}; }
-  bool hasSelection() const { return anchor_ && *anchor_ != index_; }
+  Caret caret() const { return {caretRow, caretIndex}; }
+  bool hasSelection() const { return anchorIndex && *anchorIndex != caretIndex; }
 
   // Types one character or grapheme cluster.
   void type(const QString& text);
@@ -69,7 +69,36 @@ class FormulaEditor : public QObject {
   void changed();
 
  private:
+  // One typed key with the space flags it found.
+  struct Key {
+    const QString& s;
+    bool chemSpace;
+    bool numberSpace;
+  };
   void typeRules(const QString& s);
+  bool selectionRule(const QString& s);
+  bool runRule(const QString& s);
+  bool differentialRule(const Key& k);
+  bool spaceRule(const Key& k);
+  bool gasRule(const Key& k);
+  bool bigSubscriptRule(const Key& k);
+  bool subscriptRule(const Key& k);
+  bool wholeExponentRule(const Key& k);
+  bool arrowRule(const Key& k);
+  bool labelRule(const Key& k);
+  bool comboRule(const Key& k);
+  bool dotsRule(const Key& k);
+  bool resumeRule(const Key& k);
+  bool unitRule(const Key& k);
+  bool fractionRule(const Key& k);
+  bool scriptRule(const Key& k);
+  bool fenceRule(const Key& k);
+  bool specialRule(const Key& k);
+  bool wordRule(const Key& k);
+  void symbolRule(const Key& k);
+  // The symbol of the Sym or Take before the caret, or empty.
+  QString previousSymbol() const;
+
   void put(AtomPtr atom);
   Atom* prev() const;
   AtomPtr removePrev();
@@ -107,17 +136,17 @@ class FormulaEditor : public QObject {
   void insertTemplate(const QString& latex);
   static MathRow* firstEmpty(MathRow& r);
 
-  RowPtr root_;
-  MathRow* row_ = nullptr;
-  int index_ = 0;
-  std::optional<int> anchor_;
-  Piece* openPiece_ = nullptr;
-  bool afterChemSpace_ = false;
-  bool afterNumberSpace_ = false;
-  QString lastTyped_;
-  std::vector<FormulaSnapshot> undoStack_;
-  std::vector<FormulaSnapshot> redoStack_;
-  QDateTime lastBurst_;
+  RowPtr rootRow;
+  MathRow* caretRow = nullptr;
+  int caretIndex = 0;
+  std::optional<int> anchorIndex;
+  Piece* openRun = nullptr;
+  bool chemSpace = false;
+  bool numberSpace = false;
+  QString lastKey;
+  std::vector<FormulaSnapshot> undoSteps;
+  std::vector<FormulaSnapshot> redoSteps;
+  QDateTime lastBurstAt;
 };
 
 // Text typed between dollar signs as stored LaTeX: read as LaTeX when it holds
