@@ -1,7 +1,7 @@
 #include "app/formula/formula_editor.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <algorithm>
 #include <utility>
 
@@ -12,10 +12,15 @@ namespace plumwick {
 namespace {
 
 constexpr int kUndoDepth = 200;
-constexpr qint64 kBurstMs = 900;
+constexpr qint64 kBurstMicros = 900000;
 
-QDateTime year2000() {
-  return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
+qint64 monotonicMicros() {
+  static const QElapsedTimer started = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return started.nsecsElapsed() / 1000;
 }
 
 const Sym* symOf(const Atom* a) {
@@ -125,7 +130,7 @@ bool isBigOperator(const QString& symbol) {
 }
 
 FormulaEditor::FormulaEditor(const QString& latex, QObject* parent)
-    : QObject(parent), rootRow(parseLatex(latex)), lastBurstAt(year2000()) {
+    : QObject(parent), rootRow(parseLatex(latex)), clock(monotonicMicros) {
   caretRow = rootRow.get();
   caretIndex = caretRow->size();
 }
@@ -162,14 +167,6 @@ void FormulaEditor::type(const QString& text) {
 void FormulaEditor::finish() {
   endRun();
   cleanup();
-  emit changed();
-}
-
-void FormulaEditor::selectAll() {
-  endRun();
-  caretRow = rootRow.get();
-  anchorIndex = 0;
-  caretIndex = caretRow->size();
   emit changed();
 }
 
@@ -781,17 +778,391 @@ void FormulaEditor::cleanup() {
   caretIndex = std::clamp(caretIndex, 0, caretRow->size());
 }
 
-// ---- snapshots and selection
+// ---- caret and selection
+
+std::vector<Caret> FormulaEditor::positions() const {
+  std::vector<Caret> out;
+  // Nesting is capped, so the recursion stays shallow.
+  const std::function<void(MathRow&)> walk = [&](MathRow& r) {
+    for (int i = 0; i <= r.size(); ++i) {
+      out.push_back({&r, i});
+      if (i < r.size()) {
+        for (MathRow* inner : r[i]->rows()) walk(*inner);
+      }
+    }
+  };
+  walk(*rootRow);
+  return out;
+}
+
+std::pair<int, int> FormulaEditor::selection() const {
+  const int a = anchorIndex.value_or(caretIndex);
+  return {std::min(a, caretIndex), std::max(a, caretIndex)};
+}
+
+bool FormulaEditor::holds(const MathRow* r) const {
+  if (r == rootRow.get()) return true;
+  for (const Caret& c : positions()) {
+    if (c.row == r) return true;
+  }
+  return false;
+}
+
+void FormulaEditor::setCaret(const Caret& target, bool select) {
+  endRun();
+  // A caret taken before the tree changed may name a row that is gone.
+  if (holds(target.row)) {
+    if (select) {
+      extendTo(target);
+    } else {
+      anchorIndex.reset();
+      caretRow = target.row;
+      caretIndex = std::clamp(target.index, 0, caretRow->size());
+    }
+  }
+  reset();
+  cleanup();
+  emit changed();
+}
+
+void FormulaEditor::home(bool select) {
+  setCaret({caretRow, 0}, select);
+}
+
+void FormulaEditor::end(bool select) {
+  setCaret({caretRow, caretRow->size()}, select);
+}
+
+std::vector<Caret> FormulaEditor::chain(const Caret& c) const {
+  std::vector<Caret> out{c};
+  for (const MathRow* r = c.row; r->parent() && r->parent()->parent();) {
+    Atom* a = r->parent();
+    out.insert(out.begin(), Caret{a->parent(), a->parent()->indexOf(a)});
+    r = a->parent();
+  }
+  return out;
+}
+
+void FormulaEditor::extendTo(const Caret& target) {
+  if (!anchorIndex) anchorIndex = caretIndex;
+  const std::vector<Caret> a = chain({caretRow, *anchorIndex});
+  const std::vector<Caret> b = chain({target.row, std::clamp(target.index, 0, target.row->size())});
+  size_t level = 0;
+  while (level + 1 < a.size() && level + 1 < b.size() && a[level + 1].row == b[level + 1].row) ++level;
+  caretRow = a[level].row;
+  int x = a[level].index;
+  const int y = b[level].index;
+  const bool aDeeper = a.size() > level + 1;
+  const bool bDeeper = b.size() > level + 1;
+  if (aDeeper && bDeeper && x == y) {
+    anchorIndex = x;
+    caretIndex = x + 1;
+    return;
+  }
+  // An end inside an atom takes in the whole atom.
+  if (aDeeper && x >= y) ++x;
+  anchorIndex = x;
+  caretIndex = y + (bDeeper && y >= x ? 1 : 0);
+}
+
+void FormulaEditor::moveBy(int delta, bool select) {
+  endRun();
+  const bool forward = delta > 0;
+  if (select) {
+    if (!anchorIndex) anchorIndex = caretIndex;
+    if (forward ? caretIndex < caretRow->size() : caretIndex > 0) {
+      caretIndex = std::clamp(caretIndex + delta, 0, caretRow->size());
+    } else if (Atom* holder = caretRow->parent(); holder && holder->parent()) {
+      caretRow = holder->parent();
+      const int b = caretRow->indexOf(holder);
+      anchorIndex = forward ? b : b + 1;
+      caretIndex = forward ? b + 1 : b;
+    }
+  } else if (hasSelection()) {
+    const auto [lo, hi] = selection();
+    caretIndex = forward ? hi : lo;
+    anchorIndex.reset();
+  } else {
+    anchorIndex.reset();
+    const std::vector<Caret> all = positions();
+    const auto at = std::find(all.begin(), all.end(), caret());
+    const int own = at == all.end() ? 0 : static_cast<int>(at - all.begin());
+    const Caret& to = all[static_cast<size_t>(std::clamp(own + delta, 0, static_cast<int>(all.size()) - 1))];
+    caretRow = to.row;
+    caretIndex = to.index;
+  }
+  reset();
+  cleanup();
+  emit changed();
+}
+
+void FormulaEditor::selectAll() {
+  endRun();
+  caretRow = rootRow.get();
+  anchorIndex = 0;
+  caretIndex = caretRow->size();
+  emit changed();
+}
+
+void FormulaEditor::nextBox() {
+  endRun();
+  const std::vector<Caret> all = positions();
+  const auto at = std::find(all.begin(), all.end(), caret());
+  const size_t own = at == all.end() ? 0 : static_cast<size_t>(at - all.begin());
+  for (size_t k = 1; k <= all.size(); ++k) {
+    const Caret& c = all[(own + k) % all.size()];
+    if (c.row->isEmpty() && c.row != caretRow) return setCaret(c);
+  }
+  setCaret({rootRow.get(), rootRow->size()});
+}
+
+// ---- deletion
+
+void FormulaEditor::backspace() {
+  snapshot(true);
+  if (anchorIndex && *anchorIndex == caretIndex) anchorIndex.reset();
+  removeBackward();
+  cleanup();
+  emit changed();
+}
+
+namespace {
+bool allRowsEmpty(const Atom& a) {
+  for (const MathRow* r : a.rows()) {
+    if (!r->isEmpty()) return false;
+  }
+  return true;
+}
+
+// The value less its last character; a surrogate pair goes whole, so no lone
+// half is ever stored.
+void dropLast(QString& value) {
+  const qsizetype n = value.size();
+  value.chop(n >= 2 && value[n - 1].isLowSurrogate() && value[n - 2].isHighSurrogate() ? 2 : 1);
+}
+}  // namespace
+
+void FormulaEditor::removeAtom(MathRow& r, int i) {
+  r.removeAt(i);
+  if (&r == caretRow && caretIndex > i) --caretIndex;
+}
+
+void FormulaEditor::dissolve(Atom& atom) {
+  MathRow& outer = *atom.parent();
+  const int at = outer.indexOf(&atom);
+  const std::vector<MathRow*> rows = atom.rows();
+  AtomList atoms;
+  int caretAt = at;
+  for (MathRow* r : rows) {
+    if (r == caretRow) caretAt = at + static_cast<int>(atoms.size());
+    for (AtomPtr& a : r->removeRange(0, r->size())) atoms.push_back(std::move(a));
+  }
+  outer.removeAt(at);  // frees the atom and its rows
+  outer.insertAll(at, std::move(atoms));
+  caretRow = &outer;
+  caretIndex = caretAt;
+}
+
+void FormulaEditor::removeBackward() {
+  chemSpace = false;
+  numberSpace = false;
+  lastKey = QStringLiteral("Backspace");
+  if (hasSelection()) {
+    deleteSelection();
+    return;
+  }
+  // Takes a character off the open run; an emptied run goes away, an empty
+  // label becomes the plain arrow.
+  const auto shorten = [this] {
+    Piece& run = *openRun;
+    if (!run.value.isEmpty()) {
+      dropLast(run.value);
+      if (run.value.isEmpty() && run.pieceKind != PieceKind::label) {
+        openRun = nullptr;
+        if (MathRow* r = run.parent()) removeAtom(*r, r->indexOf(&run));
+      }
+    } else if (run.pieceKind == PieceKind::label) {
+      endRun();
+    }
+  };
+  if (openRun) return shorten();
+  if (caretIndex > 0) {
+    Atom* a = prev();
+    if (Piece* p = a->as<Piece>(); p && p->pieceKind != PieceKind::raw) {
+      openRun = p;
+      shorten();
+      if (openRun && openRun->pieceKind == PieceKind::label && openRun->value.isEmpty()) endRun();
+    } else if (a->as<Sym>() || p) {
+      removePrev();
+    } else if (allRowsEmpty(*a)) {
+      removePrev();
+    } else {
+      caretRow = a->rows().back();
+      caretIndex = caretRow->size();
+    }
+    return;
+  }
+  Atom* holder = caretRow->parent();
+  if (!holder || !holder->parent()) return;
+  const std::vector<MathRow*> rows = holder->rows();
+  if (allRowsEmpty(*holder)) {
+    MathRow& outer = *holder->parent();
+    const int at = outer.indexOf(holder);
+    caretRow = &outer;
+    caretIndex = at;
+    outer.removeAt(at);
+    return;
+  }
+  const auto own = std::find(rows.begin(), rows.end(), caretRow);
+  if (own != rows.begin() && !caretRow->isEmpty()) {
+    caretRow = *(own - 1);
+    caretIndex = caretRow->size();
+    return;
+  }
+  dissolve(*holder);
+}
+
+void FormulaEditor::deleteForward() {
+  snapshot(true);
+  endRun();
+  if (anchorIndex && *anchorIndex == caretIndex) anchorIndex.reset();
+  if (hasSelection()) {
+    deleteSelection();
+  } else if (caretIndex < caretRow->size()) {
+    Atom* a = caretRow->at(caretIndex);
+    if (allRowsEmpty(*a)) {
+      caretRow->removeAt(caretIndex);
+    } else {
+      caretRow = a->rows().front();
+      caretIndex = 0;
+    }
+  } else if (Atom* holder = caretRow->parent(); holder && holder->parent()) {
+    const std::vector<MathRow*> rows = holder->rows();
+    if (allRowsEmpty(*holder)) {
+      MathRow& outer = *holder->parent();
+      const int at = outer.indexOf(holder);
+      caretRow = &outer;
+      caretIndex = at;
+      outer.removeAt(at);
+    } else if (caretRow != rows.back()) {
+      caretRow = *(std::find(rows.begin(), rows.end(), caretRow) + 1);
+      caretIndex = 0;
+    }
+  }
+  cleanup();
+  emit changed();
+}
+
+// ---- clipboard and insertion
+
+std::optional<QString> FormulaEditor::copy() const {
+  if (!hasSelection()) return std::nullopt;
+  const auto [lo, hi] = selection();
+  const Emitted e = emitLatex(*rootRow);
+  const auto first = e.atomRanges.find(caretRow->at(lo));
+  const auto last = e.atomRanges.find(caretRow->at(hi - 1));
+  if (first == e.atomRanges.end() || last == e.atomRanges.end()) return std::nullopt;
+  return e.latex.mid(first->second.start, last->second.end - first->second.start).trimmed();
+}
+
+std::optional<QString> FormulaEditor::cut() {
+  std::optional<QString> text = copy();
+  if (!text) return text;
+  snapshot();
+  deleteSelection();
+  cleanup();
+  emit changed();
+  return text;
+}
+
+void FormulaEditor::paste(const QString& text) {
+  static const QRegularExpression dollars(QStringLiteral("^\\$+|\\$+$"));
+  const QString clean = QString(text).remove(dollars).trimmed();
+  if (clean.isEmpty()) return;
+  if (clean.contains(u'\\') || clean.contains(u'{')) return insert(clean);
+  for (qsizetype i = 0; i < clean.size();) {
+    const qsizetype n = clean[i].isHighSurrogate() && i + 1 < clean.size() && clean[i + 1].isLowSurrogate() ? 2 : 1;
+    const QString ch = clean.mid(i, n);
+    i += n;
+    if (ch != u"\n" && ch != u"\r") type(ch);
+  }
+}
+
+void FormulaEditor::insert(const QString& latex) {
+  snapshot();
+  endRun();
+  if (anchorIndex && *anchorIndex == caretIndex) anchorIndex.reset();
+  insertTemplate(latex);
+  reset();
+  cleanup();
+  emit changed();
+}
+
+// ---- undo
+
+void FormulaEditor::setClockForTest(MonotonicClock c) {
+  clock = std::move(c);
+}
+
+void FormulaEditor::push(std::vector<FormulaSnapshot>& stack, FormulaSnapshot s) {
+  stack.push_back(std::move(s));
+  if (stack.size() > static_cast<size_t>(kUndoDepth)) stack.erase(stack.begin());
+}
+
+FormulaSnapshot FormulaEditor::current() const {
+  return {emitLatex(*rootRow).latex, path(caret())};
+}
 
 void FormulaEditor::snapshot(bool burst) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const bool merges = burst && lastBurstAt.msecsTo(now) < kBurstMs && !undoSteps.empty();
-  lastBurstAt = burst ? now : year2000();
+  const qint64 now = clock();
+  const bool merges = burst && lastBurstAt && now - *lastBurstAt < kBurstMicros && !undoSteps.empty();
+  lastBurstAt = burst ? std::optional<qint64>(now) : std::nullopt;
   redoSteps.clear();
   if (merges) return;
-  undoSteps.push_back({emitLatex(*rootRow).latex, path(caret())});
-  if (undoSteps.size() > static_cast<size_t>(kUndoDepth)) undoSteps.erase(undoSteps.begin());
+  push(undoSteps, current());
 }
+
+void FormulaEditor::restore(const FormulaSnapshot& s) {
+  // The caret of the old rows would dangle once the root is replaced.
+  RowPtr fresh = parseLatex(s.latex);
+  caretRow = fresh.get();
+  rootRow = std::move(fresh);
+  openRun = nullptr;
+  anchorIndex.reset();
+  // The text may read back in another shape, so the path is followed only as far as it fits.
+  const std::vector<int>& p = s.path;
+  for (size_t k = 0; k + 2 < p.size(); k += 2) {
+    if (p[k] < 0 || p[k] >= caretRow->size()) break;
+    const std::vector<MathRow*> rows = caretRow->at(p[k])->rows();
+    if (p[k + 1] < 0 || p[k + 1] >= static_cast<int>(rows.size())) break;
+    caretRow = rows[static_cast<size_t>(p[k + 1])];
+  }
+  caretIndex = p.empty() ? caretRow->size() : std::clamp(p.back(), 0, caretRow->size());
+  // The space flags and the last key describe the edit that is now undone.
+  reset();
+}
+
+void FormulaEditor::undo() {
+  if (undoSteps.empty()) return;
+  endRun();
+  push(redoSteps, current());
+  const FormulaSnapshot s = std::move(undoSteps.back());
+  undoSteps.pop_back();
+  restore(s);
+  lastBurstAt.reset();
+  emit changed();
+}
+
+void FormulaEditor::redo() {
+  if (redoSteps.empty()) return;
+  push(undoSteps, current());
+  const FormulaSnapshot s = std::move(redoSteps.back());
+  redoSteps.pop_back();
+  restore(s);
+  emit changed();
+}
+
+// ---- snapshots and selection
 
 std::vector<int> FormulaEditor::path(const Caret& c) const {
   std::vector<int> steps;

@@ -1,9 +1,9 @@
 #pragma once
 // The editor of one open inline formula: it owns the formula tree and turns
 // typed characters into it the way pupils write on paper.
-#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +32,9 @@ struct FormulaSnapshot {
   std::vector<int> path;
 };
 
+// Microseconds on a clock that never jumps; undo bursts are measured on it.
+using MonotonicClock = std::function<qint64()>;
+
 class FormulaEditor : public QObject {
   Q_OBJECT
 
@@ -58,12 +61,39 @@ class FormulaEditor : public QObject {
   Caret caret() const { return {caretRow, caretIndex}; }
   bool hasSelection() const { return anchorIndex && *anchorIndex != caretIndex; }
 
+  // Every caret position of the tree, in reading order.
+  std::vector<Caret> positions() const;
+  // The selected atoms of `row` as (start, end); only while anchor is set.
+  std::pair<int, int> selection() const;
+
   // Types one character or grapheme cluster.
   void type(const QString& text);
   // Settles the open run and cleans up; called before the formula is stored.
   void finish();
-  // Selects the whole formula.
+
+  // Places the caret, or with `select` extends the selection to it.
+  void setCaret(const Caret& caret, bool select = false);
+  void home(bool select = false);
+  void end(bool select = false);
+  // One step left (-1) or right (+1) through the structure.
+  void moveBy(int delta, bool select = false);
   void selectAll();
+  // The caret to the next empty box, or to the end of the formula.
+  void nextBox();
+
+  void backspace();
+  void deleteForward();
+  // The selection's LaTeX, or none without a selection.
+  std::optional<QString> copy() const;
+  std::optional<QString> cut();
+  // Plain text is typed, LaTeX inserted; surrounding dollar signs are dropped.
+  void paste(const QString& text);
+  // Inserts LaTeX, filling an operand slot; the caret goes into the first hole.
+  void insert(const QString& latex);
+  void undo();
+  void redo();
+
+  void setClockForTest(MonotonicClock clock);
 
  signals:
   void changed();
@@ -122,7 +152,16 @@ class FormulaEditor : public QObject {
   bool caretInside(const Atom& atom) const;
 
   void snapshot(bool burst = false);
+  FormulaSnapshot current() const;
+  void restore(const FormulaSnapshot& snapshot);
+  static void push(std::vector<FormulaSnapshot>& stack, FormulaSnapshot snapshot);
   std::vector<int> path(const Caret& caret) const;
+  std::vector<Caret> chain(const Caret& caret) const;
+  void extendTo(const Caret& target);
+  bool holds(const MathRow* row) const;
+  void removeBackward();
+  void removeAtom(MathRow& r, int i);
+  void dissolve(Atom& atom);
   void deleteSelection();
   void reset();
 
@@ -146,7 +185,9 @@ class FormulaEditor : public QObject {
   QString lastKey;
   std::vector<FormulaSnapshot> undoSteps;
   std::vector<FormulaSnapshot> redoSteps;
-  QDateTime lastBurstAt;
+  MonotonicClock clock;
+  // When the last single-key edit was; none keeps the next one from merging.
+  std::optional<qint64> lastBurstAt;
 };
 
 // Text typed between dollar signs as stored LaTeX: read as LaTeX when it holds
