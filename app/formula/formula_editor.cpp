@@ -301,7 +301,15 @@ bool FormulaEditor::runRule(const QString& s) {
     wasChemical = isChemical(v, hasChemistry(*rootRow));
   }
   endRun(s);
+  // Letters of a unit that is none are typed again and may open a word; the
+  // key goes after them, so it meets that word.
+  if (openRun) {
+    typeRules(s);
+    return true;
+  }
   if (s != u" ") return false;
+  // The word's "^" opened an exponent; a space right after "^" is ignored.
+  if (lastKey == u"^" && isSupRow()) return true;
   chemSpace = wasChemical;
   numberSpace = false;
   leaveOnSpace();
@@ -661,7 +669,15 @@ void FormulaEditor::endRun(const QString& next) {
       RowPtr parsed = parseLatex(*capital);
       n = replace(parsed->removeRange(0, parsed->size()));
     } else if (!isChemical(value, chem)) {
+      // A "^" just typed is an exponent still to come, as after any letter.
+      const bool exponent = caretAfter && value.endsWith(u'^');
+      if (exponent) value.chop(1);
       n = replace(letters(false));
+      if (exponent) {
+        typeRules(QStringLiteral("^"));
+        if (!sign.isEmpty()) typeRules(sign);
+        return;
+      }
     }
   } else if (piece->pieceKind == PieceKind::unit && !isUnit(value)) {
     if (caretAfter) {
@@ -669,6 +685,9 @@ void FormulaEditor::endRun(const QString& next) {
       r->removeAt(i);
       caretIndex = i;
       for (QChar c : retype) typeRules(QString(c));
+      // Typed again, the letters may have opened a word. The key that ended
+      // the unit meets it; without one, it is settled here.
+      if (next.isEmpty()) endRun();
       return;
     }
     n = replace(letters(true));

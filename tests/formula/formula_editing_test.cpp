@@ -696,7 +696,7 @@ TEST(FormulaUndo, KeysUndoAndRedo) {
 
 TEST(FormulaUndo, DeepPasteStaysWithinTheCap) {
   for (const QString& text : {QStringLiteral("\\sqrt{").repeated(20000) + u'x' + QStringLiteral("}").repeated(20000),
-                              QStringLiteral("(").repeated(20000) + u'x', QStringLiteral("x^").repeated(20000)}) {
+                              QStringLiteral("(").repeated(20000) + u'x', QStringLiteral("\\frac{").repeated(20000)}) {
     FormulaEditor e;
     Clock clock;
     clock.attach(e);
