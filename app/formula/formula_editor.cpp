@@ -768,6 +768,7 @@ void FormulaEditor::unwrapParens(MathRow& r) {
   const int n = body.size();
   r.insertAll(0, body.removeRange(0, n));
   if (&r == caretRow && caretIndex > 0) caretIndex = n;
+  if (&r == caretRow && anchorIndex && *anchorIndex > 0) anchorIndex = n;
 }
 
 void FormulaEditor::cleanupRow(MathRow& r) {
@@ -786,6 +787,8 @@ void FormulaEditor::cleanupRow(MathRow& r) {
         if (!sc->sub() && !sc->sup()) {
           r.removeAt(i);
           if (&r == caretRow && caretIndex > i) --caretIndex;
+          // The selection's other end keeps its atoms too.
+          if (&r == caretRow && anchorIndex && *anchorIndex > i) --*anchorIndex;
         }
       }
     }
@@ -795,6 +798,7 @@ void FormulaEditor::cleanupRow(MathRow& r) {
 void FormulaEditor::cleanup() {
   cleanupRow(*rootRow);
   caretIndex = std::clamp(caretIndex, 0, caretRow->size());
+  if (anchorIndex) anchorIndex = std::clamp(*anchorIndex, 0, caretRow->size());
 }
 
 // ---- caret and selection

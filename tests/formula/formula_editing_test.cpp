@@ -712,3 +712,15 @@ TEST(FormulaUndo, DeepPasteStaysWithinTheCap) {
     EXPECT_EQ(e.latex(), "");
   }
 }
+
+// Selecting out of an empty exponent lets the clean-up drop the script; the
+// selection's far end moves with the atoms.
+TEST(FormulaCaret, TheCleanUpKeepsTheSelectionOnItsAtoms) {
+  FormulaEditor e("a");
+  e.type("^");
+  e.setCaret({&e.root(), 0}, true);
+  ASSERT_EQ(e.root().size(), 1);
+  EXPECT_EQ(e.selection(), std::make_pair(0, 1));
+  e.type("z");
+  EXPECT_EQ(e.latex(), "z");
+}

@@ -108,3 +108,77 @@ TEST(FormulaTyping, TheOpenRunStaysJustBeforeTheCaret) {
   }
   EXPECT_EQ(broken, 0) << "first: \"" << first << "\"";
 }
+
+// Editing mixed into typing keeps the run in place and the tree sound.
+TEST(FormulaTyping, EditingKeepsTheRunInPlace) {
+  const char16_t* const pool[] = {u"1", u"2", u" ", u"H", u"O", u"F", u"D", u"a", u"e", u"k", u"g", u"x", u"+",
+                                  u"-", u"=", u"^", u"_", u"(", u")", u"/", u"[", u"]", u">", u"|", u"i", u"n"};
+  std::mt19937 rng(2512);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
+  std::uniform_int_distribution<int> action(0, 29);
+  for (int session = 0; session < 3000; ++session) {
+    FormulaEditor e;
+    qint64 now = 0;
+    e.setClockForTest([&] { return now; });
+    QStringList done;
+    for (int n = 0; n < 20; ++n) {
+      now += action(rng) * 100000;
+      switch (action(rng)) {
+        case 0:
+          e.moveBy(-1, n % 2);
+          done << "<left>";
+          break;
+        case 1:
+          e.moveBy(1, n % 3 == 0);
+          done << "<right>";
+          break;
+        case 2:
+          e.backspace();
+          done << "<bs>";
+          break;
+        case 3:
+          e.deleteForward();
+          done << "<del>";
+          break;
+        case 4:
+          e.undo();
+          done << "<undo>";
+          break;
+        case 5:
+          e.redo();
+          done << "<redo>";
+          break;
+        case 6:
+          e.home(n % 2);
+          done << "<home>";
+          break;
+        case 7:
+          e.nextBox();
+          done << "<tab>";
+          break;
+        case 8:
+          e.paste(e.cut().value_or(QStringLiteral("\\frac{#@}{#?}")));
+          done << "<cut+paste>";
+          break;
+        case 9:
+          e.setCaret(e.positions()[static_cast<size_t>(n) % e.positions().size()], n % 2);
+          done << "<set>";
+          break;
+        default: {
+          const QString k = QString::fromUtf16(pool[pick(rng)]);
+          done << k;
+          e.type(k);
+        }
+      }
+      ASSERT_TRUE(runBeforeCaret(e)) << done.join(u'\u00B7').toStdString();
+      ASSERT_GE(e.index(), 0);
+      ASSERT_LE(e.index(), e.row().size());
+      e.display();
+    }
+    e.finish();
+    ASSERT_EQ(e.openPiece(), nullptr) << done.join(u'\u00B7').toStdString();
+    // Scripts typed next to each other read back as one, so the text settles on the first reading.
+    const QString once = toLatex(*parseLatex(e.latex()));
+    ASSERT_EQ(toLatex(*parseLatex(once)), once) << done.join(u'\u00B7').toStdString();
+  }
+}
