@@ -10,14 +10,21 @@
 namespace plumwick {
 namespace {
 
+// Only a GUI application has a clipboard.
+QClipboard* clipboardOrNone() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
 class SystemClipboard final : public FormulaClipboard {
  public:
   void setText(const QString& text) override {
-    if (QClipboard* c = QGuiApplication::clipboard()) c->setText(text);
+    if (QClipboard* c = clipboardOrNone()) c->setText(text);
   }
   void readText(std::function<void(std::optional<QString>)> done) override {
-    QTimer::singleShot(0, qApp, [done = std::move(done)] {
-      const QClipboard* c = QGuiApplication::clipboard();
+    QObject* context = QCoreApplication::instance();
+    if (!context) return done(std::nullopt);
+    QTimer::singleShot(0, context, [done = std::move(done)] {
+      const QClipboard* c = clipboardOrNone();
       const QMimeData* data = c ? c->mimeData() : nullptr;
       done(data && data->hasText() ? std::optional<QString>(data->text()) : std::nullopt);
     });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include "app/formula/formula_editor.h"
@@ -723,4 +725,17 @@ TEST(FormulaCaret, TheCleanUpKeepsTheSelectionOnItsAtoms) {
   EXPECT_EQ(e.selection(), std::make_pair(0, 1));
   e.type("z");
   EXPECT_EQ(e.latex(), "z");
+}
+
+TEST(FormulaClipboardText, TheSystemClipboardAnswersLater) {
+  FormulaEditor e("a+b");
+  FormulaKeyHooks hooks;  // no clipboard given: the system's
+  e.selectAll();
+  formulaKey(e, key(Qt::Key_C, Qt::ControlModifier), hooks);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a+b");
+  QGuiApplication::clipboard()->setText(QStringLiteral("$x^2$"));
+  formulaKey(e, key(Qt::Key_V, Qt::ControlModifier), hooks);
+  EXPECT_EQ(e.latex(), "a+b");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(e.latex(), "x^{2}");
 }
