@@ -1,8 +1,9 @@
 #include "app/formula/formula_editor.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <algorithm>
+#include <utility>
 
 #include "app/formula/latex_reader.h"
 #include "app/formula/notation.h"
@@ -11,10 +12,15 @@ namespace plumwick {
 namespace {
 
 constexpr int kUndoDepth = 200;
-constexpr qint64 kBurstMs = 900;
+constexpr qint64 kBurstMicros = 900000;
 
-QDateTime year2000() {
-  return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
+qint64 monotonicMicros() {
+  static const QElapsedTimer started = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return started.nsecsElapsed() / 1000;
 }
 
 const Sym* symOf(const Atom* a) {
@@ -124,23 +130,23 @@ bool isBigOperator(const QString& symbol) {
 }
 
 FormulaEditor::FormulaEditor(const QString& latex, QObject* parent)
-    : QObject(parent), root_(parseLatex(latex)), lastBurst_(year2000()) {
-  row_ = root_.get();
-  index_ = row_->size();
+    : QObject(parent), rootRow(parseLatex(latex)), clock(monotonicMicros) {
+  caretRow = rootRow.get();
+  caretIndex = caretRow->size();
 }
 
 FormulaEditor::~FormulaEditor() = default;
 
 QString FormulaEditor::latex() const {
-  return toLatex(*root_);
+  return toLatex(*rootRow);
 }
 
 Emitted FormulaEditor::display() const {
-  return emitLatex(*root_, true, openPiece_);
+  return emitLatex(*rootRow, true, openRun);
 }
 
 bool FormulaEditor::chemistry() const {
-  return hasChemistry(*root_);
+  return hasChemistry(*rootRow);
 }
 
 void FormulaEditor::type(const QString& text) {
@@ -148,12 +154,12 @@ void FormulaEditor::type(const QString& text) {
   try {
     typeRules(text);
   } catch (...) {
-    lastTyped_ = text;
+    lastKey = text;
     cleanup();
     emit changed();
     throw;
   }
-  lastTyped_ = text;
+  lastKey = text;
   cleanup();
   emit changed();
 }
@@ -164,251 +170,275 @@ void FormulaEditor::finish() {
   emit changed();
 }
 
-void FormulaEditor::selectAll() {
-  endRun();
-  row_ = root_.get();
-  anchor_ = 0;
-  index_ = row_->size();
-  emit changed();
-}
-
 // ---- small operations at the caret
 
 void FormulaEditor::put(AtomPtr atom) {
-  row_->insert(index_, std::move(atom));
-  ++index_;
+  caretRow->insert(caretIndex, std::move(atom));
+  ++caretIndex;
 }
 
 Atom* FormulaEditor::prev() const {
-  return index_ > 0 ? row_->at(index_ - 1) : nullptr;
+  return caretIndex > 0 ? caretRow->at(caretIndex - 1) : nullptr;
 }
 
 AtomPtr FormulaEditor::removePrev() {
-  AtomPtr a = row_->removeAt(index_ - 1);
-  --index_;
+  AtomPtr a = caretRow->removeAt(caretIndex - 1);
+  --caretIndex;
   return a;
 }
 
 void FormulaEditor::leave() {
-  Atom* holder = row_->parent();
+  Atom* holder = caretRow->parent();
   if (!holder || !holder->parent()) return;
-  row_ = holder->parent();
-  index_ = row_->indexOf(holder) + 1;
+  caretRow = holder->parent();
+  caretIndex = caretRow->indexOf(holder) + 1;
 }
 
 void FormulaEditor::enter(Frac& frac, int i) {
-  row_ = frac.rows()[static_cast<size_t>(i)];
-  index_ = row_->size();
+  caretRow = frac.rows()[static_cast<size_t>(i)];
+  caretIndex = caretRow->size();
 }
 
 void FormulaEditor::enterFence(std::unique_ptr<Fence> fence) {
   MathRow* body = fence->body.get();
   put(std::move(fence));
-  row_ = body;
-  index_ = 0;
+  caretRow = body;
+  caretIndex = 0;
 }
 
 bool FormulaEditor::isSubRow() const {
-  const Script* s = row_->parent() ? row_->parent()->as<Script>() : nullptr;
-  return s && s->sub() == row_;
+  const Script* s = caretRow->parent() ? caretRow->parent()->as<Script>() : nullptr;
+  return s && s->sub() == caretRow;
 }
 
 bool FormulaEditor::isSupRow() const {
-  const Script* s = row_->parent() ? row_->parent()->as<Script>() : nullptr;
-  return s && s->sup() == row_;
+  const Script* s = caretRow->parent() ? caretRow->parent()->as<Script>() : nullptr;
+  return s && s->sup() == caretRow;
 }
 
 bool FormulaEditor::isScriptRow() const {
-  return row_->parent() && row_->parent()->as<Script>();
+  return caretRow->parent() && caretRow->parent()->as<Script>();
 }
 
 bool FormulaEditor::mayNest(int extra) const {
-  return depthOf(*row_) + extra <= kMaxNesting;
+  return depthOf(*caretRow) + extra <= kMaxNesting;
 }
 
 // ---- the input rules
 
 void FormulaEditor::typeRules(const QString& s) {
-  // 1. A selection: wrap it, or replace it.
-  if (hasSelection()) {
-    const int lo = std::min(*anchor_, index_);
-    const int hi = std::max(*anchor_, index_);
-    if (s == u"/" || s == u"(" || s == u"[" || s == u"|") {
-      int below = 0;
-      for (int i = lo; i < hi; ++i) below = std::max(below, nestingOf(*row_->at(i)));
-      if (!mayNest(1 + below)) return;  // too deep to wrap: the key is dropped
-      AtomList atoms = row_->removeRange(lo, hi);
-      anchor_.reset();
-      index_ = lo;
-      if (s == u"/") {
-        auto frac = std::make_unique<Frac>(makeRow(std::move(atoms)), makeRow());
-        MathRow* den = frac->den.get();
-        put(std::move(frac));
-        row_ = den;
-        index_ = 0;
-      } else {
-        const QString right = s == u"(" ? QStringLiteral(")") : s == u"[" ? QStringLiteral("]") : s;
-        put(std::make_unique<Fence>(s, right, makeRow(std::move(atoms))));
-      }
-      return;
-    }
-    deleteSelection();
-  } else if (anchor_ && *anchor_ == index_) {
-    anchor_.reset();
-  }
-
-  // 2. An open run.
-  if (openPiece_) {
-    Piece& run = *openPiece_;
-    if (run.pieceKind == PieceKind::label) {
-      if (s == u"]") {
-        endRun();
-      } else {
-        run.value += s;
-      }
-      return;
-    }
-    if (keeps(run, s)) {
-      run.value += s;
-      return;
-    }
-    bool wasChemical = false;
-    if (run.pieceKind == PieceKind::word) {
-      QString v = run.value;
-      if (v.endsWith(u'+') || v.endsWith(u'-')) v.chop(1);
-      wasChemical = isChemical(v, hasChemistry(*root_));
-    }
-    endRun(s);
-    if (s == u" ") {
-      afterChemSpace_ = wasChemical;
-      afterNumberSpace_ = false;
-      leaveOnSpace();
-      return;
-    }
-  }
-
-  // 3. A non-letter applies a waiting shortcut word.
+  if (selectionRule(s) || runRule(s)) return;
+  // A non-letter applies a waiting shortcut word.
   if (!isLetter(s)) flushShortcut();
-
-  // 4. The space flags last one key.
-  const bool chemSpace = afterChemSpace_;
-  const bool numberSpace = afterNumberSpace_;
-  afterChemSpace_ = false;
-  afterNumberSpace_ = false;
-
-  // 5. The differential of an integral.
-  if (s == u"d" && lastTyped_ == u" ") {
-    for (int i = 0; i < index_; ++i) {
-      const Sym* sym = symOf(row_->at(i));
-      if (sym && sym->symbol.contains(u"int")) {
-        put(makeSym(QStringLiteral("\\,")));
-        put(makeSym(QStringLiteral("d")));
-        return;
-      }
-    }
+  // The space flags last one key.
+  const Key key{s, std::exchange(chemSpace, false), std::exchange(numberSpace, false)};
+  // The rules in their order: the first rule that applies takes the key.
+  static constexpr bool (FormulaEditor::*rules[])(const Key&) = {
+      &FormulaEditor::differentialRule, &FormulaEditor::spaceRule,     &FormulaEditor::gasRule,
+      &FormulaEditor::bigSubscriptRule, &FormulaEditor::subscriptRule, &FormulaEditor::wholeExponentRule,
+      &FormulaEditor::arrowRule,        &FormulaEditor::labelRule,     &FormulaEditor::comboRule,
+      &FormulaEditor::dotsRule,         &FormulaEditor::resumeRule,    &FormulaEditor::unitRule,
+      &FormulaEditor::fractionRule,     &FormulaEditor::scriptRule,    &FormulaEditor::fenceRule,
+      &FormulaEditor::specialRule,      &FormulaEditor::wordRule,
+  };
+  for (const auto rule : rules) {
+    if ((this->*rule)(key)) return;
   }
+  symbolRule(key);
+}
 
-  // 6. A space inserts nothing.
-  if (s == u" ") {
-    if (oneOf(lastTyped_, {u"/", u"^", u"_"})) return;
-    const Atom* before = prev();
-    if (const Piece* w = pieceOf(before, PieceKind::word); w && isChemical(w->value, hasChemistry(*root_))) {
-      afterChemSpace_ = true;
-    }
-    if (const Sym* sym = symOf(before); sym && (isDigit(sym->symbol) || sym->symbol == u"{,}") && !isScriptRow()) {
-      afterNumberSpace_ = true;
-    }
-    leaveOnSpace();
-    return;
+// A selection is wrapped, or deleted before the key goes on.
+bool FormulaEditor::selectionRule(const QString& s) {
+  if (!hasSelection()) {
+    anchorIndex.reset();
+    return false;
   }
-
-  // 7. Precipitate and gas after a chemical word and a space.
-  if (chemSpace && (s == u"v" || s == u"^")) {
-    put(makeSym(s == u"v" ? QStringLiteral("\\downarrow") : QStringLiteral("\\uparrow")));
-    return;
+  const int lo = std::min(*anchorIndex, caretIndex);
+  const int hi = std::max(*anchorIndex, caretIndex);
+  if (!(s == u"/" || s == u"(" || s == u"[" || s == u"|")) {
+    deleteSelection();
+    return false;
   }
+  int below = 0;
+  for (int i = lo; i < hi; ++i) below = std::max(below, nestingOf(*caretRow->at(i)));
+  if (!mayNest(1 + below)) return true;  // too deep to wrap: the key is dropped
+  AtomList atoms = caretRow->removeRange(lo, hi);
+  anchorIndex.reset();
+  caretIndex = lo;
+  if (s == u"/") {
+    auto frac = std::make_unique<Frac>(makeRow(std::move(atoms)), makeRow());
+    MathRow* den = frac->den.get();
+    put(std::move(frac));
+    caretRow = den;
+    caretIndex = 0;
+  } else {
+    const QString right = s == u"(" ? QStringLiteral(")") : s == u"[" ? QStringLiteral("]") : s;
+    put(std::make_unique<Fence>(s, right, makeRow(std::move(atoms))));
+  }
+  return true;
+}
 
-  // 8, 9. Inside a subscript.
-  if (isSubRow()) {
-    const Script& script = *row_->parent()->as<Script>();
-    if (bigBase(script)) {
-      if (s == u"^") {
-        leave();
-        typeRules(s);
-        return;
-      }
+// An open run keeps the key, or is closed by it.
+bool FormulaEditor::runRule(const QString& s) {
+  if (!openRun) return false;
+  Piece& run = *openRun;
+  if (run.pieceKind == PieceKind::label) {
+    if (s == u"]") {
+      endRun();
     } else {
-      const Atom* before = prev();
-      if ((symIs(before, u"+") || symIs(before, u"-")) && !isDigit(s)) {
-        AtomPtr sign = removePrev();
-        leave();
-        put(std::move(sign));
-        typeRules(s);
-        return;
-      }
-      const bool plain = isLetter(s) || isDigit(s) || s == u"+" || s == u"-";
-      if (!plain && !row_->isEmpty()) {
-        bool digitsOnly = true;
-        for (int i = 0; i < row_->size(); ++i) {
-          const Sym* sym = symOf(row_->at(i));
-          digitsOnly = digitsOnly && sym && isDigit(sym->symbol);
-        }
-        if (!(s == u"," && digitsOnly)) {
-          leave();
-          typeRules(s);
-          return;
-        }
-      }
-      if (plain || s == u",") {
-        put(makeSym(s));
-        if (isLetter(s)) shortcut();
-        return;
-      }
+      run.value += s;
+    }
+    return true;
+  }
+  if (keeps(run, s)) {
+    run.value += s;
+    return true;
+  }
+  bool wasChemical = false;
+  if (run.pieceKind == PieceKind::word) {
+    QString v = run.value;
+    if (v.endsWith(u'+') || v.endsWith(u'-')) v.chop(1);
+    wasChemical = isChemical(v, hasChemistry(*rootRow));
+  }
+  endRun(s);
+  // Letters of a unit that is none are typed again and may open a word; the
+  // key goes after them, so it meets that word.
+  if (openRun) {
+    typeRules(s);
+    return true;
+  }
+  if (s != u" ") return false;
+  // The word's "^" opened an exponent; a space right after "^" is ignored.
+  if (lastKey == u"^" && isSupRow()) return true;
+  chemSpace = wasChemical;
+  numberSpace = false;
+  leaveOnSpace();
+  return true;
+}
+
+// The differential of an integral gets its thin space.
+bool FormulaEditor::differentialRule(const Key& k) {
+  if (!(k.s == u"d" && lastKey == u" ")) return false;
+  for (int i = 0; i < caretIndex; ++i) {
+    const Sym* sym = symOf(caretRow->at(i));
+    if (sym && sym->symbol.contains(u"int")) {
+      put(makeSym(QStringLiteral("\\,")));
+      put(makeSym(QStringLiteral("d")));
+      return true;
     }
   }
+  return false;
+}
 
-  // 10. A whole-number exponent ends at a non-digit.
-  if (isSupRow() && !isDigit(s)) {
-    QString joined;
-    for (int i = 0; i < row_->size(); ++i) {
-      const Sym* sym = symOf(row_->at(i));
-      joined += sym ? sym->symbol : QStringLiteral("?");
+// A space inserts nothing; it may leave a script or fraction and set a flag.
+bool FormulaEditor::spaceRule(const Key& k) {
+  if (k.s != u" ") return false;
+  if (oneOf(lastKey, {u"/", u"^", u"_"})) return true;
+  const Atom* before = prev();
+  if (const Piece* w = pieceOf(before, PieceKind::word); w && isChemical(w->value, hasChemistry(*rootRow))) {
+    chemSpace = true;
+  }
+  if (const Sym* sym = symOf(before); sym && (isDigit(sym->symbol) || sym->symbol == u"{,}") && !isScriptRow()) {
+    numberSpace = true;
+  }
+  leaveOnSpace();
+  return true;
+}
+
+// Precipitate and gas after a chemical word and a space.
+bool FormulaEditor::gasRule(const Key& k) {
+  if (!(k.chemSpace && (k.s == u"v" || k.s == u"^"))) return false;
+  put(makeSym(k.s == u"v" ? QStringLiteral("\\downarrow") : QStringLiteral("\\uparrow")));
+  return true;
+}
+
+// In a big operator's subscript, "^" jumps to its superscript.
+bool FormulaEditor::bigSubscriptRule(const Key& k) {
+  if (!(isSubRow() && bigBase(*caretRow->parent()->as<Script>()) && k.s == u"^")) return false;
+  leave();
+  typeRules(k.s);
+  return true;
+}
+
+// Inside any other subscript.
+bool FormulaEditor::subscriptRule(const Key& k) {
+  if (!isSubRow() || bigBase(*caretRow->parent()->as<Script>())) return false;
+  const QString& s = k.s;
+  const Atom* before = prev();
+  if ((symIs(before, u"+") || symIs(before, u"-")) && !isDigit(s)) {
+    AtomPtr sign = removePrev();
+    leave();
+    put(std::move(sign));
+    typeRules(s);
+    return true;
+  }
+  const bool plain = isLetter(s) || isDigit(s) || s == u"+" || s == u"-";
+  if (!plain && !caretRow->isEmpty()) {
+    bool digitsOnly = true;
+    for (int i = 0; i < caretRow->size(); ++i) {
+      const Sym* sym = symOf(caretRow->at(i));
+      digitsOnly = digitsOnly && sym && isDigit(sym->symbol);
     }
-    qsizetype k = joined.startsWith(u'-') ? 1 : 0;
-    bool whole = k < joined.size();
-    for (; k < joined.size(); ++k) whole = whole && isAsciiDigit(joined[k]);
-    if (whole) {
+    if (!(s == u"," && digitsOnly)) {
       leave();
       typeRules(s);
-      return;
+      return true;
     }
   }
+  if (!(plain || s == u",")) return false;
+  put(makeSym(s));
+  if (isLetter(s)) shortcut();
+  return true;
+}
 
-  const Sym* dSym = symOf(prev());
-  const QString D = dSym ? dSym->symbol : QString();
-
-  // 11. Arrows.
-  if (s == u">" && oneOf(D, {u"-", u"=", u"\\le"})) {
-    const bool chem = hasChemistry(*root_);
-    QString arrow;
-    if (D == u"-") arrow = chem ? QStringLiteral("\\longrightarrow") : QStringLiteral("\\to");
-    if (D == u"=") arrow = chem ? QStringLiteral("\\longrightarrow") : QStringLiteral("\\Rightarrow");
-    if (D == u"\\le") arrow = chem ? QStringLiteral("\\longrightleftharpoons") : QStringLiteral("\\Leftrightarrow");
-    removePrev();
-    put(makeSym(arrow));
-    return;
+// A whole-number exponent ends at a non-digit.
+bool FormulaEditor::wholeExponentRule(const Key& k) {
+  if (!isSupRow() || isDigit(k.s)) return false;
+  QString joined;
+  for (int i = 0; i < caretRow->size(); ++i) {
+    const Sym* sym = symOf(caretRow->at(i));
+    joined += sym ? sym->symbol : QStringLiteral("?");
   }
+  qsizetype i = joined.startsWith(u'-') ? 1 : 0;
+  bool whole = i < joined.size();
+  for (; i < joined.size(); ++i) whole = whole && isAsciiDigit(joined[i]);
+  if (!whole) return false;
+  leave();
+  typeRules(k.s);
+  return true;
+}
 
-  // 12. The text over a reaction arrow.
-  if (s == u"[" && (D == u"\\longrightarrow" || D == u"\\to")) {
-    removePrev();
-    auto label = std::make_unique<Piece>(PieceKind::label, QString());
-    openPiece_ = label.get();
-    put(std::move(label));
-    return;
-  }
+QString FormulaEditor::previousSymbol() const {
+  const Sym* sym = symOf(prev());
+  return sym ? sym->symbol : QString();
+}
 
-  // 13. Two keys that make one sign.
+bool FormulaEditor::arrowRule(const Key& k) {
+  const QString d = previousSymbol();
+  if (!(k.s == u">" && oneOf(d, {u"-", u"=", u"\\le"}))) return false;
+  const bool chem = hasChemistry(*rootRow);
+  QString arrow;
+  if (d == u"-") arrow = chem ? QStringLiteral("\\longrightarrow") : QStringLiteral("\\to");
+  if (d == u"=") arrow = chem ? QStringLiteral("\\longrightarrow") : QStringLiteral("\\Rightarrow");
+  if (d == u"\\le") arrow = chem ? QStringLiteral("\\longrightleftharpoons") : QStringLiteral("\\Leftrightarrow");
+  removePrev();
+  put(makeSym(arrow));
+  return true;
+}
+
+// The text over a reaction arrow.
+bool FormulaEditor::labelRule(const Key& k) {
+  const QString d = previousSymbol();
+  if (!(k.s == u"[" && (d == u"\\longrightarrow" || d == u"\\to"))) return false;
+  removePrev();
+  auto label = std::make_unique<Piece>(PieceKind::label, QString());
+  openRun = label.get();
+  put(std::move(label));
+  return true;
+}
+
+// Two keys that make one sign.
+bool FormulaEditor::comboRule(const Key& k) {
   struct Combo {
     const char16_t* d;
     const char16_t* s;
@@ -416,118 +446,139 @@ void FormulaEditor::typeRules(const QString& s) {
   };
   static const Combo table[] = {{u"+", u"-", u"\\pm"}, {u"-", u"+", u"\\mp"}, {u"<", u"=", u"\\le"},
                                 {u">", u"=", u"\\ge"}, {u"!", u"=", u"\\ne"}, {u"\\sim", u"=", u"\\approx"}};
+  const QString d = previousSymbol();
   for (const Combo& c : table) {
-    if (D == QStringView(c.d) && s == QStringView(c.s)) {
+    if (d == QStringView(c.d) && k.s == QStringView(c.s)) {
       removePrev();
       put(makeSym(QString::fromUtf16(c.result)));
-      return;
+      return true;
     }
   }
+  return false;
+}
 
-  // 14. Three dots.
-  if (s == u"." && D == u"." && index_ >= 2 && symIs(row_->at(index_ - 2), u".")) {
-    removePrev();
-    removePrev();
-    put(makeSym(QStringLiteral("\\ldots")));
-    return;
+bool FormulaEditor::dotsRule(const Key& k) {
+  if (!(k.s == u"." && previousSymbol() == u"." && caretIndex >= 2 && symIs(caretRow->at(caretIndex - 2), u".")))
+    return false;
+  removePrev();
+  removePrev();
+  put(makeSym(QStringLiteral("\\ldots")));
+  return true;
+}
+
+// A chemical word reopened or started from letters before the caret.
+bool FormulaEditor::resumeRule(const Key& k) {
+  if (lastKey == u" " || !resume(k.s)) return false;
+  openRun->value += k.s;
+  return true;
+}
+
+// A unit after a number and a space.
+bool FormulaEditor::unitRule(const Key& k) {
+  if (!(k.numberSpace && k.s.size() == 1 &&
+        (isAsciiLetter(k.s[0]) || QStringView(u"\u00B5\u03BC\u00B0\u03A9%").contains(k.s[0])))) {
+    return false;
   }
+  auto unit = std::make_unique<Piece>(PieceKind::unit, k.s);
+  openRun = unit.get();
+  put(std::move(unit));
+  return true;
+}
 
-  // 15. A chemical word reopened or started from letters before the caret.
-  if (lastTyped_ != u" " && resume(s)) {
-    openPiece_->value += s;
-    return;
+// A fraction of the operand before the caret.
+bool FormulaEditor::fractionRule(const Key& k) {
+  if (k.s != u"/") return false;
+  AtomList operand = takeOperand();
+  int below = 0;
+  for (const auto& a : operand) below = std::max(below, nestingOf(*a));
+  if (!mayNest(1 + below)) {
+    // Too deep for another level: the key is dropped, the operand stays.
+    const int count = static_cast<int>(operand.size());
+    caretRow->insertAll(caretIndex, std::move(operand));
+    caretIndex += count;
+    return true;
   }
+  const bool got = !operand.empty();
+  auto frac = std::make_unique<Frac>(makeRow(std::move(operand)), makeRow());
+  Frac& f = *frac;
+  put(std::move(frac));
+  enter(f, got ? 1 : 0);
+  return true;
+}
 
-  // 16. A unit after a number and a space.
-  if (numberSpace && s.size() == 1 &&
-      (isAsciiLetter(s[0]) || QStringView(u"\u00B5\u03BC\u00B0\u03A9%").contains(s[0]))) {
-    auto unit = std::make_unique<Piece>(PieceKind::unit, s);
-    openPiece_ = unit.get();
-    put(std::move(unit));
-    return;
+// Exponent and index; a script just before the caret is reused.
+bool FormulaEditor::scriptRule(const Key& k) {
+  if (k.s != u"^" && k.s != u"_") return false;
+  Script* script = prev() ? prev()->as<Script>() : nullptr;
+  if (!script) {
+    if (!mayNest(1)) return true;
+    auto fresh = std::make_unique<Script>(nullptr, nullptr);
+    script = fresh.get();
+    put(std::move(fresh));
   }
+  caretRow = k.s == u"^" ? &script->ensureSup() : &script->ensureSub();
+  caretIndex = caretRow->size();
+  return true;
+}
 
-  // 17. A fraction of the operand before the caret.
-  if (s == u"/") {
-    AtomList operand = takeOperand();
-    int below = 0;
-    for (const auto& a : operand) below = std::max(below, nestingOf(*a));
-    if (!mayNest(1 + below)) {
-      // Too deep for another level: the key is dropped, the operand stays.
-      const int count = static_cast<int>(operand.size());
-      row_->insertAll(index_, std::move(operand));
-      index_ += count;
-      return;
-    }
-    const bool got = !operand.empty();
-    auto frac = std::make_unique<Frac>(makeRow(std::move(operand)), makeRow());
-    Frac& f = *frac;
-    put(std::move(frac));
-    enter(f, got ? 1 : 0);
-    return;
-  }
-
-  // 18. Exponent and index.
-  if (s == u"^" || s == u"_") {
-    Script* script = prev() ? prev()->as<Script>() : nullptr;
-    if (!script) {
-      if (!mayNest(1)) return;
-      auto fresh = std::make_unique<Script>(nullptr, nullptr);
-      script = fresh.get();
-      put(std::move(fresh));
-    }
-    row_ = s == u"^" ? &script->ensureSup() : &script->ensureSub();
-    index_ = row_->size();
-    return;
-  }
-
-  // 19. Fences and closing brackets.
+// Fences and closing brackets.
+bool FormulaEditor::fenceRule(const Key& k) {
+  const QString& s = k.s;
   if (s == u"(" || s == u"[") {
-    if (!mayNest(1)) return;
+    if (!mayNest(1)) return true;
     enterFence(std::make_unique<Fence>(s, s == u"(" ? QStringLiteral(")") : QStringLiteral("]"), makeRow()));
-    return;
+    return true;
   }
   if (s == u"|") {
-    const Fence* f = row_->parent() ? row_->parent()->as<Fence>() : nullptr;
-    if (f && f->right == u"|" && index_ == row_->size()) {
+    const Fence* f = caretRow->parent() ? caretRow->parent()->as<Fence>() : nullptr;
+    if (f && f->right == u"|" && caretIndex == caretRow->size()) {
       leave();
-      return;
+      return true;
     }
-    if (!mayNest(1)) return;
+    if (!mayNest(1)) return true;
     enterFence(std::make_unique<Fence>(s, s, makeRow()));
-    return;
+    return true;
   }
-  if (s == u")" || s == u"]") {
-    for (Atom* holder = row_->parent(); holder && holder->parent(); holder = holder->parent()->parent()) {
-      if (const Fence* f = holder->as<Fence>(); f && f->right == s) {
-        row_ = holder->parent();
-        index_ = row_->indexOf(holder) + 1;
-        return;
-      }
+  if (s != u")" && s != u"]") return false;
+  for (Atom* holder = caretRow->parent(); holder && holder->parent(); holder = holder->parent()->parent()) {
+    if (const Fence* f = holder->as<Fence>(); f && f->right == s) {
+      caretRow = holder->parent();
+      caretIndex = caretRow->indexOf(holder) + 1;
+      return true;
     }
-    put(makeSym(s));
-    return;
   }
-
-  // 20. Characters that LaTeX treats specially.
-  if (s == u"*") return put(makeSym(QStringLiteral("\\cdot")));
-  if (s == u"{") return put(makeSym(QStringLiteral("\\{")));
-  if (s == u"}") return put(makeSym(QStringLiteral("\\}")));
-  if (s == u"~") return put(makeSym(QStringLiteral("\\sim")));
-  if (s == u"\\") return;
-  if (oneOf(s, {u"#", u"$", u"%", u"&"})) return put(makeSym(QStringLiteral("\\") + s));
-
-  // 21. A capital letter, or the electron in chemistry, starts a word.
-  if (!isSubRow() && (isCapital(s) || (s == u"e" && hasChemistry(*root_)))) {
-    auto word = std::make_unique<Piece>(PieceKind::word, s);
-    openPiece_ = word.get();
-    put(std::move(word));
-    return;
-  }
-
-  // 22. A plain symbol.
   put(makeSym(s));
-  if (isLetter(s)) shortcut();
+  return true;
+}
+
+// Characters that LaTeX treats specially.
+bool FormulaEditor::specialRule(const Key& k) {
+  const QString& s = k.s;
+  if (s == u"\\") return true;
+  QString symbol;
+  if (s == u"*") symbol = QStringLiteral("\\cdot");
+  if (s == u"{") symbol = QStringLiteral("\\{");
+  if (s == u"}") symbol = QStringLiteral("\\}");
+  if (s == u"~") symbol = QStringLiteral("\\sim");
+  if (oneOf(s, {u"#", u"$", u"%", u"&"})) symbol = QStringLiteral("\\") + s;
+  if (symbol.isEmpty()) return false;
+  put(makeSym(symbol));
+  return true;
+}
+
+// A capital letter, or the electron in chemistry, starts a word.
+bool FormulaEditor::wordRule(const Key& k) {
+  if (isSubRow() || !(isCapital(k.s) || (k.s == u"e" && hasChemistry(*rootRow)))) return false;
+  auto word = std::make_unique<Piece>(PieceKind::word, k.s);
+  openRun = word.get();
+  put(std::move(word));
+  return true;
+}
+
+// A plain symbol, perhaps the last letter of a shortcut word.
+void FormulaEditor::symbolRule(const Key& k) {
+  put(makeSym(k.s));
+  if (isLetter(k.s)) shortcut();
 }
 
 bool FormulaEditor::keeps(const Piece& run, const QString& s) const {
@@ -541,7 +592,7 @@ bool FormulaEditor::keeps(const Piece& run, const QString& s) const {
     return s == u" " && !run.value.isEmpty() && last != u" ";
   }
   const bool signedValue = last == u"+" || last == u"-";
-  const bool inChem = hasChemistry(*root_);
+  const bool inChem = hasChemistry(*rootRow);
   const bool chem = isChemical(run.value, inChem) || isChemical(run.value + u'1', inChem);
   if (isAsciiAlnum(s) || s == u"+" || s == u"-") return !signedValue;
   if (s == u"(") return chem;
@@ -551,18 +602,18 @@ bool FormulaEditor::keeps(const Piece& run, const QString& s) const {
 }
 
 void FormulaEditor::endRun(const QString& next) {
-  if (!openPiece_) {
+  if (!openRun) {
     flushShortcut();
     return;
   }
-  Piece* piece = openPiece_;
-  openPiece_ = nullptr;
+  Piece* piece = openRun;
+  openRun = nullptr;
   MathRow* r = piece->parent();
   if (!r) return;
   const int i = r->indexOf(piece);
-  const bool same = r == row_;
-  const bool caretAfter = same && index_ == i + 1;
-  const bool chem = hasChemistry(*root_);
+  const bool same = r == caretRow;
+  const bool caretAfter = same && caretIndex == i + 1;
+  const bool chem = hasChemistry(*rootRow);
 
   if (piece->pieceKind == PieceKind::label) {
     if (piece->value.isEmpty()) {
@@ -591,7 +642,7 @@ void FormulaEditor::endRun(const QString& next) {
     const int n = static_cast<int>(atoms.size());
     r->removeAt(i);
     r->insertAll(i, std::move(atoms));
-    if (caretAfter) index_ += n - 1;
+    if (caretAfter) caretIndex += n - 1;
     return n;
   };
   auto letters = [&](bool skipSpaces) {
@@ -618,79 +669,91 @@ void FormulaEditor::endRun(const QString& next) {
       RowPtr parsed = parseLatex(*capital);
       n = replace(parsed->removeRange(0, parsed->size()));
     } else if (!isChemical(value, chem)) {
+      // A "^" just typed is an exponent still to come, as after any letter.
+      const bool exponent = caretAfter && value.endsWith(u'^');
+      if (exponent) value.chop(1);
       n = replace(letters(false));
+      if (exponent) {
+        typeRules(QStringLiteral("^"));
+        if (!sign.isEmpty()) typeRules(sign);
+        return;
+      }
     }
   } else if (piece->pieceKind == PieceKind::unit && !isUnit(value)) {
     if (caretAfter) {
       const QString retype = value + sign;
       r->removeAt(i);
-      index_ = i;
+      caretIndex = i;
       for (QChar c : retype) typeRules(QString(c));
+      // Typed again, the letters may have opened a word. The key that ended
+      // the unit meets it; without one, it is settled here.
+      if (next.isEmpty()) endRun();
       return;
     }
     n = replace(letters(true));
   }
   if (!sign.isEmpty()) {
     r->insert(i + n, makeSym(sign));
-    if (caretAfter) ++index_;
+    if (caretAfter) ++caretIndex;
   }
 }
 
 bool FormulaEditor::resume(const QString& s) {
-  if (!(s.size() == 1 && (isAsciiAlnum(s) || s == u"(")) || index_ == 0) return false;
-  const bool chem = hasChemistry(*root_);
+  if (!(s.size() == 1 && (isAsciiAlnum(s) || s == u"(")) || caretIndex == 0) return false;
+  const bool chem = hasChemistry(*rootRow);
   if (Piece* word = prev()->as<Piece>(); word && word->pieceKind == PieceKind::word && isChemical(word->value, true)) {
     if (isChemical(word->value + s, chem) || isChemical(word->value + s + u'1', chem)) {
-      openPiece_ = word;
+      openRun = word;
       return true;
     }
     return false;
   }
   if (!(isLowerAscii(s) || isDigit(s) || s == u"(")) return false;
-  int start = index_;
+  int start = caretIndex;
   while (start > 0) {
-    const Sym* sym = symOf(row_->at(start - 1));
+    const Sym* sym = symOf(caretRow->at(start - 1));
     if (!sym || !isAsciiAlnum(sym->symbol)) break;
     --start;
   }
-  while (start < index_ && !isCapital(row_->at(start)->as<Sym>()->symbol)) ++start;
-  if (start == index_) return false;
+  while (start < caretIndex && !isCapital(caretRow->at(start)->as<Sym>()->symbol)) ++start;
+  if (start == caretIndex) return false;
   QString w;
-  for (int k = start; k < index_; ++k) w += row_->at(k)->as<Sym>()->symbol;
+  for (int k = start; k < caretIndex; ++k) w += caretRow->at(k)->as<Sym>()->symbol;
   if (!isChemical(w + s, chem) && !isChemical(w + s + u'1', chem)) return false;
-  row_->removeRange(start, index_);
-  index_ = start;
+  caretRow->removeRange(start, caretIndex);
+  caretIndex = start;
   auto word = std::make_unique<Piece>(PieceKind::word, w);
-  openPiece_ = word.get();
+  openRun = word.get();
   put(std::move(word));
   return true;
 }
 
 void FormulaEditor::leaveOnSpace() {
-  const Atom* holder = row_->parent();
+  const Atom* holder = caretRow->parent();
   const bool inScript = holder && holder->as<Script>();
-  if (holder && (inScript || holder->as<Frac>()) && !row_->isEmpty()) leave();
+  if (holder && (inScript || holder->as<Frac>()) && !caretRow->isEmpty()) leave();
   if (inScript) {
-    while (row_->parent() && row_->parent()->as<Script>() && row_->parent()->parent()) leave();
+    while (caretRow->parent() && caretRow->parent()->as<Script>() && caretRow->parent()->parent()) leave();
   }
 }
 
 AtomList FormulaEditor::takeOperand() {
-  int start = index_;
+  int start = caretIndex;
   while (start > 0) {
-    const Atom* a = row_->at(start - 1);
+    const Atom* a = caretRow->at(start - 1);
     if (const Sym* sym = symOf(a); sym && (isSeparator(sym->symbol) || isBigOperator(sym->symbol))) break;
     if (pieceOf(a, PieceKind::label)) break;
     if (const Script* sc = a->as<Script>(); sc && bigBase(*sc)) break;
     --start;
   }
-  AtomList operand = row_->removeRange(start, index_);
-  index_ = start;
+  AtomList operand = caretRow->removeRange(start, caretIndex);
+  caretIndex = start;
   return operand;
 }
 
 bool FormulaEditor::caretInside(const Atom& atom) const {
-  for (const Atom* holder = row_->parent(); holder; holder = holder->parent() ? holder->parent()->parent() : nullptr) {
+  for (const Atom* holder = caretRow->parent(); holder;
+       holder = holder->parent() ? holder->parent()->parent() : nullptr) {
     if (holder == &atom) return true;
   }
   return false;
@@ -704,7 +767,8 @@ void FormulaEditor::unwrapParens(MathRow& r) {
   MathRow& body = *fence->as<Fence>()->body;
   const int n = body.size();
   r.insertAll(0, body.removeRange(0, n));
-  if (&r == row_ && index_ > 0) index_ = n;
+  if (&r == caretRow && caretIndex > 0) caretIndex = n;
+  if (&r == caretRow && anchorIndex && *anchorIndex > 0) anchorIndex = n;
 }
 
 void FormulaEditor::cleanupRow(MathRow& r) {
@@ -717,12 +781,14 @@ void FormulaEditor::cleanupRow(MathRow& r) {
       unwrapParens(*f->den);
     } else if (Script* sc = a->as<Script>()) {
       if (bigBase(*sc) && sc->sub()) unwrapParens(*sc->sub());
-      if (row_ != sc->sub() && row_ != sc->sup()) {
+      if (caretRow != sc->sub() && caretRow != sc->sup()) {
         if (sc->sub() && sc->sub()->isEmpty()) sc->setSub(nullptr);
         if (sc->sup() && sc->sup()->isEmpty()) sc->setSup(nullptr);
         if (!sc->sub() && !sc->sup()) {
           r.removeAt(i);
-          if (&r == row_ && index_ > i) --index_;
+          if (&r == caretRow && caretIndex > i) --caretIndex;
+          // The selection's other end keeps its atoms too.
+          if (&r == caretRow && anchorIndex && *anchorIndex > i) --*anchorIndex;
         }
       }
     }
@@ -730,21 +796,396 @@ void FormulaEditor::cleanupRow(MathRow& r) {
 }
 
 void FormulaEditor::cleanup() {
-  cleanupRow(*root_);
-  index_ = std::clamp(index_, 0, row_->size());
+  cleanupRow(*rootRow);
+  caretIndex = std::clamp(caretIndex, 0, caretRow->size());
+  if (anchorIndex) anchorIndex = std::clamp(*anchorIndex, 0, caretRow->size());
+}
+
+// ---- caret and selection
+
+std::vector<Caret> FormulaEditor::positions() const {
+  std::vector<Caret> out;
+  // Nesting is capped, so the recursion stays shallow.
+  const std::function<void(MathRow&)> walk = [&](MathRow& r) {
+    for (int i = 0; i <= r.size(); ++i) {
+      out.push_back({&r, i});
+      if (i < r.size()) {
+        for (MathRow* inner : r[i]->rows()) walk(*inner);
+      }
+    }
+  };
+  walk(*rootRow);
+  return out;
+}
+
+std::pair<int, int> FormulaEditor::selection() const {
+  const int a = anchorIndex.value_or(caretIndex);
+  return {std::min(a, caretIndex), std::max(a, caretIndex)};
+}
+
+bool FormulaEditor::holds(const MathRow* r) const {
+  if (r == rootRow.get()) return true;
+  for (const Caret& c : positions()) {
+    if (c.row == r) return true;
+  }
+  return false;
+}
+
+void FormulaEditor::setCaret(const Caret& target, bool select) {
+  endRun();
+  // A caret taken before the tree changed may name a row that is gone.
+  if (holds(target.row)) {
+    if (select) {
+      extendTo(target);
+    } else {
+      anchorIndex.reset();
+      caretRow = target.row;
+      caretIndex = std::clamp(target.index, 0, caretRow->size());
+    }
+  }
+  reset();
+  cleanup();
+  emit changed();
+}
+
+void FormulaEditor::home(bool select) {
+  setCaret({caretRow, 0}, select);
+}
+
+void FormulaEditor::end(bool select) {
+  setCaret({caretRow, caretRow->size()}, select);
+}
+
+std::vector<Caret> FormulaEditor::chain(const Caret& c) const {
+  std::vector<Caret> out{c};
+  for (const MathRow* r = c.row; r->parent() && r->parent()->parent();) {
+    Atom* a = r->parent();
+    out.insert(out.begin(), Caret{a->parent(), a->parent()->indexOf(a)});
+    r = a->parent();
+  }
+  return out;
+}
+
+void FormulaEditor::extendTo(const Caret& target) {
+  if (!anchorIndex) anchorIndex = caretIndex;
+  const std::vector<Caret> a = chain({caretRow, *anchorIndex});
+  const std::vector<Caret> b = chain({target.row, std::clamp(target.index, 0, target.row->size())});
+  size_t level = 0;
+  while (level + 1 < a.size() && level + 1 < b.size() && a[level + 1].row == b[level + 1].row) ++level;
+  caretRow = a[level].row;
+  int x = a[level].index;
+  const int y = b[level].index;
+  const bool aDeeper = a.size() > level + 1;
+  const bool bDeeper = b.size() > level + 1;
+  if (aDeeper && bDeeper && x == y) {
+    anchorIndex = x;
+    caretIndex = x + 1;
+    return;
+  }
+  // An end inside an atom takes in the whole atom.
+  if (aDeeper && x >= y) ++x;
+  anchorIndex = x;
+  caretIndex = y + (bDeeper && y >= x ? 1 : 0);
+}
+
+void FormulaEditor::moveBy(int delta, bool select) {
+  endRun();
+  const bool forward = delta > 0;
+  if (select) {
+    if (!anchorIndex) anchorIndex = caretIndex;
+    if (forward ? caretIndex < caretRow->size() : caretIndex > 0) {
+      caretIndex = std::clamp(caretIndex + delta, 0, caretRow->size());
+    } else if (Atom* holder = caretRow->parent(); holder && holder->parent()) {
+      caretRow = holder->parent();
+      const int b = caretRow->indexOf(holder);
+      anchorIndex = forward ? b : b + 1;
+      caretIndex = forward ? b + 1 : b;
+    }
+  } else if (hasSelection()) {
+    const auto [lo, hi] = selection();
+    caretIndex = forward ? hi : lo;
+    anchorIndex.reset();
+  } else {
+    anchorIndex.reset();
+    const std::vector<Caret> all = positions();
+    const auto at = std::find(all.begin(), all.end(), caret());
+    const int own = at == all.end() ? 0 : static_cast<int>(at - all.begin());
+    const Caret& to = all[static_cast<size_t>(std::clamp(own + delta, 0, static_cast<int>(all.size()) - 1))];
+    caretRow = to.row;
+    caretIndex = to.index;
+  }
+  reset();
+  cleanup();
+  emit changed();
+}
+
+void FormulaEditor::selectAll() {
+  endRun();
+  caretRow = rootRow.get();
+  anchorIndex = 0;
+  caretIndex = caretRow->size();
+  emit changed();
+}
+
+void FormulaEditor::nextBox() {
+  endRun();
+  const std::vector<Caret> all = positions();
+  const auto at = std::find(all.begin(), all.end(), caret());
+  const size_t own = at == all.end() ? 0 : static_cast<size_t>(at - all.begin());
+  for (size_t k = 1; k <= all.size(); ++k) {
+    const Caret& c = all[(own + k) % all.size()];
+    if (c.row->isEmpty() && c.row != caretRow) return setCaret(c);
+  }
+  setCaret({rootRow.get(), rootRow->size()});
+}
+
+// ---- deletion
+
+void FormulaEditor::backspace() {
+  snapshot(true);
+  if (anchorIndex && *anchorIndex == caretIndex) anchorIndex.reset();
+  removeBackward();
+  cleanup();
+  emit changed();
+}
+
+namespace {
+bool allRowsEmpty(const Atom& a) {
+  for (const MathRow* r : a.rows()) {
+    if (!r->isEmpty()) return false;
+  }
+  return true;
+}
+
+// The value less its last character; a surrogate pair goes whole, so no lone
+// half is ever stored.
+void dropLast(QString& value) {
+  const qsizetype n = value.size();
+  value.chop(n >= 2 && value[n - 1].isLowSurrogate() && value[n - 2].isHighSurrogate() ? 2 : 1);
+}
+}  // namespace
+
+void FormulaEditor::removeAtom(MathRow& r, int i) {
+  r.removeAt(i);
+  if (&r == caretRow && caretIndex > i) --caretIndex;
+}
+
+void FormulaEditor::dissolve(Atom& atom) {
+  MathRow& outer = *atom.parent();
+  const int at = outer.indexOf(&atom);
+  const std::vector<MathRow*> rows = atom.rows();
+  AtomList atoms;
+  int caretAt = at;
+  for (MathRow* r : rows) {
+    if (r == caretRow) caretAt = at + static_cast<int>(atoms.size());
+    for (AtomPtr& a : r->removeRange(0, r->size())) atoms.push_back(std::move(a));
+  }
+  outer.removeAt(at);  // frees the atom and its rows
+  outer.insertAll(at, std::move(atoms));
+  caretRow = &outer;
+  caretIndex = caretAt;
+}
+
+void FormulaEditor::removeBackward() {
+  chemSpace = false;
+  numberSpace = false;
+  lastKey = QStringLiteral("Backspace");
+  if (hasSelection()) {
+    deleteSelection();
+    return;
+  }
+  // Takes a character off the open run; an emptied run goes away, an empty
+  // label becomes the plain arrow.
+  const auto shorten = [this] {
+    Piece& run = *openRun;
+    if (!run.value.isEmpty()) {
+      dropLast(run.value);
+      if (run.value.isEmpty() && run.pieceKind != PieceKind::label) {
+        openRun = nullptr;
+        if (MathRow* r = run.parent()) removeAtom(*r, r->indexOf(&run));
+      }
+    } else if (run.pieceKind == PieceKind::label) {
+      endRun();
+    }
+  };
+  if (openRun) return shorten();
+  if (caretIndex > 0) {
+    Atom* a = prev();
+    if (Piece* p = a->as<Piece>(); p && p->pieceKind != PieceKind::raw) {
+      openRun = p;
+      shorten();
+      if (openRun && openRun->pieceKind == PieceKind::label && openRun->value.isEmpty()) endRun();
+    } else if (a->as<Sym>() || p) {
+      removePrev();
+    } else if (allRowsEmpty(*a)) {
+      removePrev();
+    } else {
+      caretRow = a->rows().back();
+      caretIndex = caretRow->size();
+    }
+    return;
+  }
+  Atom* holder = caretRow->parent();
+  if (!holder || !holder->parent()) return;
+  const std::vector<MathRow*> rows = holder->rows();
+  if (allRowsEmpty(*holder)) {
+    MathRow& outer = *holder->parent();
+    const int at = outer.indexOf(holder);
+    caretRow = &outer;
+    caretIndex = at;
+    outer.removeAt(at);
+    return;
+  }
+  const auto own = std::find(rows.begin(), rows.end(), caretRow);
+  if (own != rows.begin() && !caretRow->isEmpty()) {
+    caretRow = *(own - 1);
+    caretIndex = caretRow->size();
+    return;
+  }
+  dissolve(*holder);
+}
+
+void FormulaEditor::deleteForward() {
+  snapshot(true);
+  endRun();
+  if (anchorIndex && *anchorIndex == caretIndex) anchorIndex.reset();
+  if (hasSelection()) {
+    deleteSelection();
+  } else if (caretIndex < caretRow->size()) {
+    Atom* a = caretRow->at(caretIndex);
+    if (allRowsEmpty(*a)) {
+      caretRow->removeAt(caretIndex);
+    } else {
+      caretRow = a->rows().front();
+      caretIndex = 0;
+    }
+  } else if (Atom* holder = caretRow->parent(); holder && holder->parent()) {
+    const std::vector<MathRow*> rows = holder->rows();
+    if (allRowsEmpty(*holder)) {
+      MathRow& outer = *holder->parent();
+      const int at = outer.indexOf(holder);
+      caretRow = &outer;
+      caretIndex = at;
+      outer.removeAt(at);
+    } else if (caretRow != rows.back()) {
+      caretRow = *(std::find(rows.begin(), rows.end(), caretRow) + 1);
+      caretIndex = 0;
+    }
+  }
+  cleanup();
+  emit changed();
+}
+
+// ---- clipboard and insertion
+
+std::optional<QString> FormulaEditor::copy() const {
+  if (!hasSelection()) return std::nullopt;
+  const auto [lo, hi] = selection();
+  const Emitted e = emitLatex(*rootRow);
+  const auto first = e.atomRanges.find(caretRow->at(lo));
+  const auto last = e.atomRanges.find(caretRow->at(hi - 1));
+  if (first == e.atomRanges.end() || last == e.atomRanges.end()) return std::nullopt;
+  return e.latex.mid(first->second.start, last->second.end - first->second.start).trimmed();
+}
+
+std::optional<QString> FormulaEditor::cut() {
+  std::optional<QString> text = copy();
+  if (!text) return text;
+  snapshot();
+  deleteSelection();
+  cleanup();
+  emit changed();
+  return text;
+}
+
+void FormulaEditor::paste(const QString& text) {
+  static const QRegularExpression dollars(QStringLiteral("^\\$+|\\$+$"));
+  const QString clean = QString(text).remove(dollars).trimmed();
+  if (clean.isEmpty()) return;
+  if (clean.contains(u'\\') || clean.contains(u'{')) return insert(clean);
+  for (qsizetype i = 0; i < clean.size();) {
+    const qsizetype n = clean[i].isHighSurrogate() && i + 1 < clean.size() && clean[i + 1].isLowSurrogate() ? 2 : 1;
+    const QString ch = clean.mid(i, n);
+    i += n;
+    if (ch != u"\n" && ch != u"\r") type(ch);
+  }
+}
+
+void FormulaEditor::insert(const QString& latex) {
+  snapshot();
+  endRun();
+  if (anchorIndex && *anchorIndex == caretIndex) anchorIndex.reset();
+  insertTemplate(latex);
+  reset();
+  cleanup();
+  emit changed();
+}
+
+// ---- undo
+
+void FormulaEditor::setClockForTest(MonotonicClock c) {
+  clock = std::move(c);
+}
+
+void FormulaEditor::push(std::vector<FormulaSnapshot>& stack, FormulaSnapshot s) {
+  stack.push_back(std::move(s));
+  if (stack.size() > static_cast<size_t>(kUndoDepth)) stack.erase(stack.begin());
+}
+
+FormulaSnapshot FormulaEditor::current() const {
+  return {emitLatex(*rootRow).latex, path(caret())};
+}
+
+void FormulaEditor::snapshot(bool burst) {
+  const qint64 now = clock();
+  const bool merges = burst && lastBurstAt && now - *lastBurstAt < kBurstMicros && !undoSteps.empty();
+  lastBurstAt = burst ? std::optional<qint64>(now) : std::nullopt;
+  redoSteps.clear();
+  if (merges) return;
+  push(undoSteps, current());
+}
+
+void FormulaEditor::restore(const FormulaSnapshot& s) {
+  // The caret of the old rows would dangle once the root is replaced.
+  RowPtr fresh = parseLatex(s.latex);
+  caretRow = fresh.get();
+  rootRow = std::move(fresh);
+  openRun = nullptr;
+  anchorIndex.reset();
+  // The text may read back in another shape, so the path is followed only as far as it fits.
+  const std::vector<int>& p = s.path;
+  for (size_t k = 0; k + 2 < p.size(); k += 2) {
+    if (p[k] < 0 || p[k] >= caretRow->size()) break;
+    const std::vector<MathRow*> rows = caretRow->at(p[k])->rows();
+    if (p[k + 1] < 0 || p[k + 1] >= static_cast<int>(rows.size())) break;
+    caretRow = rows[static_cast<size_t>(p[k + 1])];
+  }
+  caretIndex = p.empty() ? caretRow->size() : std::clamp(p.back(), 0, caretRow->size());
+  // The space flags and the last key describe the edit that is now undone.
+  reset();
+}
+
+void FormulaEditor::undo() {
+  if (undoSteps.empty()) return;
+  endRun();
+  push(redoSteps, current());
+  const FormulaSnapshot s = std::move(undoSteps.back());
+  undoSteps.pop_back();
+  restore(s);
+  lastBurstAt.reset();
+  emit changed();
+}
+
+void FormulaEditor::redo() {
+  if (redoSteps.empty()) return;
+  push(undoSteps, current());
+  const FormulaSnapshot s = std::move(redoSteps.back());
+  redoSteps.pop_back();
+  restore(s);
+  emit changed();
 }
 
 // ---- snapshots and selection
-
-void FormulaEditor::snapshot(bool burst) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const bool merges = burst && lastBurst_.msecsTo(now) < kBurstMs && !undoStack_.empty();
-  lastBurst_ = burst ? now : year2000();
-  redoStack_.clear();
-  if (merges) return;
-  undoStack_.push_back({emitLatex(*root_).latex, path(caret())});
-  if (undoStack_.size() > static_cast<size_t>(kUndoDepth)) undoStack_.erase(undoStack_.begin());
-}
 
 std::vector<int> FormulaEditor::path(const Caret& c) const {
   std::vector<int> steps;
@@ -760,20 +1201,20 @@ std::vector<int> FormulaEditor::path(const Caret& c) const {
 }
 
 void FormulaEditor::deleteSelection() {
-  if (anchor_) {
-    const int lo = std::min(*anchor_, index_);
-    const int hi = std::max(*anchor_, index_);
-    row_->removeRange(lo, hi);
-    index_ = lo;
+  if (anchorIndex) {
+    const int lo = std::min(*anchorIndex, caretIndex);
+    const int hi = std::max(*anchorIndex, caretIndex);
+    caretRow->removeRange(lo, hi);
+    caretIndex = lo;
   }
-  anchor_.reset();
-  openPiece_ = nullptr;
+  anchorIndex.reset();
+  openRun = nullptr;
 }
 
 void FormulaEditor::reset() {
-  afterChemSpace_ = false;
-  afterNumberSpace_ = false;
-  lastTyped_.clear();
+  chemSpace = false;
+  numberSpace = false;
+  lastKey.clear();
 }
 
 // ---- shortcut words and templates
@@ -781,7 +1222,7 @@ void FormulaEditor::reset() {
 QString FormulaEditor::letters(int count) const {
   QString out;
   for (int k = count; k > 0; --k) {
-    const Sym* sym = symOf(row_->at(k - 1));
+    const Sym* sym = symOf(caretRow->at(k - 1));
     if (!sym || !isLetter(sym->symbol)) break;
     out.prepend(sym->symbol);
   }
@@ -808,20 +1249,20 @@ bool FormulaEditor::waits(const QString& text, int n) const {
 }
 
 void FormulaEditor::shortcut() {
-  const QString text = letters(index_);
+  const QString text = letters(caretIndex);
   if (const auto m = match(text)) {
-    if (!waits(text, m->first)) apply(index_, m->first, m->second);
+    if (!waits(text, m->first)) apply(caretIndex, m->first, m->second);
   } else if (text.size() >= 3) {
-    flushAt(index_ - 1, text.right(1));
+    flushAt(caretIndex - 1, text.right(1));
   }
 }
 
 void FormulaEditor::flushShortcut() {
-  flushAt(index_);
+  flushAt(caretIndex);
 }
 
 void FormulaEditor::flushAt(int count, const QString& next) {
-  if (count < 0 || count > row_->size()) return;
+  if (count < 0 || count > caretRow->size()) return;
   const QString text = letters(count);
   const auto m = match(text);
   if (!m || !waits(text, m->first)) return;
@@ -835,13 +1276,13 @@ void FormulaEditor::flushAt(int count, const QString& next) {
 }
 
 void FormulaEditor::apply(int at, int n, const QString& latex) {
-  AtomList held = row_->removeRange(at, std::max(at, index_));
-  row_->removeRange(at - n, at);
-  index_ = at - n;
+  AtomList held = caretRow->removeRange(at, std::max(at, caretIndex));
+  caretRow->removeRange(at - n, at);
+  caretIndex = at - n;
   insertTemplate(latex);
   const int count = static_cast<int>(held.size());
-  row_->insertAll(index_, std::move(held));
-  index_ += count;
+  caretRow->insertAll(caretIndex, std::move(held));
+  caretIndex += count;
 }
 
 void FormulaEditor::insertTemplate(const QString& latex) {
@@ -850,11 +1291,11 @@ void FormulaEditor::insertTemplate(const QString& latex) {
   AtomList operand;
   if (takes) {
     if (hasSelection()) {
-      const int lo = std::min(*anchor_, index_);
-      const int hi = std::max(*anchor_, index_);
-      operand = row_->removeRange(lo, hi);
-      index_ = lo;
-      anchor_.reset();
+      const int lo = std::min(*anchorIndex, caretIndex);
+      const int hi = std::max(*anchorIndex, caretIndex);
+      operand = caretRow->removeRange(lo, hi);
+      caretIndex = lo;
+      anchorIndex.reset();
     } else {
       operand = takeOperand();
     }
@@ -864,8 +1305,8 @@ void FormulaEditor::insertTemplate(const QString& latex) {
   if (!mayNest(nestingBelow(*t) + operandNesting)) {
     // Too deep to build: the operand goes back where it was.
     const int count = static_cast<int>(operand.size());
-    row_->insertAll(index_, std::move(operand));
-    index_ += count;
+    caretRow->insertAll(caretIndex, std::move(operand));
+    caretIndex += count;
     return;
   }
   if (takes) {
@@ -874,22 +1315,22 @@ void FormulaEditor::insertTemplate(const QString& latex) {
   } else if (hasSelection()) {
     deleteSelection();
   }
-  const int start = index_;
+  const int start = caretIndex;
   const int count = t->size();
-  row_->insertAll(index_, t->removeRange(0, count));
-  index_ += count;
-  MathRow* top = row_;
+  caretRow->insertAll(caretIndex, t->removeRange(0, count));
+  caretIndex += count;
+  MathRow* top = caretRow;
   for (int k = start; k < start + count; ++k) {
     Atom* a = top->at(k);
     if (Piece* p = a->as<Piece>(); p && p->pieceKind == PieceKind::label && p->value.isEmpty()) {
-      openPiece_ = p;
-      index_ = k + 1;
+      openRun = p;
+      caretIndex = k + 1;
       return;
     }
     for (MathRow* r : a->rows()) {
       if (MathRow* empty = firstEmpty(*r)) {
-        row_ = empty;
-        index_ = 0;
+        caretRow = empty;
+        caretIndex = 0;
         return;
       }
     }

@@ -13,19 +13,20 @@ MathRow::MathRow(AtomList atoms) {
 MathRow::~MathRow() = default;
 
 void MathRow::insert(int index, AtomPtr atom) {
-  atom->parent_ = this;
-  atoms_.insert(atoms_.begin() + index, std::move(atom));
+  atom->holderRow = this;
+  atomList.insert(atomList.begin() + index, std::move(atom));
 }
 
 void MathRow::insertAll(int index, AtomList atoms) {
-  for (auto& a : atoms) a->parent_ = this;
-  atoms_.insert(atoms_.begin() + index, std::make_move_iterator(atoms.begin()), std::make_move_iterator(atoms.end()));
+  for (auto& a : atoms) a->holderRow = this;
+  atomList.insert(atomList.begin() + index, std::make_move_iterator(atoms.begin()),
+                  std::make_move_iterator(atoms.end()));
 }
 
 AtomPtr MathRow::removeAt(int index) {
-  AtomPtr a = std::move(atoms_[static_cast<size_t>(index)]);
-  atoms_.erase(atoms_.begin() + index);
-  a->parent_ = nullptr;
+  AtomPtr a = std::move(atomList[static_cast<size_t>(index)]);
+  atomList.erase(atomList.begin() + index);
+  a->holderRow = nullptr;
   return a;
 }
 
@@ -34,22 +35,22 @@ AtomList MathRow::removeRange(int start, int end) {
   if (end <= start) return out;
   out.reserve(static_cast<size_t>(end - start));
   for (int i = start; i < end; ++i) {
-    atoms_[static_cast<size_t>(i)]->parent_ = nullptr;
-    out.push_back(std::move(atoms_[static_cast<size_t>(i)]));
+    atomList[static_cast<size_t>(i)]->holderRow = nullptr;
+    out.push_back(std::move(atomList[static_cast<size_t>(i)]));
   }
-  atoms_.erase(atoms_.begin() + start, atoms_.begin() + end);
+  atomList.erase(atomList.begin() + start, atomList.begin() + end);
   return out;
 }
 
 int MathRow::indexOf(const Atom* atom) const {
-  for (size_t i = 0; i < atoms_.size(); ++i) {
-    if (atoms_[i].get() == atom) return static_cast<int>(i);
+  for (size_t i = 0; i < atomList.size(); ++i) {
+    if (atomList[i].get() == atom) return static_cast<int>(i);
   }
   return -1;
 }
 
 RowPtr Atom::adopt(RowPtr row) {
-  row->parent_ = this;
+  row->holderAtom = this;
   return row;
 }
 
@@ -62,27 +63,27 @@ Script::Script(RowPtr sub, RowPtr sup) : Atom(AtomKind::Script) {
 
 std::vector<MathRow*> Script::rows() const {
   std::vector<MathRow*> r;
-  if (sub_) r.push_back(sub_.get());
-  if (sup_) r.push_back(sup_.get());
+  if (subRow) r.push_back(subRow.get());
+  if (supRow) r.push_back(supRow.get());
   return r;
 }
 
 MathRow& Script::ensureSub() {
-  if (!sub_) setSub(makeRow());
-  return *sub_;
+  if (!subRow) setSub(makeRow());
+  return *subRow;
 }
 
 MathRow& Script::ensureSup() {
-  if (!sup_) setSup(makeRow());
-  return *sup_;
+  if (!supRow) setSup(makeRow());
+  return *supRow;
 }
 
 Root::Root(RowPtr b, RowPtr degree) : Atom(AtomKind::Root), body(adopt(std::move(b))) {
-  if (degree) degree_ = adopt(std::move(degree));
+  if (degree) degreeRow = adopt(std::move(degree));
 }
 
 std::vector<MathRow*> Root::rows() const {
-  if (degree_) return {degree_.get(), body.get()};
+  if (degreeRow) return {degreeRow.get(), body.get()};
   return {body.get()};
 }
 

@@ -26,13 +26,13 @@ class MathRow {
   ~MathRow();
 
   // The atom that holds this row; nullptr for the root row.
-  Atom* parent() const { return parent_; }
+  Atom* parent() const { return holderAtom; }
 
-  int size() const { return static_cast<int>(atoms_.size()); }
-  bool isEmpty() const { return atoms_.empty(); }
-  Atom* operator[](int i) const { return atoms_[static_cast<size_t>(i)].get(); }
-  Atom* at(int i) const { return atoms_[static_cast<size_t>(i)].get(); }
-  Atom* last() const { return atoms_.empty() ? nullptr : atoms_.back().get(); }
+  int size() const { return static_cast<int>(atomList.size()); }
+  bool isEmpty() const { return atomList.empty(); }
+  Atom* operator[](int i) const { return atomList[static_cast<size_t>(i)].get(); }
+  Atom* at(int i) const { return atomList[static_cast<size_t>(i)].get(); }
+  Atom* last() const { return atomList.empty() ? nullptr : atomList.back().get(); }
 
   void insert(int index, AtomPtr atom);
   void insertAll(int index, AtomList atoms);
@@ -43,8 +43,8 @@ class MathRow {
 
  private:
   friend class Atom;
-  Atom* parent_ = nullptr;
-  AtomList atoms_;
+  Atom* holderAtom = nullptr;
+  AtomList atomList;
 };
 
 using RowPtr = std::unique_ptr<MathRow>;
@@ -54,24 +54,24 @@ enum class AtomKind { Sym, Take, Piece, Frac, Script, Root, Accent, Fence, Grid 
 // The base of all atom kinds.
 class Atom {
  public:
-  explicit Atom(AtomKind kind) : kind_(kind) {}
+  explicit Atom(AtomKind kind) : atomKind(kind) {}
   Atom(const Atom&) = delete;
   Atom& operator=(const Atom&) = delete;
   virtual ~Atom() = default;
 
-  AtomKind kind() const { return kind_; }
+  AtomKind kind() const { return atomKind; }
   // The row that holds the atom; nullptr while it stands in none.
-  MathRow* parent() const { return parent_; }
+  MathRow* parent() const { return holderRow; }
   // The rows this atom holds, in their fixed order.
   virtual std::vector<MathRow*> rows() const { return {}; }
 
   template <class T>
   T* as() {
-    return T::matches(kind_) ? static_cast<T*>(this) : nullptr;
+    return T::matches(atomKind) ? static_cast<T*>(this) : nullptr;
   }
   template <class T>
   const T* as() const {
-    return T::matches(kind_) ? static_cast<const T*>(this) : nullptr;
+    return T::matches(atomKind) ? static_cast<const T*>(this) : nullptr;
   }
 
  protected:
@@ -80,8 +80,8 @@ class Atom {
 
  private:
   friend class MathRow;
-  AtomKind kind_;
-  MathRow* parent_ = nullptr;
+  AtomKind atomKind;
+  MathRow* holderRow = nullptr;
 };
 
 // One LaTeX token: a character, a control sequence, "{,}" or a font command
@@ -130,17 +130,17 @@ class Script : public Atom {
   Script(RowPtr sub, RowPtr sup);
   static bool matches(AtomKind k) { return k == AtomKind::Script; }
   std::vector<MathRow*> rows() const override;
-  MathRow* sub() const { return sub_.get(); }
-  MathRow* sup() const { return sup_.get(); }
+  MathRow* sub() const { return subRow.get(); }
+  MathRow* sup() const { return supRow.get(); }
   // The row, made empty first when missing.
   MathRow& ensureSub();
   MathRow& ensureSup();
-  void setSub(RowPtr row) { sub_ = row ? adopt(std::move(row)) : nullptr; }
-  void setSup(RowPtr row) { sup_ = row ? adopt(std::move(row)) : nullptr; }
+  void setSub(RowPtr row) { subRow = row ? adopt(std::move(row)) : nullptr; }
+  void setSup(RowPtr row) { supRow = row ? adopt(std::move(row)) : nullptr; }
 
  private:
-  RowPtr sub_;
-  RowPtr sup_;
+  RowPtr subRow;
+  RowPtr supRow;
 };
 
 class Root : public Atom {
@@ -149,10 +149,10 @@ class Root : public Atom {
   static bool matches(AtomKind k) { return k == AtomKind::Root; }
   std::vector<MathRow*> rows() const override;
   const RowPtr body;
-  MathRow* degree() const { return degree_.get(); }
+  MathRow* degree() const { return degreeRow.get(); }
 
  private:
-  RowPtr degree_;
+  RowPtr degreeRow;
 };
 
 // \vec, \overline, \hat, \bar or \dot over a row.

@@ -169,6 +169,8 @@ TEST(FormulaEditor, DisplayShowsBoxesAndTheOpenRun) {
 
 TEST(FormulaEditor, NotifiesAndRecordsEachKey) {
   FormulaEditor editor;
+  qint64 now = 0;
+  editor.setClockForTest([&] { return now += 1000; });
   int notes = 0;
   QObject::connect(&editor, &FormulaEditor::changed, [&] { ++notes; });
   editor.type("a");

@@ -157,7 +157,7 @@ TEST(FormulaRobustness, WrittenTextReadsBackUnchanged) {
 // A "^" typed into a word that never became a charge is an exponent.
 TEST(FormulaRobustness, CaretOfAnEndedWordIsAnExponent) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"C^=", u"C="},
+      {u"C^=", u"C^{=}"},
       {u"C^0/", u"\\frac{C^{0}}{}"},
   };
   for (const auto& [keys, latex] : cases) {
