@@ -334,7 +334,6 @@ class InkPageState : public QObject {
   // The index of the last page whose top is at or above y (page units).
   int lastPageAtOrAbove(double y) const;
   bool animationsOff() const;
-  bool sheetPage(const Pg& p) const { return p.inSheet(sheet()); }
   void followTick(std::int64_t elapsedUs);
   void measureTexts();
 

@@ -111,7 +111,7 @@ bool InkPageState::layoutPages() {
 
   for (qsizetype i = 0; i < n; ++i) {
     Pg& p = *pages[i];
-    const bool sp = sheetPage(p);
+    const bool sp = p.inSheet(sh);
     const bool last = i == n - 1;
 
     const double left = sh ? sheetLeft : anySide && !p.side ? besideSides : 0;
@@ -194,7 +194,7 @@ bool InkPageState::settle(QSizeF size) {
   if (sh) {
     double right = sheetRight, leftmost = sheetLeft;
     for (const PgRef& p : pages) {
-      const bool sp = sheetPage(*p);
+      const bool sp = p->inSheet(sh);
       right = std::max(right, p->left + (sp ? p->usedRight() : pageWidth));
       leftmost = std::min(leftmost, p->left + (sp ? p->usedLeft() : 0));
     }
