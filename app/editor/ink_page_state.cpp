@@ -1,13 +1,13 @@
 #include "app/editor/ink_page_state.h"
 
-#include <QGuiApplication>
 #include <QFuture>
+#include <QGuiApplication>
 #include <algorithm>
 
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/model/formatting.h"
-#include "app/pdf/pdf_provider.h"
+#include "app/pdf/pdf_engine.h"
 
 namespace plumwick {
 
@@ -27,6 +27,9 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
       revealed(revealAtOnce()) {}
+
+InkPageState::InkPageState(InkPage p, Hooks h)
+    : InkPageState(std::move(p), FrameClock::instance(), PdfEngine::shared(), plumwick::lab(), std::move(h)) {}
 
 InkPageState::~InkPageState() = default;
 
@@ -99,11 +102,16 @@ void InkPageState::dispose() {
   if (hooks.stopCoast) hooks.stopCoast();
   coastTicker.reset();
   log("release pages");
-  if (hooks.releasePage)
-    for (Pg* p : all()) hooks.releasePage(*p);
+  for (Pg* p : all()) {
+    if (hooks.releasePage) hooks.releasePage(*p);
+    p->text.reset();
+    p->focus.reset();
+  }
 
   log("release screen");
   if (hooks.releaseScreen) hooks.releaseScreen();
+  ctl.reset();
+  boxFocus.reset();
   picImages.clear();
   grabScroll.stop();
   aheadTimer.stop();

@@ -99,6 +99,8 @@ class InkPageState : public QObject {
   };
 
   InkPageState(InkPage page, FrameClock& clock, PdfProvider& pdf, Lab& lab, Hooks hooks = {});
+  // On the main window's scheduler, the shared PDF engine and the program's flags.
+  explicit InkPageState(InkPage page, Hooks hooks = {});
   ~InkPageState() override;
 
   // Start-up, when the editor is first put on screen; dispose when it closes.
@@ -188,9 +190,9 @@ class InkPageState : public QObject {
   Observable<std::optional<double>> boxWidth;
   QList<Styled> boxHistory{Styled()};
   std::int64_t boxSeen = 0;
-  int boxAt = 0;
+  int boxHistoryPos = 0;
   std::int64_t lastBoxAt = -dayUs;
-  bool boxRestoring = false;
+  bool boxLoading = false;
   DocRef finishedDoc;
   struct LastBox {
     QPointF at;
@@ -279,13 +281,13 @@ class InkPageState : public QObject {
   TickCounter lassoTick;
   QSet<QString> moving;
   Observable<std::optional<QString>> selPicId;
-  Observable<std::optional<QRectF>> picRect;
+  Observable<std::optional<QRectF>> picShown;
   QHash<QString, QImage> picImages;
   TickCounter picTick;
   Pg* pdfSelPage = nullptr;
   std::optional<int> pdfAnchor;
   bool pinEdit = false;
-  bool pickerOpen = false;
+  bool anyColour = false;
 
   // -- Popups and screen --
   std::optional<QString> popup;
@@ -307,7 +309,7 @@ class InkPageState : public QObject {
   int roomIndex = -1;
   double roomStartY = 0.0;
   Observable<std::optional<std::pair<int, int>>> roomPreview;
-  bool grabbing = false;
+  bool snapOn = false;
   Observable<std::optional<QRectF>> grabRect;
   std::optional<QPointF> grabFrom, grabTo;
   ClockTimer grabScroll{clock};

@@ -72,9 +72,9 @@ void Pg::leaveNear() {
   baked = QImage();
   bakedCuts.reset();
   pdfText.clear();
-  charBoxes.clear();
-  links.clear();
-  extrasLoaded = false;
+  pdfBoxes.clear();
+  pdfLinks.clear();
+  extrasAsked = false;
   selection.reset();
 }
 

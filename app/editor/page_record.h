@@ -113,10 +113,10 @@ class Pg {
   QImage thumb;
   bool thumbAsked = false;
   TickCounter thumbTick;
-  std::shared_ptr<QList<std::weak_ptr<Pg>>> importGroup;
-  bool extrasLoaded = false;
-  QVector<PdfLink> links;
-  QVector<QRectF> charBoxes;
+  std::shared_ptr<QList<std::weak_ptr<Pg>>> group;
+  bool extrasAsked = false;
+  QVector<PdfLink> pdfLinks;
+  QVector<QRectF> pdfBoxes;
   QString pdfText;
   std::optional<std::pair<int, int>> selection;
   std::optional<std::uint32_t> selectionHl;

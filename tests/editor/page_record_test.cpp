@@ -123,8 +123,8 @@ TEST(PageRecord, LeavingTheNearBandDropsRenderingsAndPdfText) {
   p->tile = p->picture;
   p->tilePx = 800;
   p->pdfText = "abc";
-  p->charBoxes = {QRectF(0, 0, 1, 1)};
-  p->extrasLoaded = true;
+  p->pdfBoxes = {QRectF(0, 0, 1, 1)};
+  p->extrasAsked = true;
   p->selection = std::pair{0, 2};
   p->leaveNear();
   EXPECT_TRUE(p->picture.isNull());
@@ -132,7 +132,7 @@ TEST(PageRecord, LeavingTheNearBandDropsRenderingsAndPdfText) {
   EXPECT_EQ(p->picturePx, 0);
   EXPECT_EQ(p->tilePx, 0);
   EXPECT_TRUE(p->pdfText.isEmpty());
-  EXPECT_TRUE(p->charBoxes.isEmpty());
-  EXPECT_FALSE(p->extrasLoaded);
+  EXPECT_TRUE(p->pdfBoxes.isEmpty());
+  EXPECT_FALSE(p->extrasAsked);
   EXPECT_FALSE(p->selection);
 }
