@@ -46,7 +46,7 @@ struct PointerEvent {
   // (the scheduler's clock at delivery, which keeps pen samples apart).
   static PointerEvent fromMouse(const QMouseEvent& event, std::int64_t timeUs = -1);
   static PointerEvent fromTablet(const QTabletEvent& event, std::int64_t timeUs = -1);
-  // One event per touch point that changed; a cancelled touch cancels every point.
+  // One event per touch point that changed; a cancel event cancels every point it carries.
   static std::vector<PointerEvent> fromTouch(const QTouchEvent& event, std::int64_t timeUs = -1);
 };
 
