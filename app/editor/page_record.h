@@ -23,7 +23,7 @@
 
 namespace plumwick {
 
-// Filled by the page text, text focus and canvas pieces of the editor.
+// Defined by the page text, text focus and canvas units of the editor.
 class PageText;
 class TextFocus;
 class CanvasDoc;
@@ -55,7 +55,7 @@ class Pg {
   std::optional<QFuture<void>> saving;
   QList<DocRef> history{std::make_shared<const Doc>()};
   int at = 0;
-  // The page text controller and its focus; made by the page text piece.
+  // The page text controller and its focus; made by the page text unit.
   std::shared_ptr<PageText> text;
   std::shared_ptr<TextFocus> focus;
   std::int64_t textSeen = 0;

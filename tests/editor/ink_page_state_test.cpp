@@ -11,7 +11,7 @@ using namespace plumwick::test;
 
 namespace {
 
-// Records every step and every call into the later pieces, in order.
+// Records every step and every call into the later units, in order.
 struct Recorder {
   QStringList calls;
   InkPageState::Hooks hooks() {
