@@ -11,19 +11,33 @@ using namespace plumwick;
 
 namespace {
 
-const QPointingDevice& pen(QPointingDevice::PointerType type) {
-  static QPointingDevice stylus("pen", 7, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
-                                QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-  static QPointingDevice eraser("eraser", 8, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser,
-                                QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-  return type == QPointingDevice::PointerType::Eraser ? eraser : stylus;
-}
-
-const QPointingDevice& touchScreen() {
-  static QPointingDevice screen("touch", 9, QInputDevice::DeviceType::TouchScreen, QPointingDevice::PointerType::Finger,
-                                QInputDevice::Capability::Position, 10, 0);
-  return screen;
-}
+// Devices live inside a test: they must go before the application does.
+struct Devices {
+  QPointingDevice stylus{"pen",
+                         7,
+                         QInputDevice::DeviceType::Stylus,
+                         QPointingDevice::PointerType::Pen,
+                         QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
+                         1,
+                         3};
+  QPointingDevice eraser{"eraser",
+                         8,
+                         QInputDevice::DeviceType::Stylus,
+                         QPointingDevice::PointerType::Eraser,
+                         QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
+                         1,
+                         3};
+  QPointingDevice touch{"touch",
+                        9,
+                        QInputDevice::DeviceType::TouchScreen,
+                        QPointingDevice::PointerType::Finger,
+                        QInputDevice::Capability::Position,
+                        10,
+                        0};
+  const QPointingDevice* pen(QPointingDevice::PointerType type) const {
+    return type == QPointingDevice::PointerType::Eraser ? &eraser : &stylus;
+  }
+};
 
 }  // namespace
 
@@ -64,6 +78,7 @@ TEST(PointerEvent, FromMouse) {
 }
 
 TEST(PointerEvent, FromTablet) {
+  const Devices devices;
   struct Case {
     QEvent::Type type;
     QPointingDevice::PointerType pointer;
@@ -85,7 +100,7 @@ TEST(PointerEvent, FromTablet) {
       {QEvent::TabletPress, Eraser, Qt::LeftButton, 1.5, PointerKind::invertedStylus, PointerPhase::down, false, 1.0},
   };
   for (const Case& c : cases) {
-    QTabletEvent event(c.type, &pen(c.pointer), QPointF(3, 4), QPointF(30, 40), c.pressure, 0, 0, 0, 0, 0,
+    QTabletEvent event(c.type, devices.pen(c.pointer), QPointF(3, 4), QPointF(30, 40), c.pressure, 0, 0, 0, 0, 0,
                        Qt::NoModifier, Qt::NoButton, c.buttons);
     event.setTimestamp(50);
     const PointerEvent e = PointerEvent::fromTablet(event, 50123);
@@ -102,11 +117,12 @@ TEST(PointerEvent, FromTablet) {
 }
 
 TEST(PointerEvent, FromTouchGivesOneEventPerChangedPoint) {
+  const Devices devices;
   QEventPoint down(3, QEventPoint::State::Pressed, QPointF(1, 2), QPointF(11, 12));
   QEventPoint moved(4, QEventPoint::State::Updated, QPointF(5, 6), QPointF(15, 16));
   QEventPoint still(5, QEventPoint::State::Stationary, QPointF(7, 8), QPointF(17, 18));
   QEventPoint up(6, QEventPoint::State::Released, QPointF(9, 10), QPointF(19, 20));
-  QTouchEvent event(QEvent::TouchUpdate, &touchScreen(), Qt::NoModifier, {down, moved, still, up});
+  QTouchEvent event(QEvent::TouchUpdate, &devices.touch, Qt::NoModifier, {down, moved, still, up});
   event.setTimestamp(7);
   const auto events = PointerEvent::fromTouch(event);
   ASSERT_EQ(events.size(), 3u);
@@ -124,7 +140,7 @@ TEST(PointerEvent, FromTouchGivesOneEventPerChangedPoint) {
   }
   EXPECT_EQ(events[1].globalPosition, QPointF(15, 16));
 
-  QTouchEvent cancel(QEvent::TouchCancel, &touchScreen(), Qt::NoModifier, {moved, still});
+  QTouchEvent cancel(QEvent::TouchCancel, &devices.touch, Qt::NoModifier, {moved, still});
   const auto cancelled = PointerEvent::fromTouch(cancel);
   ASSERT_EQ(cancelled.size(), 2u);
   for (const auto& e : cancelled) EXPECT_EQ(e.phase, PointerPhase::cancel);
