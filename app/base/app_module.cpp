@@ -12,6 +12,14 @@ bool Lab::operator[](const QString& flag) const {
   return it->second;
 }
 
+void Lab::set(const QString& flag, bool on) {
+  const auto it = flags.find(flag);
+  if (it == flags.end()) throw std::out_of_range("No feature flag named " + flag.toStdString());
+  if (it->second == on) return;
+  it->second = on;
+  emit changed();
+}
+
 Lab& lab() {
   static auto* l = new Lab;
   return *l;

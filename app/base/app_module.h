@@ -19,6 +19,8 @@ class Lab : public QObject {
   Lab();
   // Throws std::out_of_range for a flag that does not exist.
   bool operator[](const QString& flag) const;
+  // Tells the listeners when the flag changes; throws like the reader.
+  void set(const QString& flag, bool on);
   bool designC() const { return (*this)["designC"]; }
   bool sheet() const { return (*this)["sheet"]; }
 

@@ -70,7 +70,9 @@ PlumwickApp* appMain(EngineApi& engine) {
   Trace::hookFrames();
   if (QWidget* top = engine.view ? engine.view->window() : nullptr) {
     FrameClock::instance().watch(top, [w = QPointer<QWidget>(top)] {
-      if (w && w->isVisible()) w->update();
+      if (!w || !w->isVisible()) return false;
+      w->update();
+      return true;
     });
   }
   FrameClock::instance().afterNextFrame([] { Trace::once("first frame drawn"); });

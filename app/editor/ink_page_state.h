@@ -1,0 +1,355 @@
+#pragma once
+// The page editor's long-lived state, one per open note. Every editor
+// operation is a method of it or of one of its behaviour groups. The fields
+// are open to the groups and to the screen, which read and write them as the
+// editor's one shared state; the view maps page point p to offset + scale * p.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QTransform>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/base/frame_clock.h"
+#include "app/editor/ink_page.h"
+#include "app/editor/observable.h"
+#include "app/editor/page_record.h"
+#include "app/model/doc.h"
+#include "app/model/ink_model.h"
+#include "app/model/pen_style.h"
+
+namespace plumwick {
+
+class Lab;
+class PdfProvider;
+
+// Behaviour groups, each built by its own work on the editor.
+class LassoTool;
+class Pictures;
+class Highlighter;
+class PenStyleX;
+class DesignC;
+class Dots;
+class PagesPanel;
+class Screenshot;
+class PdfText;
+class PdfKeys;
+class Sheet;
+// Parts of those groups that the state keeps.
+struct SnapHint;
+struct LassoXf;
+class GlideController;
+class VelocityTracker;
+
+// One step of the undo journal: its kind letter and the page it touched.
+struct JournalStep {
+  QString kind;
+  PgRef page;
+};
+
+// Text size and line spacing of a text box.
+struct BoxLook {
+  double size = 17;
+  double lineHeight = TextBox::defaultLineHeight;
+};
+
+class InkPageState : public QObject {
+  Q_OBJECT
+ public:
+  // Calls into the units of the editor that are built on top of this state:
+  // the renderer's near pass, the caret reveal, saving, loading, the page
+  // text and the box editor. Each does nothing until its unit installs it.
+  struct Hooks {
+    std::function<void()> updateNear;
+    std::function<void()> revealCaret;
+    std::function<void()> scheduleSave;
+    std::function<void()> saveNow;
+    // The final save of every page, side pages included.
+    std::function<QFuture<void>()> closingSave;
+    std::function<void()> load;
+    // Listens to a page's text and focus.
+    std::function<void(Pg&)> wire;
+    // Listens to the box editor's focus and controller.
+    std::function<void()> listenBox;
+    std::function<void(bool disposing, bool keepOpen)> finishEdit;
+    std::function<void()> stopCoast;
+    // Whether the page's text has the focus.
+    std::function<bool(const Pg&)> textFocused;
+    // The laid-out height of the page's text field and the height of its
+    // blank tail, when the field is built.
+    std::function<std::optional<std::pair<double, double>>(Pg&)> measureText;
+    // Releases a page's text controller, focus and observables.
+    std::function<void(Pg&)> releasePage;
+    // Releases the screen's focus nodes, the box editor and the observables.
+    std::function<void()> releaseFocus;
+    std::function<void()> releaseScreen;
+    // True when the platform asks for no animations.
+    std::function<bool()> animationsOff;
+    // Each step of start-up and closing, by name, for diagnostics.
+    std::function<void(const QString& step)> step;
+  };
+
+  InkPageState(InkPage page, FrameClock& clock, PdfProvider& pdf, Lab& lab, Hooks hooks = {});
+  // On the main window's scheduler, the shared PDF engine and the program's flags.
+  explicit InkPageState(InkPage page, Hooks hooks = {});
+  ~InkPageState() override;
+
+  // Start-up, when the editor is first put on screen; dispose when it closes.
+  void start();
+  void dispose();
+  bool mounted() const { return started && !disposed; }
+  // Life-cycle changes of the application; ignored once disposed.
+  void lifecycleChanged(Qt::ApplicationState state);
+
+  // -- Derived values and page helpers --
+  // The current page record: the side page when one is active.
+  Pg& current();
+  const DocRef& doc() { return current().doc(); }
+  QTransform view() const;
+  // Every page record in reading order, each main page followed by its side page.
+  std::vector<Pg*> all() const;
+  // Makes the page current; nothing when it (or its main page) is not shown.
+  void enter(Pg& page);
+  // Marks a page as worked on and redraws, once.
+  void work(Pg& page);
+  void reportView();
+  void reveal();
+  bool sheet() const;
+  std::uint32_t accent() const { return page.accent; }
+
+  // -- Layout and zoom limits --
+  double contentWidth() const;
+  double fit() const;
+  double minZoom() const;
+  double maxZoom() const;
+  double viewTop() const;
+  double layerWidth() const;
+  // Lays all pages out; true when a left edge, top or shown height changed.
+  bool layoutPages();
+  // Takes the pages area size, fixes the scale, lays out and clamps the offset.
+  bool settle(QSizeF size);
+  // The one entry point after anything moved the view or changed sizes.
+  void viewChanged();
+  // Starts easing when sizes or the horizontal target changed.
+  void followSizes();
+  // One measurement of page texts after the next frame.
+  void afterLayout();
+  // Replaces the edited box with a restyled copy.
+  void resized(const TextBox& box);
+  // Shows snapshot i of the current page.
+  void goTo(int i);
+
+  // -- Configuration and services --
+  const InkPage page;
+  FrameClock& clock;
+  PdfProvider& pdf;
+  Lab& lab;
+  Hooks hooks;
+
+  // -- Pages and note --
+  QList<PgRef> pages{std::make_shared<Pg>()};
+  int index = 0;
+  Pg* side = nullptr;
+  std::optional<QDir> dir;
+  QStringList attachments;
+  std::map<QString, PdfHandle> pdfs;
+  std::function<QFuture<std::optional<QString>>()> pickPdf;
+  std::optional<QString> manifestTitle;
+  bool autoTitle = false;
+  QString& title();
+  bool manifestAgain = false;
+  QFuture<void> manifestWrite;
+  QHash<Pg*, int> removedAt;
+
+  // -- Saving --
+  ClockTimer saveTimer{clock};
+  int saveFails = 0;
+  Observable<std::optional<QString>> saveState;
+
+  // -- Undo and page text history --
+  QList<JournalStep> journal;
+  int journalAt = 0;
+  static constexpr std::int64_t dayUs = 86400LL * 1000000;
+  std::int64_t lastTextAt = -dayUs;
+  bool restoring = false;
+
+  // -- Text box editing --
+  std::optional<TextBox> editing;
+  std::shared_ptr<PageText> ctl;
+  std::shared_ptr<TextFocus> boxFocus;
+  Observable<QPointF> boxPos;
+  Observable<std::optional<double>> boxWidth;
+  QList<Styled> boxHistory{Styled()};
+  std::int64_t boxSeen = 0;
+  int boxHistoryPos = 0;
+  std::int64_t lastBoxAt = -dayUs;
+  bool boxLoading = false;
+  DocRef finishedDoc;
+  struct LastBox {
+    QPointF at;
+    std::weak_ptr<Pg> page;
+  };
+  std::optional<LastBox> lastBox;
+  std::optional<BoxLook> lastBoxLook;
+  double boxDrag = 0.0;
+
+  // -- View, zoom and layout --
+  double zoom = 1;
+  double scale = 1;
+  QPointF offset{0, 16};
+  QSizeF viewport{0, 0};
+  double dpr = 1.0;
+  bool refit = true;
+  bool zooming = false;
+  bool zoomEnded = false;
+  ClockTimer zoomTimer{clock};
+  std::optional<double> settleX;
+  bool easeX = false;
+  bool wasZoomedIn = false;
+  bool afterPending = false;
+  std::unique_ptr<Ticker> followTicker;
+  std::int64_t followFor = 0;
+  double lastH = 0.0;
+  TickCounter layoutTick;
+  TickCounter viewTick;
+  Observable<int> shownPage{0};
+  int builds = 0;
+
+  // -- Rendering --
+  ClockTimer settleTimer{clock};
+  ClockTimer extrasTimer{clock};
+  std::int64_t movedAt = 0;
+  QPointF lastOffset;
+  double lastScale = 0.0;
+  bool rendering = false;
+
+  // -- Tools and pointer input --
+  Tool tool = Tool::pen;
+  std::uint32_t inkColour = 0xFF111111;
+  std::uint32_t hlColour = 0xFFFEEAB7;
+  const PenStyle& pen();
+  const std::vector<std::uint32_t>& penPins();
+  const std::vector<std::uint32_t>& hlPins();
+  bool handDraws = false;
+  bool textMode = false;
+  std::optional<Stroke> stroke;
+  bool erasing = false;
+  bool marker = false;
+  bool rubOutMode = false;
+  bool erased = false;
+  std::optional<Stroke> lastErased;
+  bool snapped = false;
+  ClockTimer holdTimer{clock};
+  QPointF holdAt;
+  std::shared_ptr<SnapHint> snapHint;
+  std::unique_ptr<Ticker> snapTicker;
+  QSet<std::int64_t> pointers;
+  QSet<std::int64_t> ignored;
+  QHash<std::int64_t, QPointF> touches;
+  QHash<std::int64_t, std::pair<std::int64_t, QPointF>> downs;
+  bool pressTaken = false;
+  std::int64_t penSeen = -dayUs;
+  std::int64_t lastTouchAt = -dayUs;
+  std::optional<QPointF> lastPos;
+  std::int64_t lastTime = 0;
+  std::unique_ptr<InkModel> model;
+  std::optional<QPointF> ahead;
+  ClockTimer aheadTimer{clock};
+  int emitted = 0;
+  std::shared_ptr<VelocityTracker> velocity;
+  std::unique_ptr<Ticker> coastTicker;
+  QPointF glideLeft;
+  double padScale = 1.0;
+  bool padZooming = false;
+  QList<std::pair<std::int64_t, QPointF>> padSamples;
+  std::optional<QPointF> hoverAt;
+  Observable<Qt::CursorShape> cursor{Qt::IBeamCursor};
+  Observable<std::optional<QPointF>> hover;
+  TickCounter inkTick;
+
+  // -- Lasso, pictures, highlighter, colours --
+  Observable<std::shared_ptr<const LassoXf>> lassoXf;
+  TickCounter lassoTick;
+  QSet<QString> moving;
+  Observable<std::optional<QString>> selPicId;
+  Observable<std::optional<QRectF>> picShown;
+  QHash<QString, QImage> picImages;
+  TickCounter picTick;
+  Pg* pdfSelPage = nullptr;
+  std::optional<int> pdfAnchor;
+  bool pinEdit = false;
+  bool anyColour = false;
+
+  // -- Popups and screen --
+  std::optional<QString> popup;
+  QRectF popupAnchor;
+  bool popupEnd = false;
+  bool popupDocked = false;
+  bool compact = false;
+  bool keyboardUp = false;
+  bool pagesOpen = false;
+  double pagesWidth = 0.0;
+  std::shared_ptr<GlideController> pagesScroll;
+  QList<std::weak_ptr<Pg>> thumbQueue;
+  bool thumbsRunning = false;
+  bool revealed;
+  ClockTimer revealTimer{clock};
+  std::optional<QString> filedTo;
+  bool filing = false;
+  Pg* roomPage = nullptr;
+  int roomIndex = -1;
+  double roomStartY = 0.0;
+  Observable<std::optional<std::pair<int, int>>> roomPreview;
+  bool snapOn = false;
+  Observable<std::optional<QRectF>> grabRect;
+  std::optional<QPointF> grabFrom, grabTo;
+  ClockTimer grabScroll{clock};
+
+  // -- Behaviour groups --
+  std::shared_ptr<LassoTool> lassoTool;
+  std::shared_ptr<Pictures> pictures;
+  std::shared_ptr<Highlighter> highlighter;
+  std::shared_ptr<PenStyleX> penStyleX;
+  std::shared_ptr<DesignC> designC;
+  std::shared_ptr<Dots> dots;
+  std::shared_ptr<PagesPanel> pagesPanel;
+  std::shared_ptr<Screenshot> screenshot;
+  std::shared_ptr<PdfText> pdfTextGroup;
+  std::shared_ptr<PdfKeys> pdfKeys;
+  std::shared_ptr<Sheet> sheetGroup;
+
+ signals:
+  // The screen should bring itself up to date (one coalesced refresh).
+  void rebuild();
+
+ private:
+  void log(const QString& name);
+  // The index of the last page whose top is at or above y (page units).
+  int lastPageAtOrAbove(double y) const;
+  bool animationsOff() const;
+  void followTick(std::int64_t elapsedUs);
+  void measureTexts();
+
+  bool started = false;
+  bool disposed = false;
+  QMetaObject::Connection labConnection;
+  QMetaObject::Connection lifeConnection;
+  std::optional<QString> shownTitle;
+  std::optional<PenStyle> penCache;
+  std::optional<std::vector<std::uint32_t>> penPinsCache;
+  std::optional<std::vector<std::uint32_t>> hlPinsCache;
+};
+
+// The highlighter's default colours, in order.
+std::vector<std::uint32_t> highlightColours();
+
+}  // namespace plumwick

@@ -1,0 +1,81 @@
+#include "app/editor/page_record.h"
+
+#include <QFuture>
+#include <algorithm>
+#include <cmath>
+
+namespace plumwick {
+
+namespace {
+constexpr double inkPad = 28;    // room kept right of the farthest ink
+constexpr double inkStep = 40;   // the ink margin grows in steps
+constexpr double maxRoom = 480;  // widest right room of a PDF page
+constexpr double workPad = 60;   // extra room while a PDF page is worked on
+constexpr double sheetRoom = 26350;
+}  // namespace
+
+Pg::Pg(std::optional<PageEntry> e) : entry(std::move(e)), canvasWrite(QtFuture::makeReadyFuture()) {}
+
+bool Pg::inSheet(bool sheetFlag) const {
+  return sheetFlag && !parent && !isCanvas();
+}
+
+bool Pg::marginOpen(bool sheetFlag) {
+  if (inSheet(sheetFlag)) return true;
+  if (!isPdf()) return false;
+  measure();
+  return marginW > 0 || inkRight > width;
+}
+
+void Pg::measure() {
+  if (measured == doc()) return;
+  measured = doc();
+  inkRight = measured->right();
+  inkLeft = measured->left();
+  inkRoom = inkRight <= width ? 0 : std::min(std::ceil((inkRight - width + inkPad) / inkStep) * inkStep, maxRoom);
+}
+
+double Pg::extra(bool sheetFlag) {
+  const bool sheet = inSheet(sheetFlag);
+  if (!isPdf() && !sheet) return 0;
+  measure();
+  const double a = std::max(inkRoom, liveRight);
+  const double w = worked && (a > 0 || marginW > 0) ? std::min(workPad + a, maxRoom) : 0;
+  return std::max({sheet ? sheetRoom : 0.0, marginW, a, w});
+}
+
+double Pg::usedLeft() {
+  measure();
+  return inkLeft;
+}
+
+double Pg::usedRight() {
+  measure();
+  return std::max(inkRight, liveRight + width);
+}
+
+double Pg::bottomOfContent() {
+  if (measuredDoc != doc()) {
+    measuredDoc = doc();
+    contentBottom = measuredDoc->bottom();
+  }
+  return contentBottom;
+}
+
+void Pg::leaveNear() {
+  picture = QImage();
+  tile = QImage();
+  pictureHl = tileHl = 0;
+  picturePx = tilePx = 0;
+  tileRect = QRectF();
+  layer = QImage();
+  baked = QImage();
+  bakedCuts.reset();
+  pdfText.clear();
+  pdfBoxes.clear();
+  pdfLinks.clear();
+  extrasAsked = false;
+  selection.reset();
+}
+
+}  // namespace plumwick

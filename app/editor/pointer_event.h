@@ -1,0 +1,53 @@
+#pragma once
+// One pointer event of any device (mouse, touch, pen, the pen's eraser end)
+// as a plain value, so the editor's input logic runs on these and tests can
+// feed it without a window.
+#include <QPointF>
+#include <cstdint>
+#include <vector>
+
+class QMouseEvent;
+class QTabletEvent;
+class QTouchEvent;
+
+namespace plumwick {
+
+enum class PointerKind { mouse, touch, stylus, invertedStylus };
+
+enum class PointerPhase { down, move, up, cancel, hover };
+
+struct PointerEvent {
+  // Button bits: the primary button (mouse left, pen tip, finger) and the
+  // secondary one (mouse right, the pen's barrel button).
+  static constexpr int primaryButton = 1;
+  static constexpr int secondaryButton = 2;
+  static constexpr int middleButton = 4;
+
+  // Pointer ids by device: the mouse is one pointer, the pen another, and
+  // every touch point has its own id above touchIdBase.
+  static constexpr std::int64_t mouseId = 1;
+  static constexpr std::int64_t penId = 2;
+  static constexpr std::int64_t touchIdBase = 1000;
+
+  std::int64_t pointer = mouseId;
+  PointerKind kind = PointerKind::mouse;
+  PointerPhase phase = PointerPhase::down;
+  QPointF position;        // logical pixels in the receiving widget
+  QPointF globalPosition;  // logical pixels on the screen
+  int buttons = 0;
+  double pressure = 1.0;  // 0..1; 1 for devices without pressure
+  std::int64_t timeUs = 0;
+  bool synthesized = false;  // a mouse event the system made from touch or pen
+
+  bool isPen() const { return kind == PointerKind::stylus || kind == PointerKind::invertedStylus; }
+  bool barrel() const { return isPen() && (buttons & secondaryButton) != 0; }
+
+  // Times come from the event's millisecond stamp unless `timeUs` is given
+  // (the scheduler's clock at delivery, which keeps pen samples apart).
+  static PointerEvent fromMouse(const QMouseEvent& event, std::int64_t timeUs = -1);
+  static PointerEvent fromTablet(const QTabletEvent& event, std::int64_t timeUs = -1);
+  // One event per touch point that changed; a cancel event cancels every point it carries.
+  static std::vector<PointerEvent> fromTouch(const QTouchEvent& event, std::int64_t timeUs = -1);
+};
+
+}  // namespace plumwick

@@ -1,0 +1,87 @@
+#include "tests/editor/editor_helpers.h"
+
+namespace plumwick::test {
+
+namespace {
+template <class T>
+QFuture<T> ready(T value) {
+  return QtFuture::makeReadyFuture(std::move(value));
+}
+}  // namespace
+
+QFuture<PdfHandle> RecordingPdf::openFile(const QString&) {
+  return ready<PdfHandle>(1);
+}
+QFuture<PdfHandle> RecordingPdf::openMemory(const QByteArray&) {
+  return ready<PdfHandle>(1);
+}
+QFuture<void> RecordingPdf::close(PdfHandle doc) {
+  closed << doc;
+  return QtFuture::makeReadyFuture();
+}
+QFuture<int> RecordingPdf::pageCount(PdfHandle) {
+  return ready(0);
+}
+QFuture<PdfPageInfo> RecordingPdf::pageInfo(PdfHandle, int) {
+  return ready(PdfPageInfo{});
+}
+QFuture<PdfPixels> RecordingPdf::renderPixels(PdfHandle, int, int, QRect) {
+  return ready(PdfPixels{});
+}
+QFuture<QImage> RecordingPdf::renderImage(PdfHandle, int, int, QRect) {
+  return ready(QImage());
+}
+QFuture<PdfPageText> RecordingPdf::pageText(PdfHandle, int) {
+  return ready(PdfPageText{});
+}
+QFuture<QVector<PdfLink>> RecordingPdf::pageLinks(PdfHandle, int) {
+  return ready(QVector<PdfLink>{});
+}
+QFuture<QByteArray> RecordingPdf::saveToBytes(PdfHandle) {
+  return ready(QByteArray());
+}
+
+DocRef inkTo(double right, double bottom) {
+  Stroke s(0xFF111111);
+  s.points = {QPointF(10, 10), QPointF(right, bottom)};
+  s.widths = {2, 2};
+  return std::make_shared<const Doc>(QList<Stroke>{s}, QList<TextBox>{});
+}
+
+PgRef textPage(double textH) {
+  auto p = std::make_shared<Pg>(PageEntry::flow());
+  p->textH = textH;
+  return p;
+}
+
+PgRef pdfPage(double fixedH) {
+  auto p = std::make_shared<Pg>(PageEntry::pdf("source/a.pdf", 0));
+  p->fixedH = fixedH;
+  return p;
+}
+
+PgRef canvasPage() {
+  auto p = std::make_shared<Pg>(PageEntry::canvas());
+  p->fixedH = 520;
+  return p;
+}
+
+Pg& addSide(Pg& main) {
+  main.side = std::make_shared<Pg>(PageEntry::sideOf(main.entry ? main.entry->id : "p1"));
+  main.side->parent = &main;
+  return *main.side;
+}
+
+EditorRig::EditorRig(bool sheet, InkPage page, InkPageState::Hooks hooks) {
+  flags.set("sheet", sheet);
+  if (!hooks.animationsOff) hooks.animationsOff = [this] { return still; };
+  state = std::make_unique<InkPageState>(std::move(page), clock, pdf, flags, std::move(hooks));
+  state->start();
+}
+
+void EditorRig::show(QList<PgRef> pages, double w, double h) {
+  state->pages = std::move(pages);
+  state->settle(QSizeF(w, h));
+}
+
+}  // namespace plumwick::test
