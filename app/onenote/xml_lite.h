@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -79,8 +80,11 @@ class XmlNode::Children {
  public:
   class iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
     using value_type = XmlNode;
     using difference_type = std::ptrdiff_t;
+    using pointer = const XmlNode*;
+    using reference = const XmlNode&;
     iterator() = default;
     iterator(const XmlNode* parent, size_t at, QStringView name) : parent_(parent), at_(at), name_(name) { settle(); }
     const XmlNode& operator*() const { return parent_->children[at_]; }
@@ -116,8 +120,11 @@ class XmlNode::Descendants {
  public:
   class iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
     using value_type = XmlNode;
     using difference_type = std::ptrdiff_t;
+    using pointer = const XmlNode*;
+    using reference = const XmlNode&;
     iterator() = default;
     iterator(const XmlNode* root, QStringView name);
     const XmlNode& operator*() const { return *current_; }
