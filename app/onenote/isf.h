@@ -56,7 +56,8 @@ struct Da {
 // m11, m12, m21, m22, dx, dy.
 using IsfTransform = std::array<double, 6>;
 
-// The reader of one stream, used once.
+// The reader of one stream, used once; it reads the bytes in place, so they
+// must outlive it.
 class Isf {
  public:
   explicit Isf(QByteArrayView bytes) : data(bytes) {}

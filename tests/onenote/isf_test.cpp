@@ -97,7 +97,8 @@ TEST(IsfNumbers, MultiByteForms) {
       EXPECT_EQ(std::string(e.what()), std::string("ISF: ") + c.message);
     }
   }
-  detail::Isf isf(mb(7) + mb(9) + f32(1.5f));
+  const QByteArray numbers = mb(7) + mb(9) + f32(1.5f);
+  detail::Isf isf(numbers);
   EXPECT_EQ(isf.signedMb(), -3);
   EXPECT_EQ(isf.peekMb(), 9u);
   EXPECT_EQ(isf.signedMb(), -4);
