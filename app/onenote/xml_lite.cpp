@@ -126,12 +126,13 @@ QStringView XmlNode::local() const {
   return colon < 0 ? QStringView(name) : QStringView(name).sliced(colon + 1);
 }
 
-void XmlNode::addText(QStringView run) {
+// A first run is shared between text and content rather than copied.
+void XmlNode::addText(const QString& run) {
   text += run;
   if (!content.empty() && !content.back().isNode())
     content.back().text += run;
   else
-    content.push_back({-1, run.toString()});
+    content.push_back({-1, run});
 }
 
 XmlNode::Children XmlNode::all(QStringView localName) const {
@@ -204,7 +205,7 @@ class XmlParser {
     } else if (at(u"<![CDATA[")) {
       const qsizetype close = s_.indexOf(u"]]>", pos_ + 9);
       if (close < 0) throw XmlFormatError("unclosed CDATA");
-      if (!open_.empty()) open_.back()->addText(s_.sliced(pos_ + 9, close - pos_ - 9));
+      if (!open_.empty()) open_.back()->addText(s_.sliced(pos_ + 9, close - pos_ - 9).toString());
       pos_ = close + 3;
     } else if (at(u"<!")) {
       pos_ = after(s_, u">", pos_ + 2);

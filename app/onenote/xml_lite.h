@@ -73,7 +73,7 @@ class XmlNode {
 
  private:
   friend class XmlParser;
-  void addText(QStringView run);
+  void addText(const QString& run);
 };
 
 class XmlNode::Children {

@@ -71,28 +71,37 @@ QByteArray randomBytes(std::mt19937& rng, size_t maxLength) {
   return out;
 }
 
-void decodeAny(const QByteArray& bytes) {
+// Whether the bytes decoded.
+bool decodeAny(const QByteArray& bytes) {
   test::AllocationPeak peak;
+  bool read = true;
   try {
     decodeIsf(bytes);
   } catch (const IsfError&) {
+    read = false;
   }
   EXPECT_LE(peak.peak(), isfBytesPerInputByte * size_t(bytes.size()) + slack) << bytes.toHex().toStdString();
+  return read;
 }
 
-void readAny(const QString& text) {
+// Whether the text read as a page.
+bool readAny(const QString& text) {
   test::AllocationPeak peak;
   try {
     parseXml(text);
   } catch (const XmlFormatError&) {
   } catch (const XmlInputError&) {
   }
+  bool read = true;
   try {
     readOneNotePage(text);
   } catch (const XmlFormatError&) {
+    read = false;
   } catch (const XmlInputError&) {
+    read = false;
   }
   EXPECT_LE(peak.peak(), xmlBytesPerInputChar * size_t(text.size()) + slack) << text.toStdString();
+  return read;
 }
 
 QString samplePage() {
@@ -124,7 +133,10 @@ TEST(OneNoteFuzz, MutatedInkFiles) {
   for (const char* name : isfFiles) {
     const QByteArray original = fixture(name);
     ASSERT_FALSE(original.isEmpty()) << name;
-    for (int i = 0; i < 1000; ++i) decodeAny(mutate(original, rng));
+    int read = 0;
+    for (int i = 0; i < 1000; ++i) read += decodeAny(mutate(original, rng));
+    // Enough of them stay readable for the mutations to reach the strokes.
+    EXPECT_GT(read, 50) << name;
   }
 }
 
@@ -145,7 +157,9 @@ TEST(OneNoteFuzz, MutatedPageDocuments) {
   const OneNotePage p = readOneNotePage(QString::fromUtf8(original));
   EXPECT_EQ(p.strokes.size(), 4u);
   EXPECT_EQ(p.pictures.size(), 2);
-  for (int i = 0; i < 2000; ++i) readAny(QString::fromUtf8(mutate(original, rng)));
+  int read = 0;
+  for (int i = 0; i < 2000; ++i) read += readAny(QString::fromUtf8(mutate(original, rng)));
+  EXPECT_GT(read, 1000);
 }
 
 TEST(OneNoteFuzz, TokenSoupAndRandomText) {
