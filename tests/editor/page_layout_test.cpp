@@ -51,7 +51,9 @@ TEST(PageLayout, FitAndZoomLimits) {
     EXPECT_NEAR(rig->minZoom(), c.minZoom, 1e-12);
     EXPECT_NEAR(rig->maxZoom(), c.maxZoom, 1e-12);
     EXPECT_LE(rig->fit(), 1);
-    if (!c.sheet) EXPECT_LE(rig->minZoom(), 1);
+    if (!c.sheet) {
+      EXPECT_LE(rig->minZoom(), 1);
+    }
   }
 }
 
@@ -105,7 +107,9 @@ TEST(PageLayout, PagedHeightsAndGaps) {
     EXPECT_DOUBLE_EQ(p->height, c.height);
     EXPECT_DOUBLE_EQ(p->fitH, c.height);
     EXPECT_DOUBLE_EQ(p->top, 320 + 44);
-    if (!c.last) EXPECT_DOUBLE_EQ(pages[2]->top, 320 + 44 + c.height + 44);
+    if (!c.last) {
+      EXPECT_DOUBLE_EQ(pages[2]->top, 320 + 44 + c.height + 44);
+    }
   }
 }
 
