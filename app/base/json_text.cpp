@@ -75,11 +75,7 @@ QByteArray jsonBytes(const nlohmann::ordered_json& value) {
 }
 
 nlohmann::ordered_json parseJson(const QByteArray& bytes) {
-  try {
-    return nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd());
-  } catch (const nlohmann::json::exception& e) {
-    throw JsonError(e.what());
-  }
+  return parseJsonCapped(bytes, jsonNestingCap);
 }
 
 nlohmann::ordered_json parseJsonCapped(const QByteArray& bytes, int maxDepth) {

@@ -13,14 +13,14 @@ class JsonError : public std::runtime_error {
 };
 
 QByteArray jsonBytes(const nlohmann::ordered_json& value);
-// Throws JsonError on malformed JSON or bad UTF-8.
-nlohmann::ordered_json parseJson(const QByteArray& bytes);
 
 // The deepest nesting of arrays and objects that the program's readers take.
 inline constexpr int jsonNestingCap = 512;
-// As parseJson, and also throws JsonError when arrays and objects nest deeper
-// than maxDepth levels, so a hostile file cannot exhaust the stack of code
-// that walks the result.
+// Throws JsonError on malformed JSON, bad UTF-8, or arrays and objects nested
+// deeper than maxDepth levels, so a hostile file cannot exhaust the stack of
+// code that walks or copies the result.
 nlohmann::ordered_json parseJsonCapped(const QByteArray& bytes, int maxDepth = jsonNestingCap);
+// parseJsonCapped at the program's cap: every JSON file is read through it.
+nlohmann::ordered_json parseJson(const QByteArray& bytes);
 
 }  // namespace plumwick

@@ -233,3 +233,12 @@ TEST(DeviceState, SettersOfOneTurnShareOneWriteAndNothingSetIsLost) {
   s.reset();
   EXPECT_EQ(readState(dir)["last"], "b.pdf");
 }
+
+TEST(DeviceState, DeeplyNestedFileReadsAsEmptyAndStaysUsable) {
+  QTemporaryDir dir;
+  writeState(dir, QByteArray("{\"x\":") + QByteArray(60000, '[') + QByteArray(60000, ']') + "}");
+  auto s = DeviceState::loadNow(dir.path());
+  EXPECT_EQ(s->json(), Json::object());
+  test::await(s->setSpace("School"));
+  EXPECT_EQ(readState(dir), (Json{{"space", "School"}}));
+}

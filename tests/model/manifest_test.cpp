@@ -197,6 +197,13 @@ TEST(Manifest, DamagedFileFailsTheReadAndStaysUntouched) {
   EXPECT_EQ(test::readFile(dir.filePath("plumwick.json")), "{\"pages\":[");
 }
 
+TEST(Manifest, NestingPastTheCapFailsAsCorrupt) {
+  QTemporaryDir dir;
+  test::writeFile(dir.filePath("plumwick.json"),
+                  "{\"pages\":[{\"x\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}]}");
+  EXPECT_THROW(Manifest::readNow(dir.path()), NoteFormatError);
+}
+
 TEST(Manifest, HostileFixtureFailsAsCorrupt) {
   QTemporaryDir dir;
   ASSERT_TRUE(QFile::copy(test::fixture("model/escaping.plumwick.json"), dir.filePath("plumwick.json")));
