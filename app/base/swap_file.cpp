@@ -5,10 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent>
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include "app/base/pool_run.h"
 
 namespace plumwick {
 namespace {
@@ -107,8 +108,8 @@ void writeWhole(const QString& target, const QByteArray& bytes, FileOps& ops) {
   ops.syncFolder(folder);
 }
 
-QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes) {
-  return QtConcurrent::run([target, bytes]() { writeWhole(target, bytes); });
+QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes, FileOps& ops) {
+  return poolRun([target, bytes, &ops]() { writeWhole(target, bytes, ops); });
 }
 
 }  // namespace SwapFile

@@ -176,7 +176,9 @@ TEST(PdfEngineShutdown, QueuedAndLaterJobsEndCancelled) {
   auto queued = engine.compute<int>([] { return 2; });
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::thread stopper([&] { engine.shutdown(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Once shutdown has taken the queue, a new job is refused at once; only
+  // then may the running job end, or the worker could start the queued one.
+  while (!engine.compute<int>([] { return 0; }).isCanceled()) std::this_thread::yield();
   release = true;
   stopper.join();
   EXPECT_EQ(blocker.result(), 1);
