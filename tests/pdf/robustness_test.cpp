@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -14,12 +15,13 @@ namespace plumwick {
 namespace {
 
 // Everything a reader of an outside PDF does with it; engine errors are fine.
-void readEverything(const QByteArray& bytes) {
+// Whether the file opened.
+bool readEverything(const QByteArray& bytes) {
   PdfHandle h = 0;
   try {
     h = pdfwork::openMemory(bytes);
   } catch (const PdfError&) {
-    return;
+    return false;
   }
   auto tolerate = [](auto&& step) {
     try {
@@ -40,6 +42,7 @@ void readEverything(const QByteArray& bytes) {
   tolerate([&] { deleteAttachments(h, {"a.txt"}); });
   tolerate([&] { pdfwork::saveToBytes(h); });
   pdfwork::close(h);
+  return true;
 }
 
 }  // namespace
@@ -72,10 +75,16 @@ TEST(PdfRobustness, MutatedFilesNeverBreakTheEngine) {
     }
     mutants.push_back(b);
   }
-  test::await(PdfEngine::shared().compute<int>([mutants] {
-    for (const QByteArray& b : mutants) readEverything(b);
-    return 0;
+  // How many mutants of each seed still open: a seed whose mutants all fail
+  // to open would test nothing past the parser.
+  const auto opened = test::await(PdfEngine::shared().compute<std::array<int, 2>>([mutants] {
+    std::array<int, 2> n{0, 0};
+    for (size_t i = 0; i < mutants.size(); ++i) n[i % 2] += readEverything(mutants[i]) ? 1 : 0;
+    return n;
   }));
+  // Over 550 of each 600 open today; half is the floor.
+  EXPECT_GE(opened[0], 300) << "mutants of the text PDF that open";
+  EXPECT_GE(opened[1], 300) << "mutants of the attachments PDF that open";
 }
 
 namespace {
