@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/design/fonts.h"
+#include "app/base/fonts.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
 
@@ -44,8 +44,11 @@ Styled sample() {
   return Styled(text, normalize(text, marks));
 }
 
+// The design kit's primary colour, as the program passes it.
+const MdTheme accentTheme(0xFF4F7CF7);
+
 ParagraphSpec specOf(const Styled& s) {
-  return paragraphSpec(styledSpans(s, base(), md()), base());
+  return paragraphSpec(styledSpans(s, base(), accentTheme), base());
 }
 
 void BuildAndLayout(benchmark::State& state) {
@@ -98,7 +101,7 @@ void BoxesOf150(benchmark::State& state) {
 BENCHMARK(BoxesOf150)->Unit(benchmark::kMicrosecond);
 
 void Paint(benchmark::State& state) {
-  const QList<Span> spans = styledSpans(sample(), base(), md());
+  const QList<Span> spans = styledSpans(sample(), base(), accentTheme);
   const auto p = Paragraph::layout(paragraphSpec(spans, base()), 672);
   const int scale = int(state.range(0));
   QImage image(int(700 * scale), int((p->height() + 10) * scale), QImage::Format_ARGB32_Premultiplied);

@@ -38,7 +38,7 @@ bool peerIsSameUser(qintptr descriptor) {
 
 }  // namespace
 
-QString firstPdfArgument(const QStringList& arguments) {
+QString pdfToForward(const QStringList& arguments) {
   for (const QString& a : arguments)
     if (endsWithPdf(a)) return a;
   return {};

@@ -22,7 +22,7 @@ inline constexpr int forwardHeaderBytes = 12;
 // The first argument longer than 4 UTF-16 units whose last four units are
 // ".pdf" without regard to ASCII case; empty when there is none. The
 // arguments are those after the program.
-QString firstPdfArgument(const QStringList& arguments);
+QString pdfToForward(const QStringList& arguments);
 
 // A path as the running instance must see it: relative paths are taken
 // against the sender's working folder.

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   } else {
     // The running instance has another working folder: it gets the path whole.
     const QString pdf =
-        host::absoluteForForwarding(host::firstPdfArgument(QCoreApplication::arguments().mid(1)), QDir::currentPath());
+        host::absoluteForForwarding(host::pdfToForward(QCoreApplication::arguments().mid(1)), QDir::currentPath());
     if (host::forwardToRunningInstance(instance.socketPath(), pdf)) return 0;
   }
 

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-manrope fonts-lmodern fonts-dejavu-core fonts-noto-mono
   xvfb xauth x11-utils qpdf poppler-utils openssl xdg-utils
+  clang-format python3
 )
 
 missing=()

@@ -7,12 +7,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+
+#include "app/base/pool_run.h"
 
 namespace plumwick {
 namespace {
@@ -174,8 +175,8 @@ void writeWhole(const QString& target, const QByteArray& bytes, FileOps& ops) {
   replaceFile(target, bytes, ops);
 }
 
-QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes) {
-  return QtConcurrent::run([target, bytes]() { writeWhole(target, bytes); });
+QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes, FileOps& ops) {
+  return poolRun([target, bytes, &ops]() { writeWhole(target, bytes, ops); });
 }
 
 }  // namespace SwapFile

@@ -65,8 +65,9 @@ void replaceFile(const QString& target, const QByteArray& bytes, FileOps& ops = 
 // replaceFile, creating the folder first when it is missing. Blocks.
 void writeWhole(const QString& target, const QByteArray& bytes, FileOps& ops = realFileOps());
 
-// `writeWhole` on the thread pool.
-QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes);
+// `writeWhole` on the thread pool; a failure reaches the future with its own
+// type (a full disk stays a FileSystemError). `ops` must outlive the write.
+QFuture<void> writeWholeAsync(const QString& target, const QByteArray& bytes, FileOps& ops = realFileOps());
 }  // namespace SwapFile
 
 }  // namespace plumwick

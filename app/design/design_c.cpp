@@ -1,8 +1,10 @@
 #include "app/design/design_c.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QPainterPath>
 #include <cmath>
+#include <memory>
 
 #include "app/design/ds.h"
 #include "app/design/ds_motion.h"
@@ -216,7 +218,13 @@ void CNoteTab::resizeEvent(QResizeEvent*) {
 
 // ---- FadeAfter
 
-FadeAfter::FadeAfter(QWidget* child, QWidget* parent) : QWidget(parent), content(child) {
+FadeAfter::FadeAfter(QWidget* child, QWidget* parent, Clock clock)
+    : QWidget(parent), content(child), now(std::move(clock)) {
+  if (!now) {
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    now = [steady] { return steady->elapsed(); };
+  }
   content->setParent(this);
   effect = new QGraphicsOpacityEffect(content);
   effect->setOpacity(1);
@@ -225,9 +233,7 @@ FadeAfter::FadeAfter(QWidget* child, QWidget* parent) : QWidget(parent), content
       1.0, [this] { effect->setOpacity(opacity->toDouble()); }, this);
   timer.setSingleShot(true);
   timer.setInterval(holdMs);
-  connect(&timer, &QTimer::timeout, this, [this] {
-    if (isVisible()) setShown(false);
-  });
+  connect(&timer, &QTimer::timeout, this, &FadeAfter::expire);
   notify();
 }
 
@@ -245,7 +251,19 @@ void FadeAfter::resizeEvent(QResizeEvent*) {
 
 void FadeAfter::notify() {
   if (!visibleNow) setShown(true);
-  timer.start();
+  notifiedAt = now();
+  timer.start(holdMs);
+}
+
+void FadeAfter::expire() {
+  // A coarse timer may fire a little early.
+  const qint64 left = holdMs - (now() - notifiedAt);
+  if (left > 0) {
+    timer.start(int(left));
+    return;
+  }
+  timer.stop();
+  if (isVisible()) setShown(false);
 }
 
 void FadeAfter::setShown(bool shown) {

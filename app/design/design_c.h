@@ -113,7 +113,9 @@ class FadeAfter : public QWidget {
   Q_OBJECT
  public:
   static constexpr int holdMs = 1500;
-  explicit FadeAfter(QWidget* child, QWidget* parent = nullptr);
+  // Milliseconds of a steady clock; tests pass their own.
+  using Clock = std::function<qint64()>;
+  explicit FadeAfter(QWidget* child, QWidget* parent = nullptr, Clock clock = {});
   ~FadeAfter() override;
   bool childVisible() const { return visibleNow; }
   double opacityNow() const;
@@ -122,6 +124,9 @@ class FadeAfter : public QWidget {
  public slots:
   // Connect the watched signal here.
   void notify();
+  // Fades out once holdMs have passed since the last notify, else waits for
+  // the rest; the hold timer calls it.
+  void expire();
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -129,6 +134,8 @@ class FadeAfter : public QWidget {
  private:
   void setShown(bool shown);
   QWidget* content;
+  Clock now;
+  qint64 notifiedAt = 0;
   QTimer timer;
   QGraphicsOpacityEffect* effect;
   DsTween* opacity;

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "app/design/fonts.h"
+#include "app/base/fonts.h"
 
 namespace plumwick {
 

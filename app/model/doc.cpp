@@ -19,16 +19,6 @@ Json reals(std::initializer_list<double> values) {
   return a;
 }
 
-std::mutex& measureLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-TextBox::RectMeasure& installedMeasure() {
-  static TextBox::RectMeasure measure;
-  return measure;
-}
-
 }  // namespace
 
 // ---- Stroke
@@ -92,21 +82,8 @@ TextBox::TextBox(QPointF at, QString text, double lineHeight, double size, std::
       onWidePage(wide),
       outline(std::make_shared<Outline>()) {}
 
-void TextBox::setRectMeasure(RectMeasure measure) {
-  std::lock_guard g(measureLock());
-  installedMeasure() = std::move(measure);
-}
-
-QRectF TextBox::rect() const {
-  std::call_once(outline->once, [this] {
-    RectMeasure measure;
-    {
-      std::lock_guard g(measureLock());
-      measure = installedMeasure();
-    }
-    if (!measure) throw std::logic_error("Text boxes cannot be measured: no text layout is installed");
-    outline->rect = measure(*this);
-  });
+QRectF TextBox::rect(const BoxMeasure& measure) const {
+  std::call_once(outline->once, [&] { outline->rect = measure.measure(*this); });
   return outline->rect;
 }
 
@@ -228,29 +205,29 @@ Doc Doc::plus(const Doc& other) const {
              cutList + other.cutList, pictureList + other.pictureList);
 }
 
-double Doc::left() const {
+double Doc::left(const BoxMeasure& measure) const {
   double v = 0;
   for (const Stroke& s : strokeList)
     for (const QPointF& p : s.points) v = std::min(v, p.x());
-  for (const TextBox& b : textList) v = std::min(v, b.rect().left());
+  for (const TextBox& b : textList) v = std::min(v, b.rect(measure).left());
   for (const Picture& p : pictureList) v = std::min(v, p.rect.left);
   return v;
 }
 
-double Doc::right() const {
+double Doc::right(const BoxMeasure& measure) const {
   double v = 0;
   for (const Stroke& s : strokeList)
     for (const QPointF& p : s.points) v = std::max(v, p.x());
-  for (const TextBox& b : textList) v = std::max(v, b.rect().right());
+  for (const TextBox& b : textList) v = std::max(v, b.rect(measure).right());
   for (const Picture& p : pictureList) v = std::max(v, p.rect.right);
   return v;
 }
 
-double Doc::bottom() const {
+double Doc::bottom(const BoxMeasure& measure) const {
   double v = 0;
   for (const Stroke& s : strokeList)
     for (const QPointF& p : s.points) v = std::max(v, p.y());
-  for (const TextBox& b : textList) v = std::max(v, b.rect().bottom());
+  for (const TextBox& b : textList) v = std::max(v, b.rect(measure).bottom());
   for (const Picture& p : pictureList) v = std::max(v, p.rect.bottom);
   return v;
 }

@@ -47,6 +47,16 @@ struct Stroke {
   friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 
+class TextBox;
+
+// Measures the outline of a text box; the text layout gives one
+// (textBox::Look).
+class BoxMeasure {
+ public:
+  virtual ~BoxMeasure() = default;
+  virtual QRectF measure(const TextBox& box) const = 0;
+};
+
 // A box of Markdown text placed on the page; always drawn near-black.
 class TextBox {
  public:
@@ -64,12 +74,9 @@ class TextBox {
   std::optional<double> fixedWidth() const { return fixed; }
   bool wide() const { return onWidePage; }
 
-  // The outline, measured on first use and then kept by this box and its
-  // copies. The measuring belongs to the text layout; it is installed once
-  // at start with setRectMeasure.
-  QRectF rect() const;
-  using RectMeasure = std::function<QRectF(const TextBox&)>;
-  static void setRectMeasure(RectMeasure measure);
+  // The outline, measured by `measure` on first use and then kept by this
+  // box and its copies.
+  QRectF rect(const BoxMeasure& measure) const;
 
   nlohmann::ordered_json toJson() const;
   static TextBox fromJson(const nlohmann::ordered_json& map, bool wide);
@@ -140,9 +147,9 @@ class Doc {
 
   // Bounds over stroke points, text box outlines and picture rectangles,
   // never inside 0: widths, highlights and cuts do not count.
-  double left() const;
-  double right() const;
-  double bottom() const;
+  double left(const BoxMeasure& measure) const;
+  double right(const BoxMeasure& measure) const;
+  double bottom(const BoxMeasure& measure) const;
 
   // The ink file object; highlights, cuts and pictures only when not empty.
   nlohmann::ordered_json toInkJson() const;

@@ -9,7 +9,7 @@ namespace {
 
 // 32400/11 with damping 72 gives an underdamped spring (about two thirds of
 // critical damping): a fast tip overshoots a little and settles.
-constexpr double stiffness = 2945.4545454545455;
+constexpr double stiffness = 32400.0 / 11;
 constexpr double damping = 72.0;
 constexpr double subStepRate = 180.0;
 constexpr int mostSubSteps = 45;
@@ -17,9 +17,14 @@ constexpr int mostSubSteps = 45;
 constexpr double longestStep = 0.25;
 constexpr double fallbackInterval = 1.0 / 120.0;
 constexpr double calmWindow = 0.04;
-// The speed band in screen pixels per second, divided by the view scale.
-constexpr double slowPixels = 82.51968503937009;
-constexpr double fastPixels = 90.70866141732283;
+// The speed band in screen pixels per second, divided by the view scale:
+// 2096 and 2304 over the 25.4 millimetres of an inch. The fast end is
+// written 23040 / 254 because 2304 / 25.4 rounds one bit higher, and the
+// filter must place stroke points on exactly the same doubles.
+constexpr double slowPixels = 2096 / 25.4;
+constexpr double fastPixels = 23040.0 / 254;
+static_assert(slowPixels == 82.51968503937009 && fastPixels == 90.70866141732283);
+static_assert(stiffness == 2945.4545454545455);
 constexpr double tailStep = 1.0 / 180.0;
 constexpr int tailSteps = 20;
 constexpr double tailReach = 0.05;

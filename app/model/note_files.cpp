@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include "app/base/app_module.h"
 #include "app/base/json_text.h"
 #include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
@@ -26,11 +25,11 @@ std::optional<QByteArray> readIfThere(const QString& path) {
 
 }  // namespace
 
-NoteFiles::NoteFiles(const QString& folder, const PageEntry& entry) {
+NoteFiles::NoteFiles(const QString& folder, const PageEntry& entry, bool sheet) {
   if (!entry.ink) throw NoteFormatError(("The page " + entry.id + " has no ink file").toStdString());
   ink = resolveNotePath(folder, *entry.ink);
   if (entry.md) text = resolveNotePath(folder, *entry.md);
-  widePage = entry.kind == PageKind::pdf || lab().sheet();
+  widePage = entry.kind == PageKind::pdf || sheet;
   markerLine = "<!-- ink: " + entry.ink->section(u'/', -1) + " -->";
 }
 

@@ -13,8 +13,9 @@ namespace plumwick {
 class NoteFiles {
  public:
   // Throws NoteFormatError for an entry without an ink file or with a path
-  // that leaves the folder.
-  NoteFiles(const QString& folder, const PageEntry& entry);
+  // that leaves the folder. With `sheet` (the "sheet" lab flag) every page
+  // is wide.
+  NoteFiles(const QString& folder, const PageEntry& entry, bool sheet);
 
   const std::optional<QString>& textFile() const { return text; }
   const QString& inkFile() const { return ink; }

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/design/fonts.h"
+#include "app/base/fonts.h"
 
 namespace plumwick {
 namespace {

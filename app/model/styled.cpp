@@ -123,8 +123,8 @@ size_t qHash(const Mark& mark, size_t seed) noexcept {
 
 QString Styled::toString() const {
   QStringList parts;
-  for (const Mark& m : marks_) parts << m.toString();
-  return u'"' + text_ + QStringLiteral("\" [") + parts.join(QStringLiteral(", ")) + u']';
+  for (const Mark& m : markList) parts << m.toString();
+  return u'"' + plainText + QStringLiteral("\" [") + parts.join(QStringLiteral(", ")) + u']';
 }
 
 QList<TextLine> linesOf(const QString& text) {

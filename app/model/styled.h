@@ -74,18 +74,18 @@ using StyleSet = QList<StyleEntry>;
 class Styled {
  public:
   Styled() = default;
-  Styled(QString text, QList<Mark> marks) : text_(std::move(text)), marks_(std::move(marks)) {}
+  Styled(QString text, QList<Mark> marks) : plainText(std::move(text)), markList(std::move(marks)) {}
 
-  const QString& text() const { return text_; }
-  const QList<Mark>& marks() const { return marks_; }
+  const QString& text() const { return plainText; }
+  const QList<Mark>& marks() const { return markList; }
   bool operator==(const Styled& other) const = default;
 
   // Diagnostics only: the text in double quotes, a blank and the marks.
   QString toString() const;
 
  private:
-  QString text_;
-  QList<Mark> marks_;
+  QString plainText;
+  QList<Mark> markList;
 };
 
 // One line of a text: start, and end at its line feed or the text's end.

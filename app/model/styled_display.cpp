@@ -6,10 +6,8 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <algorithm>
-#include <mutex>
 #include <set>
 
-#include "app/design/ds.h"
 #include "app/model/markdown.h"
 
 namespace plumwick {
@@ -287,19 +285,6 @@ class SpanBuilder {
   QList<Span> spans;
 };
 
-FormulaDimensions& dimensionsHook() {
-  static FormulaDimensions hook;
-  return hook;
-}
-FormulaPainter& painterHook() {
-  static FormulaPainter hook;
-  return hook;
-}
-std::mutex& hookLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // The stand-in until formulas are typeset: the LaTeX in the code font, with
 // a little room when it is empty so the caret can reach it.
 QFont codeFont(double size) {
@@ -330,11 +315,6 @@ void paintCode(QPainter& p, const QRectF& rect, const FormulaSpan& f) {
 
 }  // namespace
 
-const MdTheme& md() {
-  static const MdTheme theme(colorArgb(Ds::theme().primary));
-  return theme;
-}
-
 const QStringList& codeFamilies() {
   static const QStringList families{"Consolas", "Consolas", "Menlo", "Courier New", "monospace"};
   return families;
@@ -357,48 +337,28 @@ FormulaSpan staticFormula(const QString& latex, const TextStyle& style, int posi
           selectionColor, position};
 }
 
-void setFormulaDimensions(FormulaDimensions dimensions) {
-  std::lock_guard g(hookLock());
-  dimensionsHook() = std::move(dimensions);
+InlineBox FormulaLook::box(const QString& latex, double size) const {
+  return dimensions ? dimensions(latex, size) : codeDimensions(latex, size);
 }
 
-InlineBox formulaDimensions(const QString& latex, double size) {
-  FormulaDimensions hook;
-  {
-    std::lock_guard g(hookLock());
-    hook = dimensionsHook();
-  }
-  return hook ? hook(latex, size) : codeDimensions(latex, size);
-}
-
-void setFormulaPainter(FormulaPainter painter) {
-  std::lock_guard g(hookLock());
-  painterHook() = std::move(painter);
-}
-
-void paintFormula(QPainter& painter, const QRectF& rect, const FormulaSpan& formula) {
-  FormulaPainter hook;
-  {
-    std::lock_guard g(hookLock());
-    hook = painterHook();
-  }
-  if (hook)
-    hook(painter, rect, formula);
+void FormulaLook::paint(QPainter& p, const QRectF& rect, const FormulaSpan& formula) const {
+  if (painter)
+    painter(p, rect, formula);
   else
-    paintCode(painter, rect, formula);
+    paintCode(p, rect, formula);
 }
 
-QList<InlineBox> placeholdersOf(const QList<Span>& spans) {
+QList<InlineBox> placeholdersOf(const QList<Span>& spans, const FormulaLook& look) {
   QList<InlineBox> out;
   for (const Span& s : spans)
-    if (s.formula) out.append(formulaDimensions(s.formula->latex, s.formula->size));
+    if (s.formula) out.append(look.box(s.formula->latex, s.formula->size));
   return out;
 }
 
-ParagraphSpec paragraphSpec(const QList<Span>& spans, const TextStyle& base) {
+ParagraphSpec paragraphSpec(const QList<Span>& spans, const TextStyle& base, const FormulaLook& look) {
   ParagraphSpec paraSpec;
   paraSpec.base = base;
-  const QList<InlineBox> boxes = placeholdersOf(spans);
+  const QList<InlineBox> boxes = placeholdersOf(spans, look);
   int formula = 0;
   for (int i = 0; i < spans.size(); ++i) {
     const Span& s = spans[i];
@@ -410,9 +370,9 @@ ParagraphSpec paragraphSpec(const QList<Span>& spans, const TextStyle& base) {
   return paraSpec;
 }
 
-PlaceholderPainter formulaPainter(const QList<Span>& spans) {
-  return [spans](QPainter& p, const QRectF& rect, const Placeholder& ph) {
-    if (ph.id >= 0 && ph.id < spans.size() && spans[ph.id].formula) paintFormula(p, rect, *spans[ph.id].formula);
+PlaceholderPainter formulaPainter(const QList<Span>& spans, const FormulaLook& look) {
+  return [spans, look](QPainter& p, const QRectF& rect, const Placeholder& ph) {
+    if (ph.id >= 0 && ph.id < spans.size() && spans[ph.id].formula) look.paint(p, rect, *spans[ph.id].formula);
   };
 }
 

@@ -27,9 +27,6 @@ struct MdTheme {
   bool operator==(const MdTheme& other) const = default;
 };
 
-// The application-wide theme, with the design kit's primary colour as accent.
-const MdTheme& md();
-
 // The font list of code and fenced lines.
 const QStringList& codeFamilies();
 
@@ -81,22 +78,26 @@ QList<Span> markdownSpans(const QString& stored, const TextStyle& style, const M
 FormulaSpan staticFormula(const QString& latex, const TextStyle& style, int position,
                           std::optional<std::uint32_t> selectionColor);
 
-// The size of a formula for text layout. Replaceable: the formula view
-// installs its own; until then a formula is its LaTeX set in the code font.
+// The size of a formula for text layout and its painting into its box.
 using FormulaDimensions = std::function<InlineBox(const QString& latex, double size)>;
-void setFormulaDimensions(FormulaDimensions dimensions);  // none restores the default
-InlineBox formulaDimensions(const QString& latex, double size);
-// Paints a formula into its box; replaceable together with the dimensions.
 using FormulaPainter = std::function<void(QPainter&, const QRectF&, const FormulaSpan&)>;
-void setFormulaPainter(FormulaPainter painter);  // none restores the default
-void paintFormula(QPainter& painter, const QRectF& rect, const FormulaSpan& formula);
+
+// How inline formulas are sized and painted. The formula view gives its own;
+// a part left empty sets the LaTeX in the code font instead.
+struct FormulaLook {
+  FormulaDimensions dimensions;
+  FormulaPainter painter;
+
+  InlineBox box(const QString& latex, double size) const;
+  void paint(QPainter& painter, const QRectF& rect, const FormulaSpan& formula) const;
+};
 
 // The placeholder sizes the layout needs, one per formula span in order.
-QList<InlineBox> placeholdersOf(const QList<Span>& spans);
+QList<InlineBox> placeholdersOf(const QList<Span>& spans, const FormulaLook& look = {});
 // The paragraph of the spans under a base style; a placeholder's id is the
 // index of its span.
-ParagraphSpec paragraphSpec(const QList<Span>& spans, const TextStyle& base);
+ParagraphSpec paragraphSpec(const QList<Span>& spans, const TextStyle& base, const FormulaLook& look = {});
 // Paints the formulas of the spans (ids as paragraphSpec gives them).
-PlaceholderPainter formulaPainter(const QList<Span>& spans);
+PlaceholderPainter formulaPainter(const QList<Span>& spans, const FormulaLook& look = {});
 
 }  // namespace plumwick

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/base/app_module.h"
 #include "app/model/styled_display.h"
 
 namespace plumwick::textBox {
@@ -17,9 +16,14 @@ TextStyle style(double size, double lineHeight) {
   return s;
 }
 
-std::shared_ptr<const Paragraph> layout(const QString& text, const TextStyle& style, std::optional<double> width) {
-  const QList<Span> spans = markdownSpans(text, style, md());
-  return Paragraph::layout(paragraphSpec(spans, style), width.value_or(defaultLayoutWidth));
+QRectF Look::measure(const TextBox& box) const {
+  return measureRect(box, *this);
+}
+
+std::shared_ptr<const Paragraph> layout(const QString& text, const TextStyle& style, std::optional<double> width,
+                                        const Look& look) {
+  const QList<Span> spans = markdownSpans(text, style, look.theme);
+  return Paragraph::layout(paragraphSpec(spans, style, look.formulas), width.value_or(defaultLayoutWidth));
 }
 
 double autoWidthAt(QPointF at, bool wide, bool sheet) {
@@ -27,31 +31,23 @@ double autoWidthAt(QPointF at, bool wide, bool sheet) {
   return std::max(std::min(edge - at.x() - 2 * padding, maxAutoWidth), minAutoWidth);
 }
 
-double autoWidthAt(QPointF at, bool wide) {
-  return autoWidthAt(at, wide, lab().sheet());
+double autoWidth(const TextBox& box, const Look& look) {
+  return autoWidthAt(box.at(), box.wide(), look.sheet);
 }
 
-double autoWidth(const TextBox& box) {
-  return autoWidthAt(box.at(), box.wide());
+double layoutWidth(const TextBox& box, const Look& look) {
+  return box.fixedWidth() ? *box.fixedWidth() : autoWidth(box, look);
 }
 
-double layoutWidth(const TextBox& box) {
-  return box.fixedWidth() ? *box.fixedWidth() : autoWidth(box);
-}
-
-QRectF measureRect(const TextBox& box) {
-  return measure(box.text(), style(box), layoutWidth(box), [&](const Paragraph& p) {
+QRectF measureRect(const TextBox& box, const Look& look) {
+  return measure(box.text(), style(box), layoutWidth(box, look), look, [&](const Paragraph& p) {
     const double w = box.fixedWidth() ? *box.fixedWidth() : p.longestLine();
     return QRectF(box.at(), QSizeF(w + 2 * padding, p.height() + 2 * padding));
   });
 }
 
-void installMeasure() {
-  TextBox::setRectMeasure(measureRect);
-}
-
-int indexAt(const TextBox& box, QPointF point) {
-  return measure(box.text(), style(box), layoutWidth(box),
+int indexAt(const TextBox& box, QPointF point, const Look& look) {
+  return measure(box.text(), style(box), layoutWidth(box, look), look,
                  [&](const Paragraph& p) { return p.offsetAt(point - box.at() - QPointF(padding, padding)); });
 }
 

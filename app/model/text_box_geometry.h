@@ -10,6 +10,7 @@
 
 #include "app/model/doc.h"
 #include "app/model/paragraph.h"
+#include "app/model/styled_display.h"
 
 namespace plumwick::textBox {
 
@@ -30,33 +31,45 @@ inline TextStyle style(const TextBox& box) {
   return style(box.size(), box.lineHeight());
 }
 
+// What laying a box out depends on besides the box: the styled-text theme
+// (its accent is the design kit's primary colour in the program), the
+// "sheet" flag and how inline formulas are sized. It measures box outlines
+// for TextBox::rect and Doc's bounds.
+class Look final : public BoxMeasure {
+ public:
+  explicit Look(MdTheme theme, bool sheet = false, FormulaLook formulas = {})
+      : theme(theme), sheet(sheet), formulas(std::move(formulas)) {}
+  QRectF measure(const TextBox& box) const override;
+
+  MdTheme theme;
+  bool sheet;
+  FormulaLook formulas;
+};
+
 // The Markdown text laid out as the editor shows it, within width (600 when
 // none).
-std::shared_ptr<const Paragraph> layout(const QString& text, const TextStyle& style, std::optional<double> width);
+std::shared_ptr<const Paragraph> layout(const QString& text, const TextStyle& style, std::optional<double> width,
+                                        const Look& look);
 
 // Hands the laid-out paragraph to use and gives what use gives.
 template <class Use>
-auto measure(const QString& text, const TextStyle& style, std::optional<double> width, Use&& use) {
-  const std::shared_ptr<const Paragraph> paragraph = layout(text, style, width);
+auto measure(const QString& text, const TextStyle& style, std::optional<double> width, const Look& look, Use&& use) {
+  const std::shared_ptr<const Paragraph> paragraph = layout(text, style, width, look);
   return std::forward<Use>(use)(*paragraph);
 }
 
 // right edge − at.x − 8 clamped to 48..600; the right edge is the sheet's
 // when `sheet`, else the wide page's when `wide`, else the page's.
 double autoWidthAt(QPointF at, bool wide, bool sheet);
-// With the "sheet" flag as the program has it.
-double autoWidthAt(QPointF at, bool wide = false);
-double autoWidth(const TextBox& box);
+double autoWidth(const TextBox& box, const Look& look);
 // The width a box is laid out at: its fixed width, else its automatic width.
-double layoutWidth(const TextBox& box);
+double layoutWidth(const TextBox& box, const Look& look);
 
 // The box's outline, measured anew (TextBox::rect keeps it).
-QRectF measureRect(const TextBox& box);
-// Makes TextBox::rect measure with this layout.
-void installMeasure();
+QRectF measureRect(const TextBox& box, const Look& look);
 
 // The offset in the box's text nearest to a page point.
-int indexAt(const TextBox& box, QPointF point);
+int indexAt(const TextBox& box, QPointF point, const Look& look);
 
 // Same id, size, line height and wide; new corner, text and fixed width.
 TextBox edited(const TextBox& box, QPointF at, const QString& text, std::optional<double> fixedWidth);

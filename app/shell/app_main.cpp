@@ -6,10 +6,10 @@
 #include <QWidget>
 
 #include "app/base/app_module.h"
+#include "app/base/fonts.h"
 #include "app/base/frame_clock.h"
 #include "app/base/trace.h"
 #include "app/design/ds.h"
-#include "app/design/fonts.h"
 #include "app/model/text_box_geometry.h"
 #include "app/shell/file_dialogs.h"
 #include "app/shell/plumwick_app.h"
@@ -59,7 +59,6 @@ PlumwickApp* appMain(EngineApi& engine) {
   startupPdf() = firstPdfArgument(args);
 
   if (!moduleDataDir().isEmpty()) registerAppFonts(moduleDataDir() + "/fonts");
-  textBox::installMeasure();
   installFileDialogs();
   const DsTheme theme = Ds::theme();
   QApplication::setPalette(theme.palette());

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/base/fonts.h"
 #include "app/design/ds.h"
 #include "app/design/ds_icon.h"
-#include "app/design/fonts.h"
 
 namespace plumwick {
 namespace {

@@ -118,6 +118,31 @@ TEST(SwapFile, WriteWholeLeavesOldOrNewNeverAMix) {
   EXPECT_EQ(readAll(target), "");
 }
 
+TEST(SwapFile, WriteWholeAsyncKeepsTheFailuresType) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("note.ink.json");
+  SwapFile::writeWholeAsync(target, "first").waitForFinished();
+  EXPECT_EQ(readAll(target), "first");
+
+  FlakyOps full;
+  full.diskFullAfterHalf = true;
+  QFuture<void> failed = SwapFile::writeWholeAsync(target, "second", full);
+  try {
+    failed.waitForFinished();
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const FileSystemError& e) {
+    EXPECT_EQ(e.code(), ENOSPC);
+    EXPECT_EQ(e.path(), target + ".tmp");
+  } catch (...) {
+    ADD_FAILURE() << "the failure lost its type";
+  }
+  EXPECT_EQ(readAll(target), "first");
+
+  // A folder that cannot be made (a file stands in its place).
+  writeRaw(dir.filePath("plain"), "x");
+  EXPECT_THROW(SwapFile::writeWholeAsync(dir.filePath("plain/sub/x.json"), "y").waitForFinished(), FileSystemError);
+}
+
 TEST(SwapFile, ReplacesAnOldTemporaryFile) {
   QTemporaryDir dir;
   const QString target = dir.filePath("x.json");

@@ -100,21 +100,22 @@ TEST(FadeAfter, StaysWhileNotifiedAndFadesAfterTheLast) {
   test::MotionScope still(true);
   QWidget window;
   auto* pill = new QWidget;
-  auto* fade = new FadeAfter(pill, &window);
+  qint64 now = 0;
+  auto* fade = new FadeAfter(pill, &window, [&] { return now; });
   window.show();
-  QTimer pulse;
-  pulse.setInterval(500);
-  QObject::connect(&pulse, &QTimer::timeout, fade, &FadeAfter::notify);
-  // Scaled down: the hold is 1500 ms; check with the real timer but briefly.
   EXPECT_TRUE(fade->childVisible());
+  now = 700;
   fade->notify();
-  QTest::qWait(700);
-  fade->notify();
-  QTest::qWait(1000);
+  now = 1700;  // 1000 ms after the last notify, 1700 after the first
+  fade->expire();
   EXPECT_TRUE(fade->childVisible());
-  EXPECT_TRUE(test::waitUntil([&] { return !fade->childVisible(); }, 1000));
+  EXPECT_FALSE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+  now = 2200;
+  fade->expire();
+  EXPECT_FALSE(fade->childVisible());
   EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_DOUBLE_EQ(fade->opacityNow(), 0.0);
+  now = 2300;
   fade->notify();
   EXPECT_TRUE(fade->childVisible());
   EXPECT_FALSE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));

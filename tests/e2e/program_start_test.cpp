@@ -5,35 +5,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/e2e/program_helpers.h"
 #include "tests/support/test_support.h"
 
 using namespace plumwick;
 
+using test::programEnv;
+using test::Running;
+
 namespace {
 
 QString program() {
-  return QString(PLUMWICK_BUILD_DIR) + "/plumwick";
+  return test::builtProgram();
 }
 
-QProcessEnvironment programEnv(const QString& home) {
-  auto env = QProcessEnvironment::systemEnvironment();
-  env.insert("PLUMWICK_HOME", home);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("PLUMWICK_AUTOMATION", "1");
-  return env;
-}
-
-struct Running {
-  QProcess process;
-  QByteArray err;
-  bool sawLine(const char* text) const { return err.contains(QByteArray(" ms  ") + text + "\n"); }
-};
-
-void start(Running& r, const QString& home, const QStringList& args = {}) {
-  r.process.setProcessEnvironment(programEnv(home));
-  QObject::connect(&r.process, &QProcess::readyReadStandardError, [&r] { r.err += r.process.readAllStandardError(); });
-  r.process.start(program(), args);
-  ASSERT_TRUE(r.process.waitForStarted(10000));
+void startBuilt(Running& r, const QString& home, const QStringList& args = {}) {
+  ASSERT_TRUE(test::start(r, home, args));
 }
 
 }  // namespace
@@ -41,7 +28,7 @@ void start(Running& r, const QString& home, const QStringList& args = {}) {
 TEST(ProgramStart, DrawsItsFirstFrameAndClosesCleanly) {
   QTemporaryDir home;
   Running r;
-  start(r, home.path(), {"--foo", home.filePath("Sheet.PDF")});
+  startBuilt(r, home.path(), {"--foo", home.filePath("Sheet.PDF")});
   ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("first frame drawn"); }, 30000)) << r.err.constData();
   EXPECT_TRUE(r.sawLine("app started"));
   EXPECT_LT(r.err.indexOf("app started"), r.err.indexOf("first frame drawn"));
@@ -59,7 +46,7 @@ TEST(ProgramStart, StartsOverACorruptStateFile) {
   f.write("{not json");
   f.close();
   Running r;
-  start(r, home.path());
+  startBuilt(r, home.path());
   ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("first frame drawn"); }, 30000)) << r.err.constData();
   r.process.terminate();
   ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 20000));

@@ -1,5 +1,6 @@
 // The LaTeX we write is checked against an outside TeX-math parser (fetched by
-// scripts/fetch_katex.sh); without node or that package the check is skipped.
+// scripts/fetch_katex.sh); without node or that package the check is skipped,
+// except in CI (CI=true), where it fails.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -50,13 +51,22 @@ process.stdin.on('end', () => {
 });
 )js";
 
+// Skipping in CI would hide that the check never ran.
+bool mustRun() {
+  return qEnvironmentVariable("CI") == "true";
+}
+
 }  // namespace
 
 TEST(KatexCheck, WrittenFormulasParseOutside) {
   const QString node = QStandardPaths::findExecutable("node");
-  if (node.isEmpty()) GTEST_SKIP() << "node is not installed; the outside LaTeX check is skipped";
+  if (node.isEmpty()) {
+    if (mustRun()) FAIL() << "node is not installed; scripts/setup.sh installs it";
+    GTEST_SKIP() << "node is not installed; the outside LaTeX check is skipped";
+  }
   const QString dir = katexFolder();
   if (!QFileInfo::exists(dir + "/dist/katex.js") || !QFileInfo::exists(dir + "/dist/contrib/mhchem.js")) {
+    if (mustRun()) FAIL() << "katex is not in " << dir.toStdString() << "; run scripts/fetch_katex.sh";
     GTEST_SKIP() << "katex is not in " << dir.toStdString() << "; run scripts/fetch_katex.sh";
   }
 

@@ -66,7 +66,7 @@ TEST(Forwarding, FirstPdfArgumentNeedsMoreThanFourUnits) {
       {{".PdF", "x.pDf", "y.pdf"}, "x.pDf"},
       {{"file.pdfx", "doc.pd"}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(firstPdfArgument(c.arguments), c.pdf) << c.arguments.join(' ').toStdString();
+  for (const auto& c : cases) EXPECT_EQ(pdfToForward(c.arguments), c.pdf) << c.arguments.join(' ').toStdString();
 }
 
 TEST(Forwarding, SenderMakesRelativePathsAbsolute) {

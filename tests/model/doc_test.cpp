@@ -19,13 +19,19 @@ std::string dump(const Json& j) {
   return jsonBytes(j).toStdString();
 }
 
-// A stand-in for the text layout: every box is 100 × 20 at its corner.
+// A stand-in for the text layout: every box is `size` at its corner.
+struct FixedMeasure : BoxMeasure {
+  QSizeF size{100, 20};
+  mutable int calls = 0;
+  QRectF measure(const TextBox& b) const override {
+    ++calls;
+    return QRectF(b.at(), size);
+  }
+};
+
 class MeasuredBoxes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TextBox::setRectMeasure([](const TextBox& b) { return QRectF(b.at(), QSizeF(100, 20)); });
-  }
-  void TearDown() override { TextBox::setRectMeasure({}); }
+  FixedMeasure boxes;
 };
 
 TEST(Ids, ItemIdsAre32HexDigitsAndPageIds8) {
@@ -176,17 +182,17 @@ TEST(Stroke, WidthsAreReadSafelyWhenFewerThanPoints) {
 }
 
 TEST_F(MeasuredBoxes, BoundsCountPointsBoxesAndPicturesOnly) {
-  EXPECT_EQ(Doc().left(), 0);
-  EXPECT_EQ(Doc().right(), 0);
-  EXPECT_EQ(Doc().bottom(), 0);
+  EXPECT_EQ(Doc().left(boxes), 0);
+  EXPECT_EQ(Doc().right(boxes), 0);
+  EXPECT_EQ(Doc().bottom(boxes), 0);
 
   Stroke s(1);
   s.points = {QPointF(10, 50), QPointF(300, 80)};
   s.widths = {40, 40};  // widths never widen the bounds
   Doc d({s}, {});
-  EXPECT_EQ(d.left(), 0);
-  EXPECT_EQ(d.right(), 300);
-  EXPECT_EQ(d.bottom(), 80);
+  EXPECT_EQ(d.left(boxes), 0);
+  EXPECT_EQ(d.right(boxes), 300);
+  EXPECT_EQ(d.bottom(boxes), 80);
 
   Stroke far(1);
   far.points = {QPointF(-20, 5)};
@@ -195,22 +201,18 @@ TEST_F(MeasuredBoxes, BoundsCountPointsBoxesAndPicturesOnly) {
   const PdfHighlight h(1, 0, 1, {{-900, 0, 2000, 9000}});
   d = Doc({s, far}, {TextBox(QPointF(650, 700), "x", 1.55, 17)}, {h}, {cut},
           {Picture("assets/a.png", {-40, 10, 100, 820})});
-  EXPECT_EQ(d.left(), -40);
-  EXPECT_EQ(d.right(), 750);
-  EXPECT_EQ(d.bottom(), 820);
+  EXPECT_EQ(d.left(boxes), -40);
+  EXPECT_EQ(d.right(boxes), 750);
+  EXPECT_EQ(d.bottom(boxes), 820);
 }
 
 TEST_F(MeasuredBoxes, OutlineIsMeasuredOnceAndSharedByCopies) {
-  int calls = 0;
-  TextBox::setRectMeasure([&](const TextBox& b) {
-    ++calls;
-    return QRectF(b.at(), QSizeF(8, 8));
-  });
+  boxes.size = QSizeF(8, 8);
   const TextBox b(QPointF(1, 2), "", 1.55, 17);
   const TextBox copy = b;
-  EXPECT_EQ(b.rect(), QRectF(1, 2, 8, 8));
-  EXPECT_EQ(copy.rect(), QRectF(1, 2, 8, 8));
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(b.rect(boxes), QRectF(1, 2, 8, 8));
+  EXPECT_EQ(copy.rect(boxes), QRectF(1, 2, 8, 8));
+  EXPECT_EQ(boxes.calls, 1);
 }
 
 TEST(Doc, WithAndPlusShareOrCopyButNeverChangeTheReceiver) {

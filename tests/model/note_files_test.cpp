@@ -30,32 +30,36 @@ class NoteFilesTest : public ::testing::Test {
 };
 
 TEST_F(NoteFilesTest, BindsTheEntrysFiles) {
-  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  const NoteFiles f(folder(), flowPage("ab12cd34"), true);
   EXPECT_EQ(f.inkFile(), file("pages/ab12cd34.ink.json"));
   EXPECT_EQ(f.textFile(), file("pages/ab12cd34.md"));
   EXPECT_EQ(f.marker(), "<!-- ink: ab12cd34.ink.json -->");
 
   PageEntry pdf = PageEntry::pdf("source/a.pdf", 0);
-  const NoteFiles p(folder(), pdf);
+  const NoteFiles p(folder(), pdf, true);
   EXPECT_FALSE(p.textFile());
   EXPECT_TRUE(p.wide());
+  // A flow page is wide only with the "sheet" flag; a PDF page always.
+  EXPECT_TRUE(f.wide());
+  EXPECT_FALSE(NoteFiles(folder(), flowPage("ab12cd34"), false).wide());
+  EXPECT_TRUE(NoteFiles(folder(), pdf, false).wide());
 
   PageEntry noInk = flowPage("x");
   noInk.ink.reset();
-  EXPECT_THROW(NoteFiles(folder(), noInk), NoteFormatError);
+  EXPECT_THROW(NoteFiles(folder(), noInk, true), NoteFormatError);
   PageEntry escaping = flowPage("x");
   escaping.ink = "../x.ink.json";
-  EXPECT_THROW(NoteFiles(folder(), escaping), NoteFormatError);
+  EXPECT_THROW(NoteFiles(folder(), escaping, true), NoteFormatError);
 }
 
 TEST_F(NoteFilesTest, MissingFilesAreAnEmptyPageAndText) {
-  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  const NoteFiles f(folder(), flowPage("ab12cd34"), true);
   EXPECT_TRUE(test::await(f.load()).isEmpty());
   EXPECT_EQ(test::await(f.loadText()), "");
 }
 
 TEST_F(NoteFilesTest, FirstSaveWritesTheInkFileAndAMarkerOnlyTextFile) {
-  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  const NoteFiles f(folder(), flowPage("ab12cd34"), true);
   test::await(f.save(Doc()));
   EXPECT_EQ(test::readFile(file("pages/ab12cd34.ink.json")), R"({"v":1,"strokes":[],"texts":[]})");
   EXPECT_EQ(test::readFile(file("pages/ab12cd34.md")), "<!-- ink: ab12cd34.ink.json -->\n");
@@ -67,7 +71,7 @@ TEST_F(NoteFilesTest, FirstSaveWritesTheInkFileAndAMarkerOnlyTextFile) {
 }
 
 TEST_F(NoteFilesTest, SnapshotRoundTripsThroughTheInkFile) {
-  const NoteFiles f(folder(), flowPage("p"));
+  const NoteFiles f(folder(), flowPage("p"), true);
   Stroke s(0xFF171A1F);
   s.points = {QPointF(1.25, 2), QPointF(3, 4)};
   s.widths = {2.2};
@@ -82,7 +86,7 @@ TEST_F(NoteFilesTest, SnapshotRoundTripsThroughTheInkFile) {
 }
 
 TEST_F(NoteFilesTest, TextFileFormAndMarker) {
-  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  const NoteFiles f(folder(), flowPage("ab12cd34"), true);
   struct Case {
     QString text;
     QByteArray stored;
@@ -117,7 +121,7 @@ TEST_F(NoteFilesTest, TextRoundTripsExactlyWithALeadingByteOrderMark) {
 }
 
 TEST_F(NoteFilesTest, ReadingTextEndings) {
-  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  const NoteFiles f(folder(), flowPage("ab12cd34"), true);
   struct Case {
     QByteArray stored;
     QString text;
@@ -137,21 +141,21 @@ TEST_F(NoteFilesTest, ReadingTextEndings) {
 }
 
 TEST_F(NoteFilesTest, TextThatIsNotUtf8FailsRatherThanLosingBytes) {
-  const NoteFiles f(folder(), flowPage("a"));
+  const NoteFiles f(folder(), flowPage("a"), true);
   test::writeFile(*f.textFile(), "caf\xE9");
   EXPECT_THROW(test::await(f.loadText()), NoteFormatError);
   EXPECT_EQ(test::readFile(*f.textFile()), "caf\xE9");
 }
 
 TEST_F(NoteFilesTest, PageWithoutTextFileWritesNoText) {
-  const NoteFiles f(folder(), PageEntry::canvas());
+  const NoteFiles f(folder(), PageEntry::canvas(), true);
   test::await(f.saveText("ignored"));
   test::await(f.save(Doc()));
   EXPECT_EQ(QDir(file("pages")).entryList(QDir::Files), QStringList{QFileInfo(f.inkFile()).fileName()});
 }
 
 TEST_F(NoteFilesTest, DamagedInkFileFailsAndIsNotRewritten) {
-  const NoteFiles f(folder(), flowPage("a"));
+  const NoteFiles f(folder(), flowPage("a"), true);
   const QByteArray damaged[] = {
       "{\"v\":1,\"strokes\":[{\"c\":1,\"p\":[1,2,3],\"w\":[]}]}",
       "{\"v\":1,\"strokes\":[",
@@ -179,14 +183,14 @@ TEST_F(NoteFilesTest, LinkedFolderInsideTheNoteIsRefused) {
 }
 
 TEST_F(NoteFilesTest, PictureOutsideTheNoteFailsTheLoad) {
-  const NoteFiles f(folder(), flowPage("a"));
+  const NoteFiles f(folder(), flowPage("a"), true);
   ASSERT_TRUE(QDir().mkpath(file("pages")));
   ASSERT_TRUE(QFile::copy(test::fixture("model/escaping-picture.ink.json"), f.inkFile()));
   EXPECT_THROW(f.loadNow(), NoteFormatError);
 }
 
 TEST_F(NoteFilesTest, NonFiniteNumberFailsTheSaveAndKeepsTheOldFile) {
-  const NoteFiles f(folder(), flowPage("a"));
+  const NoteFiles f(folder(), flowPage("a"), true);
   test::await(f.save(Doc()));
   const QByteArray before = test::readFile(f.inkFile());
   Stroke s(1);
@@ -195,7 +199,7 @@ TEST_F(NoteFilesTest, NonFiniteNumberFailsTheSaveAndKeepsTheOldFile) {
   EXPECT_THROW(test::await(f.save(Doc({s}, {}))), JsonError);
   EXPECT_EQ(test::readFile(f.inkFile()), before);
   // Nothing half-done either: no text file for a fresh page whose save was refused.
-  const NoteFiles fresh(folder(), flowPage("b"));
+  const NoteFiles fresh(folder(), flowPage("b"), true);
   EXPECT_THROW(fresh.saveNow(Doc({s}, {})), JsonError);
   EXPECT_FALSE(QFile::exists(*fresh.textFile()));
 }

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/design/ds.h"
 #include "app/model/markdown.h"
 #include "tests/model/styled_printing.h"
 
@@ -45,11 +44,12 @@ QList<Span> spansOf(const QString& markdown, double blockAir = 0, double size = 
   return markdownSpans(markdown, base(size), theme, blockAir);
 }
 
-TEST(StyledDisplay, MdUsesThePrimaryColour) {
-  EXPECT_EQ(md().accent, colorArgb(Ds::theme().primary));
-  EXPECT_EQ(md().muted, 0xFF9AA3AEu);
-  EXPECT_EQ(md().quoteText, 0xFF6B7280u);
-  EXPECT_EQ(md().codeBackground, 0xFFF3F5F7u);
+TEST(StyledDisplay, OnlyTheAccentOfTheThemeVaries) {
+  const MdTheme other(0xFF00AA00);
+  EXPECT_EQ(other.accent, 0xFF00AA00u);
+  EXPECT_EQ(other.muted, 0xFF9AA3AEu);
+  EXPECT_EQ(other.quoteText, 0xFF6B7280u);
+  EXPECT_EQ(other.codeBackground, 0xFFF3F5F7u);
 }
 
 TEST(StyledDisplay, LookOfMarksAndLines) {
@@ -227,36 +227,40 @@ TEST(StyledDisplay, Formulas) {
   const ParagraphSpec paraSpec = paragraphSpec(spans, base());
   ASSERT_EQ(paraSpec.placeholders.size(), 1);
   EXPECT_EQ(paraSpec.placeholders[0].offset, 2);
-  EXPECT_EQ(paraSpec.placeholders[0].box, formulaDimensions("x^2", 17 * 1.12));
+  EXPECT_EQ(paraSpec.placeholders[0].box, FormulaLook().box("x^2", 17 * 1.12));
   EXPECT_EQ(placeholdersOf(spans), QList<InlineBox>{paraSpec.placeholders[0].box});
   EXPECT_EQ(paraSpec.text, text);
 }
 
-TEST(StyledDisplay, FormulaDimensionsHookIsReplaceable) {
-  const InlineBox code = formulaDimensions("x^2", 19.04);
-  EXPECT_GT(code.width, 10);
-  EXPECT_GT(code.baseline, 0);
-  EXPECT_GT(code.height, code.baseline);
-  setFormulaDimensions([](const QString&, double size) { return InlineBox{size, 2 * size, size}; });
-  EXPECT_EQ(formulaDimensions("x", 10), (InlineBox{10, 20, 10}));
-  const QList<Span> spans =
-      styledSpans(Styled(QString(QChar(0xFFFC)), {Mark(Kind::formula, 0, 1, QString("x"))}), base(), theme);
-  const auto p = Paragraph::layout(paragraphSpec(spans, base()), 600);
-  EXPECT_NEAR(p->height(), 2 * 17 * 1.12, 1e-9);
+TEST(StyledDisplay, FormulaLookIsTheCallers) {
+  const FormulaLook code;
+  const InlineBox stand = code.box("x^2", 19.04);
+  EXPECT_GT(stand.width, 10);
+  EXPECT_GT(stand.baseline, 0);
+  EXPECT_GT(stand.height, stand.baseline);
+
   int painted = 0;
-  setFormulaPainter([&](QPainter&, const QRectF& r, const FormulaSpan& f) {
+  FormulaLook look;
+  look.dimensions = [](const QString&, double size) { return InlineBox{size, 2 * size, size}; };
+  look.painter = [&](QPainter&, const QRectF& r, const FormulaSpan& f) {
     EXPECT_EQ(f.latex, "x");
     EXPECT_NEAR(r.width(), 17 * 1.12, 1e-9);
     ++painted;
-  });
+  };
+  EXPECT_EQ(look.box("x", 10), (InlineBox{10, 20, 10}));
+  const QList<Span> spans =
+      styledSpans(Styled(QString(QChar(0xFFFC)), {Mark(Kind::formula, 0, 1, QString("x"))}), base(), theme);
+  const auto p = Paragraph::layout(paragraphSpec(spans, base(), look), 600);
+  EXPECT_NEAR(p->height(), 2 * 17 * 1.12, 1e-9);
   QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
+  p->paint(painter, {0, 0}, {}, formulaPainter(spans, look));
+  EXPECT_EQ(painted, 1);
+  // Without a look of its own a caller gets the stand-in, whatever others use.
   p->paint(painter, {0, 0}, {}, formulaPainter(spans));
   painter.end();
   EXPECT_EQ(painted, 1);
-  setFormulaDimensions({});
-  setFormulaPainter({});
-  EXPECT_EQ(formulaDimensions("x^2", 19.04), code);
+  EXPECT_EQ(placeholdersOf(spans), QList<InlineBox>{code.box("x", 17 * 1.12)});
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 namespace plumwick {
 namespace {
 
+// The program's look: the kit's primary colour as accent, the "sheet" flag on.
 class TextBoxGeometry : public ::testing::Test {
  protected:
-  void SetUp() override { textBox::installMeasure(); }
-  void TearDown() override { TextBox::setRectMeasure({}); }
+  const textBox::Look look{MdTheme(0xFF4F7CF7), true};
 };
 
 TextBox box(QString text = "", double x = 100, double size = 17, double lineHeight = 1.55,
@@ -43,39 +43,42 @@ TEST_F(TextBoxGeometry, StyleIsNunitoAtTheBoxLook) {
 }
 
 TEST_F(TextBoxGeometry, Rect) {
-  const QRectF empty = box().rect();
+  const QRectF empty = box().rect(look);
   EXPECT_EQ(empty.topLeft(), QPointF(100, 50));
   EXPECT_DOUBLE_EQ(empty.width(), 8);
   EXPECT_NEAR(empty.height(), 26.35 + 8, 1e-9);
 
-  EXPECT_DOUBLE_EQ(box("short", 100, 17, 1.55, 250).rect().width(), 258);
-  EXPECT_DOUBLE_EQ(box(QString(400, 'w'), 100, 17, 1.55, 250).rect().width(), 258);
+  EXPECT_DOUBLE_EQ(box("short", 100, 17, 1.55, 250).rect(look).width(), 258);
+  EXPECT_DOUBLE_EQ(box(QString(400, 'w'), 100, 17, 1.55, 250).rect(look).width(), 258);
 
   // Automatic width: the widest line, at most the layout width.
-  const QRectF one = box("Hello").rect();
+  const QRectF one = box("Hello").rect(look);
   EXPECT_GT(one.width(), 8 + 20);
   EXPECT_LT(one.width(), 8 + 80);
   const QString many = QString("many words ").repeated(80);
   const TextBox wide = box(many, 300);
-  ASSERT_DOUBLE_EQ(textBox::autoWidth(wide), 600);  // the "sheet" flag is on
-  const QRectF wrapped = wide.rect();
+  ASSERT_DOUBLE_EQ(textBox::autoWidth(wide, look), 600);  // the "sheet" flag is on
+  const QRectF wrapped = wide.rect(look);
   EXPECT_LE(wrapped.width(), 600 + 8);
   EXPECT_GT(wrapped.width(), 500);
   EXPECT_GT(wrapped.height(), 26.35 * 4);
   // Two lines of Markdown, one a heading.
-  EXPECT_NEAR(box("a\n# b").rect().height(), 26.35 + 17 * 1.7 * 1.55 + 8, 1e-9);
+  // Without the flag the box is as wide as the room to the page's right edge.
+  EXPECT_DOUBLE_EQ(textBox::autoWidth(wide, textBox::Look(look.theme, false)), 412);
+  EXPECT_LE(textBox::measureRect(wide, textBox::Look(look.theme, false)).width(), 412 + 8);
+  EXPECT_NEAR(box("a\n# b").rect(look).height(), 26.35 + 17 * 1.7 * 1.55 + 8, 1e-9);
   // Measuring with no width uses 600.
-  const double w =
-      textBox::measure(many, textBox::style(box()), std::nullopt, [](const Paragraph& p) { return p.maxWidth(); });
+  const double w = textBox::measure(many, textBox::style(box()), std::nullopt, look,
+                                    [](const Paragraph& p) { return p.maxWidth(); });
   EXPECT_DOUBLE_EQ(w, 600);
 }
 
 TEST_F(TextBoxGeometry, IndexAt) {
   const TextBox b = box("Hello world\nsecond line");
-  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(4, 4)), 0);
-  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(1000, 10)), 11);
-  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(1000, 40)), 23);
-  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(-20, 40)), 12);
+  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(4, 4), look), 0);
+  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(1000, 10), look), 11);
+  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(1000, 40), look), 23);
+  EXPECT_EQ(textBox::indexAt(b, b.at() + QPointF(-20, 40), look), 12);
 }
 
 TEST_F(TextBoxGeometry, Edited) {
@@ -88,7 +91,7 @@ TEST_F(TextBoxGeometry, Edited) {
   EXPECT_EQ(e.size(), 22);
   EXPECT_EQ(e.lineHeight(), 1.3);
   EXPECT_TRUE(e.wide());
-  EXPECT_DOUBLE_EQ(e.rect().width(), 128);
+  EXPECT_DOUBLE_EQ(e.rect(look).width(), 128);
 }
 
 TEST_F(TextBoxGeometry, StepSize) {
@@ -109,8 +112,8 @@ TEST_F(TextBoxGeometry, StepSize) {
   }
   // A bigger size measures anew.
   const TextBox b = box("Hello");
-  const double before = b.rect().height();
-  EXPECT_NEAR(textBox::stepSize(b, 1).rect().height(), 22 * 1.55 + 8, 1e-9);
+  const double before = b.rect(look).height();
+  EXPECT_NEAR(textBox::stepSize(b, 1).rect(look).height(), 22 * 1.55 + 8, 1e-9);
   EXPECT_NEAR(before, 26.35 + 8, 1e-9);
 }
 

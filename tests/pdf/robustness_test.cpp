@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -14,12 +15,13 @@ namespace plumwick {
 namespace {
 
 // Everything a reader of an outside PDF does with it; engine errors are fine.
-void readEverything(const QByteArray& bytes) {
+// Whether the file opened.
+bool readEverything(const QByteArray& bytes) {
   PdfHandle h = 0;
   try {
     h = pdfwork::openMemory(bytes);
   } catch (const PdfError&) {
-    return;
+    return false;
   }
   auto tolerate = [](auto&& step) {
     try {
@@ -40,6 +42,7 @@ void readEverything(const QByteArray& bytes) {
   tolerate([&] { deleteAttachments(h, {"a.txt"}); });
   tolerate([&] { pdfwork::saveToBytes(h); });
   pdfwork::close(h);
+  return true;
 }
 
 }  // namespace
@@ -72,10 +75,16 @@ TEST(PdfRobustness, MutatedFilesNeverBreakTheEngine) {
     }
     mutants.push_back(b);
   }
-  test::await(PdfEngine::shared().compute<int>([mutants] {
-    for (const QByteArray& b : mutants) readEverything(b);
-    return 0;
+  // How many mutants of each seed still open: a seed whose mutants all fail
+  // to open would test nothing past the parser.
+  const auto opened = test::await(PdfEngine::shared().compute<std::array<int, 2>>([mutants] {
+    std::array<int, 2> n{0, 0};
+    for (size_t i = 0; i < mutants.size(); ++i) n[i % 2] += readEverything(mutants[i]) ? 1 : 0;
+    return n;
   }));
+  // Over 550 of each 600 open today; half is the floor.
+  EXPECT_GE(opened[0], 300) << "mutants of the text PDF that open";
+  EXPECT_GE(opened[1], 300) << "mutants of the attachments PDF that open";
 }
 
 namespace {
@@ -176,7 +185,9 @@ TEST(PdfEngineShutdown, QueuedAndLaterJobsEndCancelled) {
   auto queued = engine.compute<int>([] { return 2; });
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::thread stopper([&] { engine.shutdown(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Once shutdown has taken the queue, a new job is refused at once; only
+  // then may the running job end, or the worker could start the queued one.
+  while (!engine.compute<int>([] { return 0; }).isCanceled()) std::this_thread::yield();
   release = true;
   stopper.join();
   EXPECT_EQ(blocker.result(), 1);

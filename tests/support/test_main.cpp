@@ -1,14 +1,20 @@
-// Test programs run with a QApplication on the offscreen platform and the
-// program's own fonts, as the real program has them.
+// Test programs run on the offscreen platform with the program's own fonts,
+// as the real program has them; those of widget code with a QApplication.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
+#ifdef PLUMWICK_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 #include "app/base/app_module.h"
-#include "app/design/fonts.h"
+#include "app/base/fonts.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,7 +25,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", dir);
   }
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  TestApplication app(argc, argv);
   plumwick::setModuleDataDir(PLUMWICK_DATA_DIR);
   plumwick::registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
   return RUN_ALL_TESTS();

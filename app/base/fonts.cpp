@@ -1,4 +1,4 @@
-#include "app/design/fonts.h"
+#include "app/base/fonts.h"
 
 #include <QDir>
 #include <QFontDatabase>
