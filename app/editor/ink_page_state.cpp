@@ -24,6 +24,8 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       clock(c),
       pdf(engine),
       lab(flags),
+      plainLook(MdTheme(colorArgb(Ds::theme().primary)), false),
+      sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true),
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
       revealed(revealAtOnce()) {}
@@ -32,6 +34,10 @@ InkPageState::InkPageState(InkPage p, Hooks h)
     : InkPageState(std::move(p), FrameClock::instance(), PdfEngine::shared(), plumwick::lab(), std::move(h)) {}
 
 InkPageState::~InkPageState() = default;
+
+const textBox::Look& InkPageState::boxLook() const {
+  return sheet() ? sheetLook : plainLook;
+}
 
 void InkPageState::log(const QString& name) {
   if (hooks.step) hooks.step(name);

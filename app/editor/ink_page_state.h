@@ -26,6 +26,7 @@
 #include "app/model/doc.h"
 #include "app/model/ink_model.h"
 #include "app/model/pen_style.h"
+#include "app/model/text_box_geometry.h"
 
 namespace plumwick {
 
@@ -124,6 +125,8 @@ class InkPageState : public QObject {
   void reportView();
   void reveal();
   bool sheet() const;
+  // How text boxes lay out here: the kit's accent, the current "sheet" flag.
+  const textBox::Look& boxLook() const;
   std::uint32_t accent() const { return page.accent; }
 
   // -- Layout and zoom limits --
@@ -153,6 +156,8 @@ class InkPageState : public QObject {
   FrameClock& clock;
   PdfProvider& pdf;
   Lab& lab;
+  textBox::Look plainLook;
+  textBox::Look sheetLook;
   Hooks hooks;
 
   // -- Pages and note --

@@ -108,9 +108,12 @@ bool InkPageState::layoutPages() {
   const bool still = animationsOff();
   const bool anySide = contentWidth() == sideColumn;
   const Pg* currentMain = pages.isEmpty() ? nullptr : pages[std::clamp<qsizetype>(index, 0, n - 1)].get();
+  const BoxMeasure& boxes = boxLook();
 
   for (qsizetype i = 0; i < n; ++i) {
     Pg& p = *pages[i];
+    p.boxes = &boxes;
+    if (p.side) p.side->boxes = &boxes;
     const bool sp = p.inSheet(sh);
     const bool last = i == n - 1;
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/model/text_box_geometry.h"
+
 namespace plumwick {
 
 namespace {
@@ -27,11 +29,17 @@ bool Pg::marginOpen(bool sheetFlag) {
   return marginW > 0 || inkRight > width;
 }
 
+const BoxMeasure& Pg::boxMeasure() const {
+  static const textBox::Look plain{MdTheme(0xFF000000)};  // a constant: box sizes do not depend on colour
+  return boxes ? *boxes : plain;
+}
+
 void Pg::measure() {
-  if (measured == doc()) return;
+  if (measured == doc() && measuredWith == &boxMeasure()) return;
   measured = doc();
-  inkRight = measured->right();
-  inkLeft = measured->left();
+  measuredWith = &boxMeasure();
+  inkRight = measured->right(boxMeasure());
+  inkLeft = measured->left(boxMeasure());
   inkRoom = inkRight <= width ? 0 : std::min(std::ceil((inkRight - width + inkPad) / inkStep) * inkStep, maxRoom);
 }
 
@@ -57,7 +65,7 @@ double Pg::usedRight() {
 double Pg::bottomOfContent() {
   if (measuredDoc != doc()) {
     measuredDoc = doc();
-    contentBottom = measuredDoc->bottom();
+    contentBottom = measuredDoc->bottom(boxMeasure());
   }
   return contentBottom;
 }

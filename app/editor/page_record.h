@@ -84,6 +84,10 @@ class Pg {
   double room = 0;
   double shownExtra = 0;
   DocRef measured;
+  const BoxMeasure* measuredWith = nullptr;
+  // How text boxes are measured for the page's bounds; the editor state sets
+  // its own before each layout (a plain look stands in until then).
+  const BoxMeasure* boxes = nullptr;
   double inkRoom = 0;
   double inkRight = 0;
   double inkLeft = 0;
@@ -135,6 +139,7 @@ class Pg {
   double extra(bool sheetFlag);
   // Refreshes the ink extents when the shown snapshot changed.
   void measure();
+  const BoxMeasure& boxMeasure() const;
   double usedLeft();
   double usedRight();
   // The part of the page that is on the paper: a side page shows its frame.

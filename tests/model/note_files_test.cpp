@@ -112,7 +112,7 @@ TEST_F(NoteFilesTest, TextFileFormAndMarker) {
 }
 
 TEST_F(NoteFilesTest, TextRoundTripsExactlyWithALeadingByteOrderMark) {
-  const NoteFiles f(folder(), flowPage("ab12cd34"));
+  const NoteFiles f(folder(), flowPage("ab12cd34"), true);
   for (const QString& text : {QString(QChar(0xFEFF)) + "abc", QString(QChar(0xFEFF)),
                               QChar(0xFEFF) + QString::fromUtf8("```\n\u2022 x\n```")}) {
     test::await(f.saveText(text));
@@ -171,13 +171,13 @@ TEST_F(NoteFilesTest, DamagedInkFileFailsAndIsNotRewritten) {
 TEST_F(NoteFilesTest, LinkedFolderInsideTheNoteIsRefused) {
   QTemporaryDir outside;
   ASSERT_TRUE(QFile::link(outside.path(), file("pages")));
-  EXPECT_THROW(NoteFiles(folder(), flowPage("a")), NoteFormatError);
+  EXPECT_THROW(NoteFiles(folder(), flowPage("a"), true), NoteFormatError);
   EXPECT_TRUE(QDir(outside.path()).isEmpty());
   // The note folder's own ancestors may be links.
   QTemporaryDir real;
   const QString linked = dir.filePath("linked-documents");
   ASSERT_TRUE(QFile::link(real.path(), linked));
-  const NoteFiles f(linked, flowPage("b"));
+  const NoteFiles f(linked, flowPage("b"), true);
   test::await(f.saveText("hello"));
   EXPECT_TRUE(QFileInfo::exists(real.filePath("pages/b.md")));
 }
