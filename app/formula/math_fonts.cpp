@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <cmath>
 
 #include "app/base/app_module.h"
@@ -56,6 +58,28 @@ std::unique_ptr<OtFont> OtFont::fromFile(const QString& path) {
   return fromBytes(readAll(path));
 }
 
+std::unique_ptr<OtFont> OtFont::fromRawFont(const QRawFont& raw) {
+  if (!raw.isValid()) return nullptr;
+  std::unique_ptr<OtFont> f(new OtFont);
+  f->base_ = raw;
+  f->upem_ = int(std::lround(raw.unitsPerEm()));
+  if (f->upem_ <= 0) return nullptr;
+  f->base_.setPixelSize(f->upem_);
+  // HarfBuzz asks for tables one at a time; each blob owns its copy.
+  auto table = [](hb_face_t*, hb_tag_t tag, void* data) -> hb_blob_t* {
+    const auto* font = static_cast<const QRawFont*>(data);
+    const char name[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+    auto* bytes = new QByteArray(font->fontTable(name));
+    return hb_blob_create(bytes->constData(), unsigned(bytes->size()), HB_MEMORY_MODE_READONLY, bytes,
+                          [](void* b) { delete static_cast<QByteArray*>(b); });
+  };
+  f->face_ = hb_face_create_for_tables(table, &f->base_, nullptr);
+  hb_face_set_upem(f->face_, unsigned(f->upem_));
+  f->font_ = hb_font_create(f->face_);
+  hb_font_set_scale(f->font_, f->upem_, f->upem_);
+  return f;
+}
+
 OtFont::~OtFont() {
   hb_font_destroy(font_);
   hb_face_destroy(face_);
@@ -97,11 +121,16 @@ double OtFont::advance(quint32 gid) const {
 }
 
 QRectF OtFont::ink(quint32 gid) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = inks_.find(gid); it != inks_.end()) return it->second;
   hb_glyph_extents_t e{};
-  if (!hb_font_get_glyph_extents(font_, gid, &e)) return {};
+  QRectF r;
   // HarfBuzz is y up with a negative height; flip here, once.
-  return QRectF(double(e.x_bearing) / upem_, -double(e.y_bearing) / upem_, double(e.width) / upem_,
-                -double(e.height) / upem_);
+  if (hb_font_get_glyph_extents(font_, gid, &e))
+    r = QRectF(double(e.x_bearing) / upem_, -double(e.y_bearing) / upem_, double(e.width) / upem_,
+               -double(e.height) / upem_);
+  inks_.emplace(gid, r);
+  return r;
 }
 
 double OtFont::italic(quint32 gid) const {
@@ -229,11 +258,29 @@ QString MathFonts::textFontFile() {
 const OtFont* MathFonts::fontFor(char32_t cp) const {
   if (math_ && math_->glyph(cp)) return math_.get();
   if (text_ && text_->glyph(cp)) return text_.get();
-  return nullptr;
+  return fallbackFor(cp);
 }
 
-QFuture<void> MathFonts::load() const {
-  return QtFuture::makeReadyFuture();
+const OtFont* MathFonts::fallbackFor(char32_t cp) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = fallbackOf_.find(cp); it != fallbackOf_.end()) return it->second;
+  // Qt's own font matching finds the system font that draws the character.
+  const QString text = QString::fromUcs4(&cp, 1);
+  QTextLayout layout(text, QFont());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const OtFont* found = nullptr;
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (!runs.isEmpty() && runs.front().rawFont().isValid()) {
+    const QRawFont raw = runs.front().rawFont();
+    const QString key = raw.familyName() + QChar(0) + raw.styleName();
+    auto it = fallbacks_.find(key);
+    if (it == fallbacks_.end()) it = fallbacks_.emplace(key, OtFont::fromRawFont(raw)).first;
+    if (it->second && it->second->glyph(cp)) found = it->second.get();
+  }
+  fallbackOf_.emplace(cp, found);
+  return found;
 }
 
 }  // namespace plumwick

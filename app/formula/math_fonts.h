@@ -51,6 +51,8 @@ class OtFont {
   // A font over the given bytes, or null when they hold no usable font.
   static std::unique_ptr<OtFont> fromBytes(const QByteArray& bytes);
   static std::unique_ptr<OtFont> fromFile(const QString& path);
+  // A font over the tables of a font Qt found (for characters our fonts lack).
+  static std::unique_ptr<OtFont> fromRawFont(const QRawFont& raw);
   ~OtFont();
   OtFont(const OtFont&) = delete;
   OtFont& operator=(const OtFont&) = delete;
@@ -94,6 +96,7 @@ class OtFont {
   std::vector<double> constants_;
   mutable std::mutex mutex_;
   mutable std::unordered_map<quint64, quint32> mathGlyphs_;
+  mutable std::unordered_map<quint32, QRectF> inks_;  // CFF extents cost a charstring run each
   mutable std::unordered_map<QString, std::vector<ShapedGlyph>> runs_;
   mutable QRawFont base_;
   mutable std::list<std::pair<int, QRawFont>> sized_;  // most recent first
@@ -115,12 +118,20 @@ class MathFonts : public QObject {
   const OtFont& math() const { return *math_; }
   // The roman text font, or null when it is missing.
   const OtFont* text() const { return text_.get(); }
-  // The font that draws a code point: maths, then roman, else null.
+  // The font that draws a code point: maths, then roman, then a font of the
+  // system that has it; null when none has.
   const OtFont* fontFor(char32_t cp) const;
+  // A system font for a code point neither of ours has, or null.
+  const OtFont* fallbackFor(char32_t cp) const;
 
-  // The bundled fonts load synchronously on first use, so the preload is
-  // already complete; fontsLoaded is for fonts that arrive later.
-  QFuture<void> load() const;
+  // Loads the fonts that laid-out items need. The bundled fonts load
+  // synchronously on first use and system fonts when a layout asks for them,
+  // so the preload is already complete; fontsLoaded is for fonts that would
+  // arrive later.
+  template <class Items>
+  QFuture<void> load(const Items&) const {
+    return QtFuture::makeReadyFuture();
+  }
 
   // The files the shared fonts are read from.
   static QString mathFontFile();
@@ -132,6 +143,9 @@ class MathFonts : public QObject {
  private:
   std::unique_ptr<OtFont> math_;
   std::unique_ptr<OtFont> text_;
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<QString, std::unique_ptr<OtFont>> fallbacks_;  // by family and style
+  mutable std::unordered_map<char32_t, const OtFont*> fallbackOf_;
 };
 
 }  // namespace plumwick

@@ -133,7 +133,7 @@ Box Layouter::glyphBox(const OtFont& font, quint32 gid, double size, DisplayItem
 Box Layouter::symbol(char32_t cp, MathStyle st, const MathNode& n) const {
   const double size = scale(st);
   if (const quint32 g = m_.mathGlyph(cp, scriptLevel(st))) return glyphBox(m_, g, size, DisplayItem::Kind::Glyph, n);
-  if (const OtFont* t = fonts_.text(); t && t->glyph(cp))
+  if (const OtFont* t = fonts_.fontFor(cp); t && t != &m_)
     return glyphBox(*t, t->glyph(cp), size, DisplayItem::Kind::TextGlyph, n);
   return glyphBox(m_, 0, size, DisplayItem::Kind::Glyph, n);
 }
@@ -187,11 +187,13 @@ Box Layouter::text(const MathNode& n, MathStyle st) const {
   const double size = scale(st);
   Box out;
   const std::vector<ShapedGlyph> glyphs = font->shape(n.text, 0, int(n.text.size()));
+  // Left to right, so a cluster ends where the next larger one starts.
+  std::vector<int> ends(glyphs.size(), int(n.text.size()));
+  for (size_t i = glyphs.size(); i-- > 1;)
+    ends[i - 1] = glyphs[i].cluster > glyphs[i - 1].cluster ? glyphs[i].cluster : ends[i];
   for (size_t i = 0; i < glyphs.size(); ++i) {
     const ShapedGlyph& sg = glyphs[i];
-    int clusterEnd = int(n.text.size());
-    for (const ShapedGlyph& other : glyphs)
-      if (other.cluster > sg.cluster) clusterEnd = std::min(clusterEnd, other.cluster);
+    const int clusterEnd = ends[i];
     MathNode part;
     const auto& tr = n.textRanges;
     if (sg.cluster < int(tr.size()))
@@ -384,14 +386,12 @@ Box Layouter::accent(const MathNode& n, MathStyle st) {
     out.place(std::move(body), 0, 0);
     return out;
   }
-  quint32 g = m_.mathGlyph(n.cp, scriptLevel(st));
-  // Wide bodies take a wider size of the stretchable accents.
+  // The widest size of the accent that still fits over its body.
   const double bodyInk = body.w - body.italic;
-  if (n.cp == 0x20D7 || n.cp == 0x0302 || n.cp == 0x0303 || n.cp == 0x030C) {
-    for (const GlyphVariant& v : m_.variants(g, false)) {
-      if (m_.ink(g).width() * size >= bodyInk * 0.9) break;
-      g = v.gid;
-    }
+  quint32 g = m_.mathGlyph(n.cp, scriptLevel(st));
+  for (const GlyphVariant& v : m_.variants(g, false)) {
+    if (v.advance * size > bodyInk) break;
+    g = v.gid;
   }
   MathNode mark;
   mark.range = n.range;

@@ -23,7 +23,7 @@ TEST(MathFonts, LoadOnceFromTheirFiles) {
   EXPECT_NE(QFileInfo(MathFonts::textFontFile()).absolutePath(), registered);
   EXPECT_TRUE(QFileInfo::exists(MathFonts::textFontFile()));
   // The preload is complete at once.
-  EXPECT_TRUE(fonts.load().isFinished());
+  EXPECT_TRUE(fonts.load(layoutMath(u"x^{2}", {}, fonts).items).isFinished());
 }
 
 TEST(MathFonts, GlyphIdsAgreeBetweenHarfBuzzAndQt) {
@@ -73,4 +73,20 @@ TEST(MathFonts, ConstantsAreInEmAndPercentsAsTheyStand) {
   EXPECT_NEAR(m.constant(HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN), 70, 1e-9);
   EXPECT_NEAR(m.constant(HB_OT_MATH_CONSTANT_SCRIPT_SCRIPT_PERCENT_SCALE_DOWN), 50, 1e-9);
   EXPECT_NEAR(m.constant(HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT), 60, 1e-9);
+}
+
+TEST(MathFonts, CharactersOurFontsLackComeFromASystemFont) {
+  const MathFonts& fonts = MathFonts::shared();
+  const char32_t zhe = 0x0416;  // Cyrillic: in neither Latin Modern font
+  ASSERT_EQ(fonts.math().glyph(zhe), 0u);
+  ASSERT_EQ(fonts.text()->glyph(zhe), 0u);
+  const OtFont* fallback = fonts.fontFor(zhe);
+  ASSERT_NE(fallback, nullptr) << "no system font draws U+0416";
+  EXPECT_EQ(fonts.fallbackFor(zhe), fallback);  // looked up once
+  const MathLayout l = layoutMath(u"\\text{a\u0416}", {}, fonts);
+  ASSERT_EQ(l.items.size(), 2u);
+  EXPECT_EQ(l.items[1].font, fallback);
+  EXPECT_NE(l.items[1].gid, 0u);
+  EXPECT_GT(l.items[1].bounds.width(), 0.3);
+  EXPECT_GT(l.items[1].origin.x(), l.items[0].origin.x());
 }
