@@ -371,7 +371,17 @@ Box Layouter::fraction(const MathNode& n, MathStyle st) {
 
 Box Layouter::accent(const MathNode& n, MathStyle st) {
   AtomClass ignored = A::Ord;
-  Box body = node(n.kids[0], cramp(st), ignored);
+  // An accent replaces the dot of i and j.
+  const MathNode* letter = &n.kids[0];
+  if (letter->kind == K::Group && letter->kids.size() == 1) letter = &letter->kids[0];
+  Box body;
+  if (letter->kind == K::Symbol && (letter->cp == 0x1D456 || letter->cp == 0x1D457)) {
+    MathNode dotless = *letter;
+    dotless.cp = letter->cp == 0x1D456 ? 0x1D6A4 : 0x1D6A5;
+    body = node(dotless, cramp(st), ignored);
+  } else {
+    body = node(n.kids[0], cramp(st), ignored);
+  }
   const double size = scale(st);
   Box out;
   out.w = body.w;

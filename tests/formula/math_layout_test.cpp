@@ -382,3 +382,32 @@ TEST(MathLayout, StretchedGlyphsReachTheirLength) {
   const MathLayout text = lay("\\text{a long label}", {2, false});
   EXPECT_GE(label.width, text.width + 14.0 / 18 - 1e-9);
 }
+
+TEST(MathLayout, AccentsSitOnTheirBody) {
+  const OwnFont own;
+  // \vec{i} draws the dotless i under the arrow.
+  const MathLayout i = lay("\\vec{i}");
+  const DisplayItem* letter = itemAt(i, 5);
+  ASSERT_NE(letter, nullptr);
+  EXPECT_EQ(letter->gid, own.glyph(0x1D6A4));
+  // On a short letter the accent stays where the font puts it; on a tall one
+  // it rises by the height above the accent base height.
+  const MathLayout low = lay("\\hat{a}");
+  const MathLayout high = lay("\\hat{A}");
+  const DisplayItem* lowHat = itemAt(low, 0);
+  const DisplayItem* highHat = itemAt(high, 0);
+  ASSERT_TRUE(lowHat && highHat);
+  EXPECT_NEAR(lowHat->origin.y(), 0, kEps);
+  const double capHeight = -itemAt(high, 5)->font->ink(itemAt(high, 5)->gid).top();
+  EXPECT_NEAR(highHat->origin.y(), -(capHeight - own.em(HB_OT_MATH_CONSTANT_ACCENT_BASE_HEIGHT)), kEps);
+  // The overbar: gap, thickness and extra ascender from the font.
+  const MathLayout bar = lay("\\overline{x}");
+  const DisplayItem* rule = nullptr;
+  for (const DisplayItem& it : bar.items)
+    if (it.kind == DisplayItem::Kind::Rule) rule = &it;
+  ASSERT_NE(rule, nullptr);
+  const double xTop = -itemAt(bar, 10)->font->ink(itemAt(bar, 10)->gid).top();
+  EXPECT_NEAR(rule->bounds.height(), own.em(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS), kEps);
+  EXPECT_NEAR(-rule->bounds.bottom() - xTop, own.em(HB_OT_MATH_CONSTANT_OVERBAR_VERTICAL_GAP), kEps);
+  EXPECT_NEAR(bar.height, -rule->bounds.top() + own.em(HB_OT_MATH_CONSTANT_OVERBAR_EXTRA_ASCENDER), kEps);
+}
