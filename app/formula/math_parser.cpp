@@ -37,10 +37,6 @@ class Parser {
     return g;
   }
 
-  // Building blocks shared with the chemistry reader.
-  QStringView src() const { return s_; }
-  std::optional<QRgb> colour() const { return colour_; }
-
  private:
   enum class Stop { None, Brace, Bracket, Cell, Right };
 
@@ -779,7 +775,6 @@ void Parser::readCommand(std::vector<MathNode>& row, int start) {
     return;
   }
   if (cmd == u"\\color") {
-    const int argAt = pos_;
     const QStringView name = rawArg();
     const QColor colour = QColor::fromString(name.trimmed());
     if (!colour.isValid()) {
@@ -788,7 +783,6 @@ void Parser::readCommand(std::vector<MathNode>& row, int start) {
       add(row, std::move(e));
       return;
     }
-    Q_UNUSED(argAt);
     colour_ = colour.rgba();
     return;
   }

@@ -84,6 +84,7 @@ TEST(MathLayout, TableFormulasOfThisPartLayOutWithoutErrors) {
     ++laidOut;
   }
   EXPECT_GE(laidOut, 70);
+  RecordProperty("laidOut", laidOut);
 }
 
 TEST(MathLayout, ItemSpansNestInTheWritersAtomSpans) {
@@ -97,12 +98,16 @@ TEST(MathLayout, ItemSpansNestInTheWritersAtomSpans) {
       if (!it.range) continue;
       const SourceRange r = *it.range;
       EXPECT_TRUE(r.start >= 0 && r.end <= e.latex.size() && r.start <= r.end) << e.latex.toStdString();
-      for (const auto& [atom, a] : e.atomRanges) {
+      std::vector<SourceRange> spans;
+      for (const auto& [atom, a] : e.atomRanges) spans.push_back(a);
+      for (const auto& [row, a] : e.rowRanges) spans.push_back(a);
+      for (const auto& [piece, a] : e.pieceRanges) spans.push_back(a);
+      for (const SourceRange& a : spans) {
         const bool inside = a.start <= r.start && r.end <= a.end;
         const bool around = r.start <= a.start && a.end <= r.end;
         const bool apart = r.end <= a.start || a.end <= r.start;
         EXPECT_TRUE(inside || around || apart)
-            << e.latex.toStdString() << ": item " << r.start << ".." << r.end << " atom " << a.start << ".." << a.end;
+            << e.latex.toStdString() << ": item " << r.start << ".." << r.end << " span " << a.start << ".." << a.end;
       }
     }
     // Every symbol the writer wrote gets an item of its own (the second part
@@ -410,4 +415,25 @@ TEST(MathLayout, AccentsSitOnTheirBody) {
   EXPECT_NEAR(rule->bounds.height(), own.em(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS), kEps);
   EXPECT_NEAR(-rule->bounds.bottom() - xTop, own.em(HB_OT_MATH_CONSTANT_OVERBAR_VERTICAL_GAP), kEps);
   EXPECT_NEAR(bar.height, -rule->bounds.top() + own.em(HB_OT_MATH_CONSTANT_OVERBAR_EXTRA_ASCENDER), kEps);
+}
+
+TEST(MathLayout, LargeOperatorsTakeLimitsInDisplayStyleOnly) {
+  const OwnFont own;
+  const QString latex = "\\sum_{i}^{n}";
+  const MathLayout display = lay(latex, {0, false});
+  const MathLayout text = lay(latex);
+  const DisplayItem* sum = itemAt(display, 0);
+  const DisplayItem* i = itemAt(display, 6);
+  const DisplayItem* n = itemAt(display, 10);
+  ASSERT_TRUE(sum && i && n);
+  // Display: the larger size, centred on the axis, limits above and below.
+  EXPECT_GT(sum->bounds.height(), itemAt(text, 0)->bounds.height());
+  EXPECT_NEAR(-(sum->bounds.top() + sum->bounds.bottom()) / 2, own.em(HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 0.02);
+  EXPECT_GT(i->bounds.top(), sum->bounds.bottom());
+  EXPECT_LT(n->bounds.bottom(), sum->bounds.top());
+  EXPECT_GE(i->bounds.top() - sum->bounds.bottom(), own.em(HB_OT_MATH_CONSTANT_LOWER_LIMIT_GAP_MIN) - 1e-6);
+  EXPECT_GE(sum->bounds.top() - n->bounds.bottom(), own.em(HB_OT_MATH_CONSTANT_UPPER_LIMIT_GAP_MIN) - 1e-6);
+  // Text: beside the operator.
+  EXPECT_GT(itemAt(text, 6)->origin.x(), itemAt(text, 0)->origin.x() + 0.5);
+  EXPECT_GT(itemAt(text, 10)->origin.x(), itemAt(text, 0)->origin.x() + 0.5);
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 
+#include "app/formula/math_layout.h"
 #include "tests/formula/math_helpers.h"
 
 using namespace plumwick;
@@ -188,4 +191,58 @@ TEST(MathParser, DeepNestingStopsWithAnError) {
   EXPECT_NE(find(r, [](const MathNode& n) { return n.kind == K::Error; }), nullptr);
   const QString fracs = QString("\\frac").repeated(3000);
   EXPECT_NE(find(parseMath(fracs), [](const MathNode& n) { return n.kind == K::Error; }), nullptr);
+}
+
+TEST(MathParser, RandomTokenSoupParsesAndLaysOutWithNestedSpans) {
+  const char* const tokens[] = {"\\frac",
+                                "{",
+                                "}",
+                                "^",
+                                "_",
+                                "x",
+                                "2",
+                                "\\ce{",
+                                "H2O",
+                                "Fe^{3+}",
+                                "\\left(",
+                                "\\right)",
+                                "\\text{",
+                                "\\",
+                                "&",
+                                "\\\\",
+                                "\\color{red}",
+                                "#?",
+                                "'",
+                                "\\sqrt[",
+                                "]",
+                                "\\xrightarrow",
+                                "\\overset",
+                                "\\pu{",
+                                "m/s^-1",
+                                " ",
+                                "\\alpha",
+                                "\\begin{cases}",
+                                "\\end{cases}",
+                                "+",
+                                "\\,",
+                                "\\hat",
+                                "\\mathbb",
+                                "\\foo",
+                                "\U0001D400",
+                                "\\}"};
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 1500; ++round) {
+    QString latex;
+    const int n = int(random() % 14);
+    for (int i = 0; i < n; ++i) latex += QString::fromUtf8(tokens[random() % std::size(tokens)]);
+    const MathNode root = parseMath(latex);
+    expectNested(root, {0, int(latex.size())}, latex);
+    const MathLayout l = layoutMath(root, {}, MathFonts::shared());
+    ASSERT_TRUE(std::isfinite(l.width) && std::isfinite(l.height) && std::isfinite(l.depth)) << latex.toStdString();
+    for (const DisplayItem& it : l.items) {
+      if (!it.range) continue;
+      ASSERT_TRUE(it.range->start >= 0 && it.range->end <= latex.size() && it.range->start <= it.range->end)
+          << latex.toStdString();
+    }
+  }
 }
