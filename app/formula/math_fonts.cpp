@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QTextLayout>
 #include <cmath>
 
@@ -34,7 +35,8 @@ QString firstExisting(const QStringList& files) {
 }  // namespace
 
 std::unique_ptr<OtFont> OtFont::fromBytes(const QByteArray& bytes) {
-  if (bytes.isEmpty()) return nullptr;
+  // QRawFont crashes without a QGuiApplication.
+  if (bytes.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
   std::unique_ptr<OtFont> f(new OtFont);
   f->bytes_ = bytes;
   // The QByteArray member keeps the bytes alive for the blob's lifetime.
@@ -59,7 +61,7 @@ std::unique_ptr<OtFont> OtFont::fromFile(const QString& path) {
 }
 
 std::unique_ptr<OtFont> OtFont::fromRawFont(const QRawFont& raw) {
-  if (!raw.isValid()) return nullptr;
+  if (!raw.isValid() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
   std::unique_ptr<OtFont> f(new OtFont);
   f->base_ = raw;
   f->upem_ = int(std::lround(raw.unitsPerEm()));
@@ -187,9 +189,11 @@ double OtFont::readConstant(int which) const {
 }
 
 std::vector<ShapedGlyph> OtFont::shape(QStringView text, int start, int len) const {
+  // Shaping looks one character beyond the run on either side.
   QString key = text.mid(start, len).toString();
   key += QChar(0);
-  key += text.left(start).right(1);
+  key += start > 0 ? text[start - 1] : QChar(0);
+  key += start + len < text.size() ? text[start + len] : QChar(0);
   std::lock_guard lock(mutex_);
   if (auto it = runs_.find(key); it != runs_.end()) {
     std::vector<ShapedGlyph> out = it->second;
@@ -239,6 +243,12 @@ MathFonts::MathFonts(const QString& mathFile, const QString& textFile)
 }
 
 MathFonts& MathFonts::shared() {
+  // Before the application exists nothing can be loaded; the real fonts wait
+  // for it rather than staying unloaded for good.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    static MathFonts* none = new MathFonts(QString(), QString());
+    return *none;
+  }
   static MathFonts* fonts = new MathFonts(mathFontFile(), textFontFile());
   return *fonts;
 }

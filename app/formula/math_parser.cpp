@@ -48,7 +48,8 @@ class Parser {
     while (!atEnd() && (peek() == u' ' || peek() == u'\n' || peek() == u'\t')) ++pos_;
   }
 
-  // A backslash and a control word or one character; empty at a lone backslash.
+  // A backslash and a control word or one character; the backslash alone at
+  // the end of the text or before a line end.
   QStringView command() {
     const int start = pos_;
     ++pos_;
