@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "app/base/app_module.h"
 #include "app/formula/math_paint.h"
@@ -31,12 +32,13 @@ BENCHMARK(Layout)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 void Paint(benchmark::State& state) {
   const MathLayout layout = layoutMath(QString(kFormulas[state.range(0)]), {}, MathFonts::shared());
   const double dpr = double(state.range(1));
-  QImage image(int(400 * dpr), int(60 * dpr), QImage::Format_ARGB32_Premultiplied);
+  // Just large enough, so clearing it costs little beside the painting.
+  QImage image(int(std::ceil((layout.width * 18 + 8) * dpr)), int(40 * dpr), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(dpr);
   for (auto _ : state) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintMath(painter, layout, {4, 36}, 18, 0xFF111111, dpr);
+    paintMath(painter, layout, {4, 28}, 18, 0xFF111111, dpr);
   }
 }
 BENCHMARK(Paint)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMicrosecond);
