@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include "app/formula/formula_tree.h"
+#include "app/formula/math_chemistry.h"
 #include "app/formula/notation.h"
 
 namespace plumwick {
@@ -23,9 +24,6 @@ MathNode makeNode(K kind, int start, int end) {
   n.range = {start, end};
   return n;
 }
-
-// Chemistry (\ce) and units (\pu) in the forms the notation rules write.
-class ChemReader;
 
 class Parser {
  public:
@@ -159,6 +157,13 @@ class Parser {
 
   void readAtom(std::vector<MathNode>& row);
   void readCommand(std::vector<MathNode>& row, int start);
+  std::optional<MathNode> plainCommand(QStringView cmd, int start) const;
+  std::optional<MathNode> structure(QStringView cmd, int start);
+  void colourCommand(std::vector<MathNode>& row, QStringView cmd, int start);
+  MathNode fraction(QStringView cmd, int start);
+  MathNode radical(int start);
+  MathNode overUnder(QStringView cmd, int start);
+  MathNode operatorName(int start);
   void attachScript(std::vector<MathNode>& row, bool sup, int start, MathNode script);
   MathNode symbolNode(char32_t cp, int start, int end);
   MathNode alphabetGroup(Alphabet a, int start);
@@ -172,8 +177,6 @@ class Parser {
   int depth_ = 0;
   Alphabet alphabet_ = Alphabet::Italic;
   std::optional<QRgb> colour_;
-
-  friend class ChemReader;
 };
 
 MathNode Parser::symbolNode(char32_t cp, int start, int end) {
@@ -422,433 +425,207 @@ MathNode Parser::grid(int start) {
   return g;
 }
 
-// Reads the argument of \ce or \pu: formulas, charges, states, arrows and
-// signs for chemistry, numbers and unit factors with powers for units.
-class ChemReader {
- public:
-  ChemReader(Parser& p, QStringView arg, int offset) : p_(p), a_(arg), off_(offset) {}
-
-  void chemistry(std::vector<MathNode>& row) {
-    int i = 0;
-    while (i < a_.size()) {
-      if (a_[i] == u' ') {
-        ++i;
-        continue;
-      }
-      int end = i;
-      while (end < a_.size() && a_[end] != u' ') ++end;
-      const QStringView tok = a_.mid(i, end - i);
-      if (!chemOperator(row, tok, i)) formula(row, i, end);
-      i = end;
-    }
-  }
-
-  void units(std::vector<MathNode>& row) {
-    int i = 0;
-    bool afterFactor = false;
-    while (i < a_.size()) {
-      const QChar c = a_[i];
-      if (c == u'\\' && i + 1 < a_.size() && !isAsciiLetter(a_[i + 1])) {  // an escaped sign such as \%
-        row.push_back(sym(a_[i + 1].unicode(), i, i + 2, AtomClass::Ord));
-        i += 2;
-        afterFactor = true;
-        continue;
-      }
-      if (c == u' ') {
-        int end = i;
-        while (end < a_.size() && a_[end] == u' ') ++end;
-        if (afterFactor && end < a_.size() && a_[end] != u'/' && a_[end] != u'*' && a_[end] != u'\u00B7')
-          row.push_back(space(i, end, 3.0 / 18));
-        i = end;
-        continue;
-      }
-      if (c == u'/') {
-        row.push_back(sym(U'/', i, i + 1, AtomClass::Ord));
-        ++i;
-        afterFactor = false;
-        continue;
-      }
-      if (c == u'*' || c == u'\u00B7') {
-        row.push_back(sym(0x22C5, i, i + 1, AtomClass::Bin));
-        ++i;
-        afterFactor = false;
-        continue;
-      }
-      if (c.isDigit() || c == u'.' || c == u',') {  // a number before the units
-        while (i < a_.size() && (a_[i].isDigit() || a_[i] == u'.' || a_[i] == u',')) {
-          row.push_back(sym(a_[i].unicode(), i, i + 1, AtomClass::Ord));
-          ++i;
-        }
-        afterFactor = true;
-        continue;
-      }
-      // One factor: the unit's letters, then an optional power.
-      const int start = i;
-      while (i < a_.size() && !QStringView(u" /*\u00B7^-0123456789").contains(a_[i])) ++i;
-      if (i == start) ++i;
-      MathNode unit = makeNode(MathNodeKind::Group, off_ + start, off_ + i);
-      for (int k = start; k < i; ++k) unit.kids.push_back(sym(a_[k].unicode(), k, k + 1, AtomClass::Ord));
-      const int powStart = i;
-      if (i < a_.size() && a_[i] == u'^') ++i;
-      if (i < a_.size() && a_[i] == u'-') ++i;
-      while (i < a_.size() && a_[i].isDigit()) ++i;
-      if (i > powStart && a_.mid(powStart, i - powStart) != u"^" && a_.mid(powStart, i - powStart) != u"-") {
-        MathNode power = makeNode(MathNodeKind::Group, off_ + powStart, off_ + i);
-        for (int k = powStart; k < i; ++k) {
-          if (a_[k] == u'^') continue;
-          power.kids.push_back(
-              sym(a_[k] == u'-' ? char32_t(0x2212) : char32_t(a_[k].unicode()), k, k + 1, AtomClass::Ord));
-        }
-        row.push_back(scripts(std::move(unit), MathNode(), std::move(power), false, true));
-      } else {
-        i = std::max(i, powStart);
-        for (MathNode& k : unit.kids) row.push_back(std::move(k));
-      }
-      afterFactor = true;
-    }
-  }
-
- private:
-  MathNode sym(char32_t cp, int start, int end, AtomClass cls) {
-    MathNode n = makeNode(MathNodeKind::Symbol, off_ + start, off_ + end);
-    n.cp = cp;
-    n.cls = cls;
-    n.colour = p_.colour_;
-    return n;
-  }
-
-  MathNode space(int start, int end, double em) {
-    MathNode n = makeNode(MathNodeKind::Space, off_ + start, off_ + end);
-    n.space = em;
-    return n;
-  }
-
-  static MathNode scripts(MathNode nucleus, MathNode sub, MathNode sup, bool hasSub, bool hasSup) {
-    MathNode s = makeNode(MathNodeKind::Scripts, nucleus.range.start, nucleus.range.end);
-    s.colour = nucleus.colour;
-    const int end = std::max({nucleus.range.end, hasSub ? sub.range.end : 0, hasSup ? sup.range.end : 0});
-    s.range.end = end;
-    const int at = nucleus.range.end;
-    s.kids.push_back(std::move(nucleus));
-    s.kids.push_back(hasSub ? std::move(sub) : makeNode(MathNodeKind::Group, at, at));
-    s.kids.push_back(hasSup ? std::move(sup) : makeNode(MathNodeKind::Group, at, at));
-    s.hasSub = hasSub;
-    s.hasSup = hasSup;
-    return s;
-  }
-
-  bool chemOperator(std::vector<MathNode>& row, QStringView tok, int at) {
-    struct Op {
-      const char16_t* text;
-      char32_t cp;
-      AtomClass cls;
-    };
-    static const Op ops[] = {
-        {u"->", 0x27F6, AtomClass::Rel},  {u"<-", 0x27F5, AtomClass::Rel}, {u"<->", 0x27F7, AtomClass::Rel},
-        {u"<=>", 0x21CC, AtomClass::Rel}, {u"=", U'=', AtomClass::Rel},    {u"+", U'+', AtomClass::Bin},
-        {u"^", 0x2191, AtomClass::Ord},   {u"v", 0x2193, AtomClass::Ord},
-    };
-    for (const Op& op : ops) {
-      if (tok != QStringView(op.text)) continue;
-      row.push_back(sym(op.cp, at, at + int(tok.size()), op.cls));
-      return true;
-    }
-    return false;
-  }
-
-  // The charge at [i, end): "^{3+}", "^-", "3+", "+"; its length, 0 if none.
-  int chargeLength(int i, int end) const {
-    int k = i;
-    if (k < end && a_[k] == u'^') ++k;
-    const bool brace = k < end && a_[k] == u'{';
-    if (brace) ++k;
-    while (k < end && a_[k].isDigit()) ++k;
-    if (k >= end || (a_[k] != u'+' && a_[k] != u'-')) return 0;
-    ++k;
-    if (brace) {
-      if (k >= end || a_[k] != u'}') return 0;
-      ++k;
-    }
-    return k - i;
-  }
-
-  void formula(std::vector<MathNode>& row, int i, int end) {
-    // The coefficient stands at full size.
-    while (i < end && a_[i].isDigit()) {
-      row.push_back(sym(a_[i].unicode(), i, i + 1, AtomClass::Ord));
-      ++i;
-    }
-    bool afterPart = false;  // digits after an element or ")" are an index
-    while (i < end) {
-      const QChar c = a_[i];
-      if (c == u'^') {
-        const int n = chargeLength(i, end);
-        const int k = n > 0 ? i + n : i + 1;
-        attach(row, i, k, true);
-        i = k;
-        continue;
-      }
-      if (afterPart && c.isDigit()) {
-        // NH4+ keeps its digit as the index: a charge with digits comes
-        // with a caret.
-        int k = i;
-        while (k < end && a_[k].isDigit()) ++k;
-        attach(row, i, k, false);
-        i = k;
-        continue;
-      }
-      if (c == u'+' || c == u'-') {
-        attach(row, i, i + 1, true);
-      } else if (c == u'(' || c == u'[') {
-        row.push_back(sym(c.unicode(), i, i + 1, AtomClass::Open));
-        afterPart = false;
-      } else if (c == u')' || c == u']') {
-        row.push_back(sym(c.unicode(), i, i + 1, AtomClass::Close));
-        afterPart = true;
-      } else {
-        row.push_back(sym(c.unicode(), i, i + 1, AtomClass::Ord));
-        afterPart = isAsciiLetter(c);
-      }
-      ++i;
-    }
-  }
-
-  // Attaches an index or a charge at [i, k) to the last atom of the row.
-  void attach(std::vector<MathNode>& row, int i, int k, bool charge) {
-    MathNode script = makeNode(MathNodeKind::Group, off_ + i, off_ + k);
-    for (int j = i; j < k; ++j) {
-      const QChar c = a_[j];
-      if (c == u'^' || c == u'{' || c == u'}') continue;
-      script.kids.push_back(sym(c == u'-' ? char32_t(0x2212) : char32_t(c.unicode()), j, j + 1, AtomClass::Ord));
-    }
-    // Indices and charges hang on an invisible capital, each on its own, so
-    // they line up along a formula whatever letter they follow, and an index
-    // keeps its height out of the way.
-    MathNode nucleus = sym(U'X', i, i, AtomClass::Ord);
-    nucleus.phantom = true;
-    if (charge) {
-      row.push_back(scripts(std::move(nucleus), MathNode(), std::move(script), false, true));
-    } else {
-      script.smashTop = true;
-      row.push_back(scripts(std::move(nucleus), std::move(script), MathNode(), true, false));
-    }
-  }
-
-  Parser& p_;
-  QStringView a_;
-  int off_;
-};
-
 MathNode Parser::chemistry(bool units, int start) {
   int inner = 0;
   const QStringView arg = rawArg(&inner);
   MathNode g = makeNode(K::Group, start, pos_);
   g.colour = colour_;
-  ChemReader reader(*this, arg, inner);
   if (units) {
-    reader.units(g.kids);
+    readUnits(arg, inner, colour_, g.kids);
   } else {
-    reader.chemistry(g.kids);
+    readChemistry(arg, inner, colour_, g.kids);
   }
   return g;
 }
 
-void Parser::readCommand(std::vector<MathNode>& row, int start) {
-  const QStringView cmd = command();
-  const int afterCmd = pos_;
-  auto node = [&](K kind) { return makeNode(kind, start, pos_); };
+MathNode Parser::fraction(QStringView cmd, int start) {
+  MathNode f = makeNode(K::Fraction, start, pos_);
+  f.kids.push_back(readArg());
+  f.kids.push_back(readArg());
+  f.range.end = pos_;
+  f.cls = AtomClass::Inner;
+  if (cmd.startsWith(u"\\d")) f.forcedStyle = 0;
+  if (cmd.startsWith(u"\\t")) f.forcedStyle = 1;
+  if (cmd.endsWith(u"binom")) {
+    f.rule = false;
+    f.left = QStringLiteral("(");
+    f.right = QStringLiteral(")");
+  }
+  return f;
+}
 
+MathNode Parser::radical(int start) {
+  MathNode r = makeNode(K::Radical, start, pos_);
+  MathNode degree = makeNode(K::Group, pos_, pos_);
+  ws();
+  if (peek() == u'[') {
+    ++pos_;
+    degree.range.start = pos_;
+    readRow(degree.kids, Stop::Bracket);
+    degree.range.end = pos_;
+    if (!atEnd()) ++pos_;
+    r.hasDegree = true;
+  }
+  r.kids.push_back(readArg());
+  r.kids.push_back(std::move(degree));
+  r.range.end = pos_;
+  return r;
+}
+
+MathNode Parser::overUnder(QStringView cmd, int start) {
+  MathNode o = makeNode(K::OverUnder, start, pos_);
+  MathNode script = readArg();
+  MathNode base = readArg();
+  const bool over = cmd != u"\\underset";
+  o.cls = base.kind == K::Symbol ? base.cls : AtomClass::Ord;
+  if (cmd == u"\\stackrel") o.cls = AtomClass::Rel;
+  const int at = base.range.end;
+  o.kids.push_back(std::move(base));
+  o.kids.push_back(over ? std::move(script) : makeNode(K::Group, at, at));
+  o.kids.push_back(over ? makeNode(K::Group, at, at) : std::move(script));
+  o.range.end = pos_;
+  return o;
+}
+
+MathNode Parser::operatorName(int start) {
+  const bool star = peek() == u'*';
+  if (star) ++pos_;
+  MathNode f = makeNode(K::Function, start, pos_);
+  f.text = rawArg().toString();
+  f.text.remove(u'\\');
+  f.text.remove(u'{');
+  f.text.remove(u'}');
+  f.range.end = pos_;
+  f.cls = AtomClass::Op;
+  f.limits = star;
+  return f;
+}
+
+// The commands with arguments that build a structure, or none.
+std::optional<MathNode> Parser::structure(QStringView cmd, int start) {
   if (cmd == u"\\frac" || cmd == u"\\dfrac" || cmd == u"\\tfrac" || cmd == u"\\binom" || cmd == u"\\dbinom" ||
-      cmd == u"\\tbinom") {
-    MathNode f = node(K::Fraction);
-    f.kids.push_back(readArg());
-    f.kids.push_back(readArg());
-    f.range.end = pos_;
-    f.cls = AtomClass::Inner;
-    if (cmd.startsWith(u"\\d")) f.forcedStyle = 0;
-    if (cmd.startsWith(u"\\t")) f.forcedStyle = 1;
-    if (cmd.endsWith(u"binom")) {
-      f.rule = false;
-      f.left = QStringLiteral("(");
-      f.right = QStringLiteral(")");
-    }
-    add(row, std::move(f));
-    return;
-  }
-  if (cmd == u"\\sqrt") {
-    MathNode r = node(K::Radical);
-    MathNode body;
-    MathNode degree = makeNode(K::Group, pos_, pos_);
-    ws();
-    if (peek() == u'[') {
-      ++pos_;
-      degree.range.start = pos_;
-      readRow(degree.kids, Stop::Bracket);
-      degree.range.end = pos_;
-      if (!atEnd()) ++pos_;
-      r.hasDegree = true;
-    }
-    body = readArg();
-    r.kids.push_back(std::move(body));
-    r.kids.push_back(std::move(degree));
-    r.range.end = pos_;
-    add(row, std::move(r));
-    return;
-  }
-  if (cmd == u"\\left") {
-    add(row, fence(start));
-    return;
-  }
-  if (cmd == u"\\begin") {
-    add(row, grid(start));
-    return;
-  }
-  struct AccentCmd {
-    const char16_t* name;
-    char32_t cp;
-  };
-  static const AccentCmd accents[] = {{u"\\vec", 0x20D7},   {u"\\hat", 0x0302},  {u"\\bar", 0x0304},
-                                      {u"\\dot", 0x0307},   {u"\\ddot", 0x0308}, {u"\\tilde", 0x0303},
-                                      {u"\\check", 0x030C}, {u"\\overline", 0}};
-  for (const AccentCmd& a : accents) {
-    if (cmd != QStringView(a.name)) continue;
-    MathNode acc = node(K::Accent);
-    acc.cp = a.cp;
-    acc.kids.push_back(readArg());
-    acc.range.end = pos_;
-    add(row, std::move(acc));
-    return;
-  }
-  if (cmd == u"\\mathrm" || cmd == u"\\mathup") {
-    add(row, alphabetGroup(Alphabet::Upright, start));
-    return;
-  }
-  if (cmd == u"\\mathbb") {
-    add(row, alphabetGroup(Alphabet::DoubleStruck, start));
-    return;
-  }
-  if (cmd == u"\\mathcal") {
-    add(row, alphabetGroup(Alphabet::Calligraphic, start));
-    return;
-  }
-  if (cmd == u"\\mathbf") {
-    add(row, alphabetGroup(Alphabet::Bold, start));
-    return;
-  }
-  if (cmd == u"\\boldsymbol" || cmd == u"\\bm") {
-    add(row, alphabetGroup(Alphabet::BoldItalic, start));
-    return;
-  }
-  if (cmd == u"\\mathit") {
-    add(row, alphabetGroup(Alphabet::Italic, start));
-    return;
-  }
-  if (cmd == u"\\text" || cmd == u"\\textrm" || cmd == u"\\mbox" || cmd == u"\\textup" || cmd == u"\\textnormal") {
-    add(row, textGroup(start));
-    return;
-  }
-  if (cmd == u"\\ce" || cmd == u"\\pu") {
-    add(row, chemistry(cmd == u"\\pu", start));
-    return;
-  }
+      cmd == u"\\tbinom")
+    return fraction(cmd, start);
+  if (cmd == u"\\sqrt") return radical(start);
+  if (cmd == u"\\left") return fence(start);
+  if (cmd == u"\\begin") return grid(start);
+  if (cmd == u"\\overset" || cmd == u"\\underset" || cmd == u"\\stackrel") return overUnder(cmd, start);
+  if (cmd == u"\\operatorname") return operatorName(start);
+  if (cmd == u"\\text" || cmd == u"\\textrm" || cmd == u"\\mbox" || cmd == u"\\textup" || cmd == u"\\textnormal")
+    return textGroup(start);
+  if (cmd == u"\\ce" || cmd == u"\\pu") return chemistry(cmd == u"\\pu", start);
   if (cmd == u"\\xrightarrow" || cmd == u"\\xleftarrow") {
-    MathNode a = node(K::Arrow);
+    MathNode a = makeNode(K::Arrow, start, pos_);
     a.cp = cmd == u"\\xrightarrow" ? 0x2192 : 0x2190;
     a.cls = AtomClass::Rel;
     a.kids.push_back(readArg());
     a.range.end = pos_;
-    add(row, std::move(a));
-    return;
+    return a;
   }
-  if (cmd == u"\\overset" || cmd == u"\\underset" || cmd == u"\\stackrel") {
-    MathNode o = node(K::OverUnder);
-    MathNode script = readArg();
-    MathNode base = readArg();
-    const bool over = cmd != u"\\underset";
-    o.cls = base.kind == K::Symbol ? base.cls : AtomClass::Ord;
-    if (cmd == u"\\stackrel") o.cls = AtomClass::Rel;
-    const int at = base.range.end;
-    o.kids.push_back(std::move(base));
-    o.kids.push_back(over ? std::move(script) : makeNode(K::Group, at, at));
-    o.kids.push_back(over ? makeNode(K::Group, at, at) : std::move(script));
-    o.range.end = pos_;
-    add(row, std::move(o));
-    return;
+  struct AccentCommand {
+    const char16_t* name;
+    char32_t cp;  // 0: the overbar
+  };
+  static const AccentCommand accents[] = {{u"\\vec", 0x20D7},   {u"\\hat", 0x0302},  {u"\\bar", 0x0304},
+                                          {u"\\dot", 0x0307},   {u"\\ddot", 0x0308}, {u"\\tilde", 0x0303},
+                                          {u"\\check", 0x030C}, {u"\\overline", 0}};
+  for (const AccentCommand& a : accents) {
+    if (cmd != QStringView(a.name)) continue;
+    MathNode acc = makeNode(K::Accent, start, pos_);
+    acc.cp = a.cp;
+    acc.kids.push_back(readArg());
+    acc.range.end = pos_;
+    return acc;
   }
+  struct FontCommand {
+    const char16_t* name;
+    Alphabet alphabet;
+  };
+  static const FontCommand fonts[] = {
+      {u"\\mathrm", Alphabet::Upright},       {u"\\mathup", Alphabet::Upright}, {u"\\mathbb", Alphabet::DoubleStruck},
+      {u"\\mathcal", Alphabet::Calligraphic}, {u"\\mathbf", Alphabet::Bold},    {u"\\boldsymbol", Alphabet::BoldItalic},
+      {u"\\bm", Alphabet::BoldItalic},        {u"\\mathit", Alphabet::Italic},
+  };
+  for (const FontCommand& f : fonts)
+    if (cmd == QStringView(f.name)) return alphabetGroup(f.alphabet, start);
+  return std::nullopt;
+}
+
+// \color{c} colours the rest of its group; \textcolor{c}{x} its argument.
+// A colour that is no colour shows as an error.
+void Parser::colourCommand(std::vector<MathNode>& row, QStringView cmd, int start) {
+  const QColor colour = QColor::fromString(rawArg().trimmed());
   if (cmd == u"\\color") {
-    const QStringView name = rawArg();
-    const QColor colour = QColor::fromString(name.trimmed());
-    if (!colour.isValid()) {
-      MathNode e = node(K::Error);
-      e.text = s_.mid(start, pos_ - start).toString();
-      add(row, std::move(e));
+    if (colour.isValid()) {
+      colour_ = colour.rgba();
       return;
     }
-    colour_ = colour.rgba();
+    MathNode e = makeNode(K::Error, start, pos_);
+    e.text = s_.mid(start, pos_ - start).toString();
+    add(row, std::move(e));
     return;
   }
-  if (cmd == u"\\textcolor") {
-    const QStringView name = rawArg();
-    const QColor colour = QColor::fromString(name.trimmed());
-    const std::optional<QRgb> saved = colour_;
-    if (colour.isValid()) colour_ = colour.rgba();
-    MathNode body = readArg();
-    colour_ = saved;
-    if (!colour.isValid()) {
-      MathNode e = makeNode(K::Error, start, body.range.start);
-      e.text = s_.mid(start, body.range.start - start).toString();
-      add(row, std::move(e));
-    }
-    if (colour.isValid()) body.colour = colour.rgba();
-    add(row, std::move(body));
-    return;
+  const std::optional<QRgb> saved = colour_;
+  if (colour.isValid()) colour_ = colour.rgba();
+  MathNode body = readArg();
+  colour_ = saved;
+  if (colour.isValid()) {
+    body.colour = colour.rgba();
+  } else {
+    MathNode e = makeNode(K::Error, start, body.range.start);
+    e.text = s_.mid(start, body.range.start - start).toString();
+    add(row, std::move(e));
   }
-  if (cmd == u"\\operatorname") {
-    const bool star = peek() == u'*';
-    if (star) ++pos_;
-    int inner = 0;
-    const QStringView name = rawArg(&inner);
-    MathNode f = node(K::Function);
-    f.text = name.toString();
-    f.text.remove(u'\\');
-    f.text.remove(u'{');
-    f.text.remove(u'}');
-    f.cls = AtomClass::Op;
-    f.limits = star;
-    add(row, std::move(f));
-    return;
-  }
-  if (cmd == u"\\limits" || cmd == u"\\nolimits") {
-    MathNode* last = row.empty() ? nullptr : &row.back();
-    if (last && last->cls == AtomClass::Op) {
-      last->limits = cmd == u"\\limits";
-      return;
-    }
-  }
+  add(row, std::move(body));
+}
+
+// Symbols, operator names and spaces: the commands without arguments.
+std::optional<MathNode> Parser::plainCommand(QStringView cmd, int start) const {
   if (const auto f = commandFunction(cmd)) {
-    MathNode n = node(K::Function);
+    MathNode n = makeNode(K::Function, start, pos_);
     n.text = f->name.toString();
     n.cls = AtomClass::Op;
     n.limits = f->limits;
-    add(row, std::move(n));
-    return;
+    return n;
   }
   if (const auto sym = commandSymbol(cmd)) {
-    MathNode n = node(K::Symbol);
+    MathNode n = makeNode(K::Symbol, start, pos_);
     n.cp = sym->cp;
     n.cls = sym->cls;
     n.largeOp = sym->largeOp;
     n.limits = sym->limits;
-    add(row, std::move(n));
-    return;
+    return n;
   }
   if (const auto sp = commandSpace(cmd)) {
-    MathNode n = node(K::Space);
+    MathNode n = makeNode(K::Space, start, pos_);
     n.space = *sp;
-    add(row, std::move(n));
+    return n;
+  }
+  return std::nullopt;
+}
+
+void Parser::readCommand(std::vector<MathNode>& row, int start) {
+  const QStringView cmd = command();
+  if (std::optional<MathNode> n = plainCommand(cmd, start)) {
+    add(row, std::move(*n));
     return;
   }
+  if (cmd == u"\\color" || cmd == u"\\textcolor") {
+    colourCommand(row, cmd, start);
+    return;
+  }
+  if (cmd == u"\\limits" || cmd == u"\\nolimits") {
+    if (!row.empty() && row.back().cls == AtomClass::Op) {
+      row.back().limits = cmd == u"\\limits";
+      return;
+    }
+  }
   if (cmd == u"\\\\") return;  // a line break has no place in an inline formula
+  const int afterCmd = pos_;
+  if (std::optional<MathNode> n = structure(cmd, start)) {
+    add(row, std::move(*n));
+    return;
+  }
   MathNode e = makeNode(K::Error, start, afterCmd);
   e.text = cmd.toString();
   add(row, std::move(e));
