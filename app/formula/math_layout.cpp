@@ -476,8 +476,6 @@ Box Layouter::node(const MathNode& n, MathStyle st, AtomClass& cls) {
       break;
     case K::Fraction:
       if (!n.rule) {
-        // A binomial needs its parentheses stretched; that comes with the
-        // other delimiters.
         b = error(QStringLiteral("\\binom"), n, st);
         break;
       }
@@ -495,6 +493,9 @@ Box Layouter::node(const MathNode& n, MathStyle st, AtomClass& cls) {
     case K::OverUnder:
       b = overUnder(n, st, cls);
       break;
+    // Radicals, delimiters, grids and binomials (which need stretched
+    // parentheses) are read but not laid out yet: they show as their command
+    // in the error colour rather than as something they are not.
     case K::Radical:
       b = error(QStringLiteral("\\sqrt"), n, st);
       break;
