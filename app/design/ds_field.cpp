@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleHints>
 #include <QTimer>
@@ -115,11 +114,11 @@ void applyFieldLook(QLineEdit* field, const DsFieldLook& look) {
     new AccentCaret(field);
   }
   field->setFont(look.text.font());
-  // The padding is counted from the field's edge, so the border and the line
-  // edit's own margin come off it; the thicker focus border takes its extra
-  // pixel from the padding and the text stays put.
-  // The line edit's line is the font's own height; the rest of the style's
-  // line height goes to the padding so the field is as tall as the style asks.
+  // The padding counts from the field's edge, so the border and the line
+  // edit's own margin come off it, and the thicker focus border takes its
+  // extra pixel from the padding: the text stays put. The line edit's line is
+  // the font's own height; the rest of the style's line height goes above and
+  // below, so the field is as tall as the style asks.
   const double extra = std::max(0.0, look.text.lineHeight() - QFontMetricsF(look.text.font()).height());
   const int above = int(std::floor(extra / 2)), below = int(std::ceil(extra - extra / 2 - 1e-9));
   auto pad = [&](int b) {
