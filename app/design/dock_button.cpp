@@ -126,12 +126,27 @@ void DockButton::findGlide() {
   glideAbove = HoverGlide::of(this);
 }
 
+void DockButton::watchWindow() {
+  QWidget* w = window();
+  if (w == watched) return;
+  if (watched) watched->removeEventFilter(this);
+  watched = w;
+  if (w && w != this) w->installEventFilter(this);
+}
+
 bool DockButton::event(QEvent* e) {
   if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
     findGlide();
+    watchWindow();
     setFixedSize(sizeHint());
   }
   return DsPressable::event(e);
+}
+
+bool DockButton::eventFilter(QObject* o, QEvent* e) {
+  // The slot's width follows the window across the narrow limit.
+  if (o == watched && e->type() == QEvent::Resize && size() != sizeHint()) setFixedSize(sizeHint());
+  return DsPressable::eventFilter(o, e);
 }
 
 void DockButton::enterEvent(QEnterEvent* e) {

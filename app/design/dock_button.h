@@ -55,14 +55,17 @@ class DockButton : public DsPressable {
   void leaveEvent(QEvent*) override;
   void hideEvent(QHideEvent*) override;
   bool event(QEvent*) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void findGlide();
+  void watchWindow();
   bool narrow() const;
   QString name;
   DsGlyph icon;
   DockButtonOptions opts;
   QPointer<HoverGlide> glideAbove;
+  QPointer<QWidget> watched;  // the window whose width decides the slot
   DsTween* fill = nullptr;
 };
 

@@ -1,9 +1,15 @@
 #include "app/design/ds_dialog.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTextDocument>
 #include <cmath>
 
 #include "app/design/ds.h"
+#include "app/design/ds_field.h"
 #include "app/design/ds_motion.h"
 #include "app/design/ds_text.h"
 
@@ -23,6 +29,42 @@ DsOverlayRoute::Transition dialogTransition() {
   b.setAlphaF(0.32f);
   t.barrier = b;
   return t;
+}
+
+constexpr const char* shownAsProperty = "plumwickBodyHtml";
+
+// A plain label of the body takes the body style's line height: Qt's own
+// spacing for plain text is the font's, a good deal tighter.
+void styleBodyLabel(QLabel* l) {
+  if (l->testAttribute(Qt::WA_SetFont) || !l->styleSheet().isEmpty()) return;  // styled by its caller
+  const QString text = l->text();
+  const QVariant shownAs = l->property(shownAsProperty);
+  if (shownAs.isValid() && shownAs.toString() == text) return;
+  const bool plain =
+      l->textFormat() == Qt::PlainText || (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+  if (!plain || text.isEmpty()) return;
+  const QString html = QString("<p style=\"margin:0; white-space:pre-wrap; line-height:%1px\">%2</p>")
+                           .arg(Ds::body().lineHeight())
+                           .arg(text.toHtmlEscaped());
+  if (l->textFormat() == Qt::PlainText) l->setTextFormat(Qt::RichText);
+  l->setText(html);
+  l->setProperty(shownAsProperty, html);
+}
+
+bool isPlainField(const QLineEdit* f) {
+  // The editors inside spin and combo boxes belong to those controls.
+  const QWidget* p = f->parentWidget();
+  if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p)) return false;
+  return f->styleSheet().isEmpty() || hasFieldLook(f);
+}
+
+void styleBody(QWidget* body) {
+  QList<QWidget*> all{body};
+  all += body->findChildren<QWidget*>();
+  for (QWidget* w : all) {
+    if (auto* l = qobject_cast<QLabel*>(w)) styleBodyLabel(l);
+    if (auto* f = qobject_cast<QLineEdit*>(w); f && isPlainField(f) && !hasFieldLook(f)) applyFieldLook(f, {});
+  }
 }
 
 }  // namespace
@@ -58,6 +100,11 @@ DialogFrame::DialogFrame(QString t, QWidget* body, QList<QWidget*> acts, bool pa
   setFont(Ds::body().font());  // the body's text takes the dialog content style
   bodyWidget->setParent(this);
   for (QWidget* a : actions) a->setParent(this);
+  styleBody(bodyWidget);
+}
+
+void DialogFrame::showEvent(QShowEvent*) {
+  styleBody(bodyWidget);  // picks up what the body gained or changed since
 }
 
 int DialogFrame::titleHeight(int width) const {

@@ -25,6 +25,8 @@ class DsDialogRoute : public DsOverlayRoute {
 QFuture<DsResult> showDialog(QWidget* context, const DsDialogRoute::Builder& builder);
 
 // The frame of a dialog: a heading, the body and a row of actions on the right.
+// Plain labels of the body take the body style and plain line edits the kit's
+// field look.
 class DialogFrame : public QWidget {
   Q_OBJECT
  public:
@@ -40,6 +42,7 @@ class DialogFrame : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
 
  private:
   int titleHeight(int width) const;

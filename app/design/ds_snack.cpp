@@ -98,6 +98,10 @@ void DsSnackHost::setTimeScaleForTest(double s) {
 
 void DsSnackHost::showSnack(DsSnackBody body, int durationMs, std::optional<DsSnackAction> action) {
   hideCurrent();
+  // Messages still waiting for the leaving bar are stale now; only those with
+  // an action stay, to be shown after this one, since their action cannot be
+  // offered again.
+  std::erase_if(queue, [](const Pending& p) { return !p.action; });
   queue.push_back(Pending{std::move(body), durationMs, std::move(action)});
   if (!shown) showNext();
 }
@@ -108,8 +112,9 @@ void DsSnackHost::hideCurrent() {
 
 void DsSnackHost::showNext() {
   if (shown || queue.empty()) return;
-  Pending next = std::move(queue.front());
-  queue.pop_front();
+  // The newest waiting message goes first.
+  Pending next = std::move(queue.back());
+  queue.pop_back();
   auto* bar = new DsSnackBar(std::move(next.body), next.durationMs, std::move(next.action), scope);
   shown = bar;
   connect(bar, &DsSnackBar::gone, this, [this, bar] {
@@ -122,6 +127,7 @@ void DsSnackHost::showNext() {
   bar->show();
   bar->raise();
   bar->enter();
+  emit barShown(bar);
 }
 
 void DsSnackHost::place() {
@@ -284,7 +290,7 @@ void DsSnackBar::paintEvent(QPaintEvent*) {
     y += d.height();
   }
   if (countdownShown) {
-    const double rowW = width() - 2 * padX;
+    const double rowW = 20 + 12 + tw;  // the body row ends where the action begins
     const double by = height() - padY - 2;
     p.setBrush(white(0.35));
     p.drawRect(QRectF(left, by, rowW * countdownFraction(), 2));

@@ -65,12 +65,17 @@ class DsSnackHost : public QObject {
   // Durations are multiplied by this (tests shorten the 10 s waits).
   static void setTimeScaleForTest(double scale);
 
-  // Hides the shown bar (it leaves with its closing animation), then shows this one.
+  // Hides the shown bar (it leaves with its closing animation), then shows this
+  // one. Of the messages that wait for a leaving bar, a new one drops those
+  // without an action; the newest waiting message is always shown first.
   void showSnack(DsSnackBody body, int durationMs, std::optional<DsSnackAction> action);
   void hideCurrent();
   // The bar on screen (also while it leaves), or none.
   DsSnackBar* current() const { return shown; }
   int waiting() const { return int(queue.size()); }
+
+ signals:
+  void barShown(DsSnackBar* bar);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

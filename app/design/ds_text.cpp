@@ -42,10 +42,19 @@ DsTextLines layoutText(const QString& text, const DsTextStyle& style, double wid
     if (!line.isValid()) break;
     line.setLineWidth(width);
     if (out.lines.size() == maxLines - 1) {
-      // The last allowed line takes the rest of the text, elided.
-      const QString rest = flat.mid(line.textStart()).simplified();
-      const QString e = fm.elidedText(rest, Qt::ElideRight, width);
-      out.cut = e != rest;
+      // The last allowed line takes the rest of its paragraph, elided; when
+      // more paragraphs follow it ends with an ellipsis in any case.
+      const QString rest = flat.mid(line.textStart());
+      const qsizetype brk = rest.indexOf(QChar::LineSeparator);
+      const QString para = (brk < 0 ? rest : rest.left(brk)).simplified();
+      const bool more = brk >= 0 && !rest.mid(brk + 1).trimmed().isEmpty();
+      const QChar ellipsis(0x2026);
+      QString e = fm.elidedText(para, Qt::ElideRight, width);
+      if (more && !e.endsWith(ellipsis)) {
+        const QString withMark = para + ellipsis;
+        e = fm.horizontalAdvance(withMark) <= width + 0.01 ? withMark : fm.elidedText(withMark, Qt::ElideRight, width);
+      }
+      out.cut = e != para || more;
       out.lines << e;
       out.width = std::max(out.width, fm.horizontalAdvance(e));
       break;

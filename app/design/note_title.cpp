@@ -1,10 +1,13 @@
 #include "app/design/note_title.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
 
+#include "app/design/ds_field.h"
 #include "app/design/ds_pressable.h"
 #include "app/design/ds_text.h"
 
@@ -93,13 +96,7 @@ NoteTitle::NoteTitle(QString t, std::function<void(const QString&)> rename, std:
   edit = new NoteTitleField(this);
   edit->setObjectName("note-title-field");
   edit->setMaxLength(maxTitle);
-  edit->setFont(textStyle().font());
-  edit->setStyleSheet(
-      "QLineEdit { background: white; border: 1px solid #D5DBE3; border-radius: 12px; padding: 11px 7px; "
-      "color: " +
-      textStyle().color.name() +
-      "; }"
-      "QLineEdit:focus { border: 2px solid #4F7CF7; padding: 10px 6px; }");
+  applyFieldLook(edit, denseFieldLook(textStyle()));
   edit->hide();
   edit->installEventFilter(this);
   connect(edit, &QLineEdit::returnPressed, this, [this] {
@@ -132,6 +129,8 @@ void NoteTitle::startEditing() {
   edit->setText(current);  // a fresh text: the field's own history starts here
   edit->selectAll();
   isEditing = true;
+  // A press anywhere else commits, also where nothing takes the focus away.
+  qApp->installEventFilter(this);
   displayBox->hide();
   edit->show();
   QPointer<NoteTitleField> f(edit);
@@ -144,6 +143,7 @@ void NoteTitle::commit() {
   if (!isEditing) return;
   const QString cleaned = cleaner ? cleaner(edit->text()) : edit->text();
   isEditing = false;
+  qApp->removeEventFilter(this);
   edit->hide();
   displayBox->show();
   if (cleaned.isEmpty() || cleaned == current) return;
@@ -153,13 +153,26 @@ void NoteTitle::commit() {
 void NoteTitle::cancel() {
   if (!isEditing) return;
   isEditing = false;
+  qApp->removeEventFilter(this);
   edit->clearFocus();
   edit->hide();
   displayBox->show();
 }
 
+bool NoteTitle::pressOutside(QObject* watched, QEvent* event) const {
+  if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(watched);
+  if (w == edit || edit->isAncestorOf(w) || w->window() != edit->window()) return false;
+  const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+  return !QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(at);
+}
+
 bool NoteTitle::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit && event->type() == QEvent::FocusOut && isEditing) commit();
+  if (isEditing && pressOutside(watched, event)) {
+    edit->clearFocus();  // commits through the loss of focus when the field had it
+    commit();
+  }
   return false;
 }
 

@@ -53,6 +53,7 @@ class NoteTitle : public QWidget {
 
  private:
   DsTextStyle textStyle() const;
+  bool pressOutside(QObject* watched, QEvent* event) const;
   QString current;
   std::function<void(const QString&)> onRename;
   std::function<QString(const QString&)> cleaner = cleanTitleText;

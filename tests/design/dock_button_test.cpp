@@ -149,5 +149,38 @@ TEST(DockButton, LooksOnOffDisabledAndOutsideAGlide) {
   EXPECT_EQ(lone2->width(), 44);
 }
 
+TEST(DockButton, SlotWidthFollowsTheWindowAcrossTheNarrowLimit) {
+  test::MotionScope still(true);
+  QWidget window;
+  window.resize(800, 100);
+  auto* row = new QWidget(&window);
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  DockButtonOptions small;
+  small.size = 36;
+  small.glyph = QString::fromUtf8("√x");
+  auto* formula = new DockButton(
+      "Formula", {}, [] {}, small);
+  auto* pen = new DockButton("Pen", DsGlyph{0xE3AE, IconStyle::Regular}, [] {}, {});
+  l->addWidget(formula);
+  l->addWidget(pen);
+  row->setGeometry(0, 0, 200, 44);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(formula->width(), 36);
+  const int widths[] = {500, 800, 599, 600};
+  for (int w : widths) {
+    window.resize(w, 100);
+    const int slot = w < 600 ? 44 : 36;
+    EXPECT_TRUE(test::waitUntil([&] { return formula->width() == slot; }, 500)) << w;
+    EXPECT_EQ(pen->width(), 44) << w;
+    EXPECT_EQ(formula->height(), 44) << w;
+    // The circle stays its own size, centred in the slot.
+    EXPECT_EQ(formula->circle().width(), 36) << w;
+    EXPECT_EQ(formula->circle().center().x(), formula->width() / 2.0) << w;
+  }
+}
+
 }  // namespace
 }  // namespace plumwick

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include "app/design/ds_button.h"
 #include "app/design/ds_dialog.h"
 #include "app/design/ds_menu.h"
+#include "app/design/ds_text.h"
 #include "app/design/keyboard_nav.h"
 #include "design_helpers.h"
 #include "tests/support/test_support.h"
@@ -196,6 +199,91 @@ TEST(DsDialog, FrameLayoutAndResult) {
       showDialog(w.opener, [](DsDialogRoute&) { return new DialogFrame("Hi", new QLabel("body"), {}, true, 400); });
   QTest::mouseClick(DsOverlayRoute::openOn(&w.window).value(0), Qt::LeftButton, {}, {3, 3});
   EXPECT_FALSE(test::await(dismissed).has_value());
+}
+
+TEST(DsDialog, BodyTextTakesTheBodyLineHeight) {
+  test::MotionScope still(true);
+  Window w;
+  auto* body = new QLabel(QString("Bold lines hold ink. ").repeated(12));
+  body->setWordWrap(true);
+  DialogFrame* frame = nullptr;
+  showDialog(w.opener,
+             [&](DsDialogRoute&) { return frame = new DialogFrame("Delete this note?", body, {}, true, 400); });
+  ASSERT_TRUE(frame);
+  test::shot(frame, "dialog_body_lines");
+  const QList<int> tops = test::bandTops(body->grab().toImage(), test::inkish);
+  ASSERT_GE(tops.size(), 3);
+  const double spacing = double(tops.last() - tops.first()) / double(tops.size() - 1);
+  EXPECT_NEAR(spacing, Ds::body().lineHeight(), 0.75);
+  EXPECT_NEAR(body->height(), tops.size() * Ds::body().lineHeight(), 2);
+  // Markup-looking plain text stays text.
+  auto* literal = new QLabel("a <b>bold</b> & d");
+  literal->setTextFormat(Qt::PlainText);
+  literal->setWordWrap(true);
+  DialogFrame plain("Title", literal, {}, true, 400);
+  plain.resize(400, plain.naturalHeight(400));
+  plain.show();
+  const QImage one = literal->grab().toImage();
+  EXPECT_EQ(test::bandTops(one, test::inkish).size(), 1);
+  const double markupWidth = textWidth("a <b>bold</b> & d", Ds::body());
+  EXPECT_NEAR(test::matchBounds(one, test::inkish).width(), markupWidth, 3);
+}
+
+TEST(DsDialog, PlainFieldsTakeTheKitsFieldLook) {
+  test::MotionScope still(true);
+  Window w;
+  w.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  auto* field = new QLineEdit("Biology");
+  DialogFrame* frame = nullptr;
+  showDialog(w.opener, [&](DsDialogRoute&) { return frame = new DialogFrame("Rename", field, {}, true, 400); });
+  ASSERT_TRUE(frame);
+  auto look = [&] {
+    const QImage all = frame->grab().toImage();
+    return all.copy(field->geometry());
+  };
+  const QColor hairline = argbColor(DsColors::hairline), accent = argbColor(DsColors::accent);
+  QImage img = look();
+  test::shot(field, "dialog_field");
+  const int w2 = img.width() / 2, h2 = img.height() / 2;
+  EXPECT_TRUE(test::near(hairline, 10)(img.pixelColor(w2, 0)));
+  EXPECT_TRUE(test::near(hairline, 10)(img.pixelColor(w2, img.height() - 1)));
+  EXPECT_TRUE(test::near(hairline, 10)(img.pixelColor(0, h2)));
+  EXPECT_TRUE(test::near(Qt::white, 2)(img.pixelColor(w2, 3)));
+  EXPECT_TRUE(test::near(Qt::white, 2)(img.pixelColor(img.width() - 20, h2)));
+  // Rounded by 12: the corner pixel is the dialog behind, the border runs straight from 12 on.
+  EXPECT_TRUE(test::near(Qt::white, 2)(img.pixelColor(1, 1)));
+  EXPECT_TRUE(test::near(hairline, 10)(img.pixelColor(14, 0)));
+  EXPECT_FALSE(test::near(hairline, 10)(img.pixelColor(5, 0)));
+
+  // The text starts 16 px in, as the same text painted 16 px from an edge.
+  QImage ref(img.size(), QImage::Format_ARGB32);
+  ref.fill(Qt::white);
+  {
+    QPainter p(&ref);
+    const DsTextStyle st = Ds::body();
+    paintTextLines(p, layoutText("Biology", st, 1e6, 1), st, QPointF(16, 14));
+  }
+  const QRect text = test::matchBounds(img, test::inkish);
+  const QRect refText = test::matchBounds(ref, test::inkish);
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_NEAR(text.left(), refText.left(), 1);
+  EXPECT_NEAR(img.height(), 14 + Ds::body().lineHeight() + 14, 3);
+
+  field->setFocus();
+  ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }, 1000));
+  img = look();
+  EXPECT_TRUE(test::near(accent, 10)(img.pixelColor(w2, 0)));
+  EXPECT_TRUE(test::near(accent, 10)(img.pixelColor(w2, 1)));
+  EXPECT_TRUE(test::near(Qt::white, 2)(img.pixelColor(w2, 3)));
+  const QRect focusedText = test::matchBounds(img, test::inkish, QRect(0, 0, text.right() + 1, img.height()));
+  EXPECT_NEAR(focusedText.left(), text.left(), 1);
+
+  // A field that carries a look of its own keeps it.
+  auto* own = new QLineEdit;
+  own->setStyleSheet("QLineEdit { background: black; }");
+  DialogFrame styled("Rename", own, {}, true, 400);
+  EXPECT_EQ(own->styleSheet(), "QLineEdit { background: black; }");
 }
 
 TEST(DsPageRoute, OpensInstantlyWhenAsked) {

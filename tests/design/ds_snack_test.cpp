@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsEffect>
 #include <QTest>
 
 #include "app/design/ds_pressable.h"
@@ -109,6 +110,106 @@ TEST(DsSnack, LinesOfAProblem) {
   ASSERT_EQ(lines.size(), 4);  // title, message, two lines of details
   EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
   test::shot(s.host->current(), "snack_problem_details");
+}
+
+TEST(DsSnack, DetailsOfManyLinesShowTwoAndCutTheSecond) {
+  test::MotionScope still(true);
+  Screen s;
+  const QChar ellipsis(0x2026);
+  struct Case {
+    const char* details;
+    int detailLines;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"first line\nsecond line\nthird line", 2, true},
+      {"first line\nsecond line\nthird line\nfourth line", 2, true},
+      {"first line\nsecond line", 2, false},
+      {"first line\nsecond line\n", 2, false},
+      {"first line", 1, false},
+  };
+  for (const Case& c : cases) {
+    DsSnack::problem(s.inner, "Could not pack the note", "Try again.", QString(c.details));
+    ASSERT_TRUE(test::waitUntil([&] {
+      return s.host->current() && s.host->current()->body().details == QString(c.details);
+    })) << c.details;
+    DsSnackBar* bar = s.host->current();
+    const QStringList lines = bar->shownLines(300);
+    ASSERT_EQ(lines.size(), 2 + c.detailLines) << c.details;
+    EXPECT_EQ(lines.value(2), "first line") << c.details;
+    if (c.detailLines == 2) {
+      EXPECT_TRUE(lines.last().startsWith("second line")) << c.details;
+      EXPECT_EQ(lines.last().endsWith(ellipsis), c.cut) << c.details;
+      EXPECT_FALSE(lines.last().contains("third")) << c.details;
+    }
+  }
+  // A wrapped paragraph with more after it is cut where the bar ends.
+  const QString longFirst = "words that wrap " + QString("and go on ").repeated(12) + "\nmore";
+  DsSnack::problem(s.inner, "Could not pack the note", "Try again.", longFirst);
+  ASSERT_TRUE(test::waitUntil([&] { return s.host->current() && s.host->current()->body().details == longFirst; }));
+  const QStringList lines = s.host->current()->shownLines(300);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines.last().endsWith(ellipsis));
+  EXPECT_FALSE(lines.last().contains("more"));
+  test::shot(s.host->current(), "snack_details_cut");
+}
+
+TEST(DsSnack, CountdownBarSpansTheBodyRowNotTheAction) {
+  test::MotionScope moving(false);
+  Screen s;
+  DsSnackHost::setTimeScaleForTest(1);  // a full 8 s countdown: the bar is all but full when measured
+  DsSnack::undo(s.inner, "Page deleted", [] {});
+  DsSnackBar* bar = s.host->current();
+  ASSERT_TRUE(bar && bar->hasCountdownBar() && bar->actionButton());
+  bar->graphicsEffect()->setEnabled(false);  // the bar fades in; measure it as it ends up
+  const QImage img = bar->grab().toImage();
+  ASSERT_GT(bar->countdownFraction(), 0.9);
+  // The countdown bar is white at 0.35 over the bar's ink: a mid grey.
+  const QRect line =
+      test::matchBounds(img, test::near(QColor(105, 107, 111), 20), QRect(0, bar->height() - 20, bar->width(), 8));
+  ASSERT_FALSE(line.isEmpty());
+  EXPECT_LE(line.height(), 3);
+  EXPECT_NEAR(line.left(), 16, 1);
+  const int actionLeft = bar->actionButton()->geometry().left();
+  EXPECT_LT(line.right(), actionLeft);  // not under the action
+  EXPECT_GT(line.right(), actionLeft - 24);
+  test::shot(bar, "snack_countdown");
+}
+
+TEST(DsSnack, BurstShowsTheNewestNextAndKeepsActions) {
+  test::MotionScope moving(false);  // a leaving bar takes its fade, so messages pile up behind it
+  struct Case {
+    const char* name;
+    bool secondIsUndo;
+    QStringList expect;
+  };
+  const Case cases[] = {
+      {"stale confirmations are dropped", false, {"Saved", "Exported"}},
+      {"an offer to undo follows the newest", true, {"Saved", "Exported", "Copied"}},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    QStringList shown;
+    int undone = 0;
+    QObject::connect(s.host, &DsSnackHost::barShown, [&](DsSnackBar* b) { shown << b->body().title; });
+    DsSnack::done(s.inner, "Saved");
+    if (c.secondIsUndo)
+      DsSnack::undo(s.inner, "Copied", [&] { ++undone; });
+    else
+      DsSnack::done(s.inner, "Copied");
+    DsSnack::done(s.inner, "Exported");
+    ASSERT_TRUE(test::waitUntil([&] { return shown.size() >= 2; }, 3000)) << c.name;
+    EXPECT_EQ(shown.value(1), "Exported") << c.name;  // straight after the leaving bar
+    if (c.secondIsUndo) {
+      ASSERT_TRUE(test::waitUntil([&] { return shown.size() >= 3; }, 3000)) << c.name;
+      DsSnackBar* offer = s.host->current();
+      ASSERT_TRUE(offer && offer->actionButton()) << c.name;
+      offer->actionButton()->activate();
+      EXPECT_EQ(undone, 1) << c.name;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !s.host->current() && s.host->waiting() == 0; }, 3000)) << c.name;
+    EXPECT_EQ(shown, c.expect) << c.name;
+  }
 }
 
 TEST(DsSnack, NoHostShowsNothing) {
