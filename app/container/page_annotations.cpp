@@ -1,5 +1,6 @@
 #include "app/container/page_annotations.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "app/container/engine_wait.h"
@@ -10,10 +11,28 @@ namespace plumwick {
 
 namespace annots {
 
+void appendN(QByteArray& out, double value) {
+  const double hundredths = std::isfinite(value) ? std::round(value * 100) : 0;
+  if (std::fabs(hundredths) >= 1e15) {
+    out += QByteArray::number(value, 'f', 2);
+    return;
+  }
+  // Integer digits: much faster than a general conversion, and content
+  // streams carry millions of these numbers.
+  const long long all = std::llabs((long long)hundredths);
+  char buffer[24];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, all / 100).ptr;
+  *end++ = '.';
+  *end++ = char('0' + all / 10 % 10);
+  *end++ = char('0' + all % 10);
+  if (hundredths < 0) out += '-';
+  out.append(buffer, end - buffer);
+}
+
 QByteArray n(double value) {
-  if (!std::isfinite(value)) return "0.00";
-  QByteArray out = QByteArray::number(value, 'f', 2);
-  return out == "-0.00" ? QByteArray("0.00") : out;
+  QByteArray out;
+  appendN(out, value);
+  return out;
 }
 
 QString two(int value) {
@@ -114,6 +133,14 @@ QByteArray point(QPointF p) {
   return n(p.x()) + ' ' + n(p.y());
 }
 
+// x, y and a blank each.
+void appendPoint(QByteArray& out, QPointF p) {
+  annots::appendN(out, p.x());
+  out += ' ';
+  annots::appendN(out, p.y());
+  out += ' ';
+}
+
 struct Piece {
   QPointF start, c1, c2, end;
 };
@@ -144,6 +171,7 @@ QByteArray inkOps(const Stroke& stroke, const QList<QPointF>& working, const Ann
   // would darken where they meet.
   const bool oneWidth = color.alpha < 1;
   QByteArray width;
+  ops.reserve(ops.size() + qsizetype(pieces.size()) * 48 + 32);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];
     const QByteArray w = n(stroke.widthAt(oneWidth ? 0 : qsizetype(i) + 1, missingWidth) * s);
@@ -152,10 +180,7 @@ QByteArray inkOps(const Stroke& stroke, const QList<QPointF>& working, const Ann
       ops += w + " w " + point(m.toPdf(piece.start)) + " m ";
       width = w;
     }
-    for (const QPointF p : {piece.c1, piece.c2, piece.end}) {
-      const QPointF mapped = m.toPdf(p);
-      ops += n(mapped.x()) + ' ' + n(mapped.y()) + ' ';
-    }
+    for (const QPointF p : {piece.c1, piece.c2, piece.end}) appendPoint(ops, m.toPdf(p));
     ops += "c ";
   }
   return ops + "S Q";

@@ -23,6 +23,7 @@ namespace annots {
 
 // A number with exactly two decimals, as content streams get it ("12.50").
 QByteArray n(double value);
+void appendN(QByteArray& out, double value);
 // A number left-padded with "0" to two digits.
 QString two(int value);
 // A PDF date of a UTC time: "D:YYYYMMDDHHmmSS+00'00'".
