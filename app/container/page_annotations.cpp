@@ -198,7 +198,8 @@ std::optional<InkAnnotSpec> inkAnnot(const Stroke& stroke, const PageMapping& m)
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   for (const QPointF& p : working) {
     const QPointF q = m.toPdf(p);
-    ink.points.append(q);
+    // Hundredths of a point, as in the appearance: shorter files, same look.
+    ink.points.append(QPointF(std::round(q.x() * 100) / 100, std::round(q.y() * 100) / 100));
     x0 = std::min(x0, q.x()), y0 = std::min(y0, q.y()), x1 = std::max(x1, q.x()), y1 = std::max(y1, q.y());
   }
   const double pad = std::max(1.0, stroke.maxWidth(missingWidth)) * s;

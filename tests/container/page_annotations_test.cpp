@@ -339,11 +339,11 @@ std::vector<PageContent> everyPage(int pages, const Doc& doc) {
 
 TEST_F(WrittenPdf, ReadersShowInkHighlightsAndTextWhereTheEditorHadThem) {
   const PdfHandle h = open(geometryPdf());
-  const std::vector<PageContent> pages = everyPage(5, sampleContent());
+  const std::vector<PageContent> pages = everyPage(6, sampleContent());
   writeInkAndHighlights(h, pages);
   EXPECT_TRUE(writeBoxesAndMargins(h, pages).empty());
   std::vector<PdfPageInfo> infos;
-  for (int page = 0; page < 5; ++page) infos.push_back(test::await(PdfEngine::shared().pageInfo(h, page)));
+  for (int page = 0; page < 6; ++page) infos.push_back(test::await(PdfEngine::shared().pageInfo(h, page)));
   const QByteArray saved = saveAndClose(h);
   const QString path = test::writeTemp("shown.pdf", saved);
   int code = -1;
@@ -351,7 +351,7 @@ TEST_F(WrittenPdf, ReadersShowInkHighlightsAndTextWhereTheEditorHadThem) {
   EXPECT_EQ(code, 0) << check.toStdString();
 
   for (const bool poppler : {true, false})
-    for (int page = 0; page < 5; ++page) {
+    for (int page = 0; page < 6; ++page) {
       const QImage image = render(path, page, poppler, infos[std::size_t(page)]);
       const std::string where = (poppler ? "poppler page " : "mupdf page ") + std::to_string(page + 1);
       ASSERT_EQ(image.width(), 720) << where;
@@ -495,7 +495,7 @@ TEST_F(WrittenPdf, WideningAndTheBoxesHandedBack) {
   const PdfHandle h = open(geometryPdf());
   // Ink 10 units left of the page and a text box wider than the page.
   const Doc outside({strokeOf(0xFF000000, {{-10, 100}, {50, 100}}, {4, 4})},
-                    {TextBox({500, 300}, "wide", 1.55, 17, "w", 400.0)});
+                    {TextBox({500, 300}, "Wide text wide text wide text wide text wide text", 1.55, 17, "w", 400.0)});
   const Doc inside({strokeOf(0xFF000000, {{0, 100}, {720, 100}}, {4, 4})}, {});
   std::vector<PageContent> pages;
   pages.push_back({0, outside});
@@ -508,6 +508,24 @@ TEST_F(WrittenPdf, WideningAndTheBoxesHandedBack) {
   const std::map<int, PageBoxes> before = writeBoxesAndMargins(h, pages);
   const double a4s = 595.0 / 720;
   const double right = std::ceil((500 + 400 + 8 - 720 + 28) / 40.0) * 40;
+  {
+    // The text beyond the old right edge shows on the widened page, which
+    // is drawn at one pixel per unit of the old page.
+    const QString widened = test::writeTemp("widened.pdf", test::await(PdfEngine::shared().saveToBytes(h)));
+    const PdfPageInfo info = test::await(PdfEngine::shared().pageInfo(h, 0));
+    ASSERT_NEAR(info.width, (720 + 40 + right) * a4s, 0.01);
+    int code = -1;
+    test::runTool("pdftoppm",
+                  {"-cropbox", "-f", "1", "-l", "1", "-scale-to-x", QString::number(720 + 40 + right), "-scale-to-y",
+                   "-1", "-png", "-singlefile", widened, widened + "-page"},
+                  &code);
+    ASSERT_EQ(code, 0);
+    const QImage image = QImage(widened + "-page.png").convertToFormat(QImage::Format_RGB32);
+    const QRect beyond = darkBounds(image, QRect(40 + 730, 290, 400, 60));
+    EXPECT_FALSE(beyond.isEmpty());
+    EXPECT_TRUE(darkBounds(image, QRect(40 + 720 + 200, 0, 80, image.height())).isEmpty());
+    expectNear(image.pixelColor(40 + 0, 100), Qt::black, 60, "ink at the old left edge");
+  }
   const std::map<int, PageBoxes> want{
       {0, {{0, 0, 595, 842}, std::nullopt}},
       {4, {{0, 0, 612, 792}, PdfBox{50, 60, 562, 742}}},
