@@ -525,6 +525,11 @@ TEST_F(WrittenPdf, WideningAndTheBoxesHandedBack) {
     EXPECT_FALSE(beyond.isEmpty());
     EXPECT_TRUE(darkBounds(image, QRect(40 + 720 + 200, 0, 80, image.height())).isEmpty());
     expectNear(image.pixelColor(40 + 0, 100), Qt::black, 60, "ink at the old left edge");
+    // The turned page keeps its size but gets its text box.
+    const auto byPage = annotationsByPage(widened);
+    ASSERT_EQ(byPage.size(), 7u);
+    ASSERT_EQ(byPage[1].size(), 2u);
+    EXPECT_EQ(byPage[1][1]["/Subtype"], "/FreeText");
   }
   const std::map<int, PageBoxes> want{
       {0, {{0, 0, 595, 842}, std::nullopt}},
