@@ -7,6 +7,7 @@
 #include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
 #include "app/base/trace.h"
+#include "app/container/engine_wait.h"
 #include "app/container/folder_writer.h"
 #include "app/container/zip_reader.h"
 #include "app/model/doc.h"
@@ -28,14 +29,7 @@ const QString sourceName = QStringLiteral("source/note.pdf");
 // The result of an engine job, waited for on this (pool) thread.
 template <class T>
 T settle(QFuture<T> future) {
-  future.waitForFinished();  // rethrows the job's own error
-  if constexpr (!std::is_void_v<T>) {
-    if (future.isCanceled() || future.resultCount() == 0)
-      throw PdfError("The PDF engine stopped before the note was unpacked");
-    return future.result();
-  } else if (future.isCanceled()) {
-    throw PdfError("The PDF engine stopped before the note was unpacked");
-  }
+  return plumwick::settle(std::move(future), "The PDF engine stopped before the note was unpacked");
 }
 
 [[noreturn]] void damaged(const std::string& what) {

@@ -1,0 +1,93 @@
+#pragma once
+// The batches that write the note's own annotations onto PDF pages: Ink and
+// Highlight annotations, FreeText text boxes with their fonts, the page
+// geometry they are placed by and the widening of pages. Everything arrives
+// already in PDF space (points, y up); the container decides what is drawn.
+#include <QPointF>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/pdf/pdf_types.h"
+
+namespace plumwick {
+
+// Colour components between 0 and 1.
+struct AnnotColor {
+  double red = 0, green = 0, blue = 0, alpha = 1;
+  friend bool operator==(const AnnotColor&, const AnnotColor&) = default;
+};
+
+// One Ink annotation. `ops` is its appearance content stream in PDF space;
+// when the colour's alpha is below 1 it is drawn through a graphics state of
+// that opacity.
+struct InkAnnotSpec {
+  PdfBox rect;
+  AnnotColor color;
+  double borderWidth = 0;
+  QVector<QPointF> points;  // the one ink path
+  QByteArray ops;
+};
+
+// One Highlight annotation: a quadrilateral per rectangle, corners in the
+// order upper left, upper right, lower left, lower right (as the page shows
+// them). `ops` is its appearance, drawn multiplied onto the page so that the
+// text under it stays readable.
+struct HighlightAnnotSpec {
+  PdfBox rect;
+  AnnotColor color;
+  QVector<std::array<QPointF, 4>> quads;
+  QByteArray ops;
+};
+
+struct InkPage {
+  int page = 0;  // from 0
+  QVector<InkAnnotSpec> inks;
+  QVector<HighlightAnnotSpec> highlights;
+};
+
+struct InkRequest {
+  PdfHandle handle = 0;
+  std::vector<InkPage> pages;
+};
+
+struct GeometryRequest {
+  PdfHandle handle = 0;
+  QVector<int> pages;  // from 0
+};
+
+// One FreeText annotation of the typewriter kind. `ops` may name the fonts
+// F1 (Helvetica), F2 (Helvetica-Bold), F3 (Helvetica-Oblique),
+// F4 (Helvetica-BoldOblique) and F5 (Courier), all in WinAnsi encoding.
+struct FreeTextSpec {
+  PdfBox rect;
+  QByteArray ops;
+  std::vector<std::pair<QByteArray, QString>> strings;  // key, text value; in order
+};
+
+struct BoxesPage {
+  int page = 0;
+  std::optional<PdfBox> newBox;  // becomes both media and crop box
+  QVector<FreeTextSpec> boxes;
+};
+
+struct BoxesRequest {
+  PdfHandle handle = 0;
+  std::vector<BoxesPage> pages;
+};
+
+// The batches. They must run on the worker (through onPdfEngine).
+// Pages that do not load are skipped; every annotation gets the note's tag
+// (author "Plumwick") and the Print flag.
+void inkAndHighlights(const InkRequest& request);
+// The size, boxes and rotation of each page that loads.
+std::map<int, PdfPageInfo> pageGeometryOn(const GeometryRequest& request);
+// Widens pages and writes their FreeText annotations; when any was written,
+// the document's form defaults get /Helv (as the annotations' /DA names it).
+void writeBoxesOn(const BoxesRequest& request);
+
+}  // namespace plumwick
