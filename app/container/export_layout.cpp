@@ -121,15 +121,15 @@ void layoutRuns(ExportLayout& layout, const TextStyle& base, const QList<Span>& 
 
 // The one place that asks the note model how a text box is styled, laid out
 // and measured.
-QRectF textBoxOutline(const TextBox& box) {
-  return box.rect();
+QRectF textBoxOutline(const TextBox& box, const textBox::Look& look) {
+  return box.rect(look);
 }
 
-ExportLayout layoutTextBox(const TextBox& box) {
+ExportLayout layoutTextBox(const TextBox& box, const textBox::Look& look) {
   const TextStyle style = textBox::style(box);
   ExportLayout layout;
-  layoutRuns(layout, style, markdownSpans(box.text(), style, md(), 0),
-             box.at() + QPointF(textBox::padding, textBox::padding), textBox::layoutWidth(box));
+  layoutRuns(layout, style, markdownSpans(box.text(), style, look.theme, 0),
+             box.at() + QPointF(textBox::padding, textBox::padding), textBox::layoutWidth(box, look));
   return layout;
 }
 

@@ -12,6 +12,7 @@
 #include "app/model/doc.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
+#include "app/model/text_box_geometry.h"
 
 namespace plumwick {
 
@@ -70,8 +71,8 @@ void layoutRuns(ExportLayout& layout, const TextStyle& base, const QList<Span>& 
                 bool body = false);
 
 // One text box as the editor shows it, its text starting 4 units inside its corner.
-ExportLayout layoutTextBox(const TextBox& box);
+ExportLayout layoutTextBox(const TextBox& box, const textBox::Look& look);
 // The box's outline as the editor measures it (padding included).
-QRectF textBoxOutline(const TextBox& box);
+QRectF textBoxOutline(const TextBox& box, const textBox::Look& look);
 
 }  // namespace plumwick

@@ -258,10 +258,10 @@ QByteArray boxOps(const ExportLayout& layout, const PageMapping& m) {
 
 }  // namespace
 
-FreeTextSpec boxSpec(const TextBox& box, const PageMapping& m, const QDateTime& nowUtc) {
+FreeTextSpec boxSpec(const TextBox& box, const PageMapping& m, const textBox::Look& look, const QDateTime& nowUtc) {
   const double s = m.scale();
   FreeTextSpec spec;
-  const QRectF area = textBoxOutline(box).adjusted(4, 4, -4, -4);
+  const QRectF area = textBoxOutline(box, look).adjusted(4, 4, -4, -4);
   spec.rect = m.toPdf(area);
   const QString size = QString::fromLatin1(n(box.size() * s));
   const QString date = annots::pdfDate(nowUtc);
@@ -276,13 +276,13 @@ FreeTextSpec boxSpec(const TextBox& box, const PageMapping& m, const QDateTime& 
       {"CreationDate", date},
       {"M", date},
   };
-  spec.ops = boxOps(layoutTextBox(box), m);
+  spec.ops = boxOps(layoutTextBox(box, look), m);
   return spec;
 }
 
-Margins marginsFor(const Doc& doc) {
+Margins marginsFor(const Doc& doc, const BoxMeasure& measure) {
   const auto margin = [](double beyond) { return beyond > 0 ? std::ceil((beyond + 28) / 40) * 40 : 0.0; };
-  return {margin(-doc.left()), margin(doc.right() - 720)};
+  return {margin(-doc.left(measure)), margin(doc.right(measure) - 720)};
 }
 
 namespace {
@@ -326,11 +326,11 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
 }
 
 std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vector<PageContent>& pages,
-                                              const QDateTime& nowUtc) {
+                                              const textBox::Look& look, const QDateTime& nowUtc) {
   std::vector<const PageContent*> kept;
   QVector<int> wanted;
   for (const PageContent& p : pages)
-    if (!p.doc.texts().isEmpty() || p.doc.right() > 720 || p.doc.left() < 0) {
+    if (!p.doc.texts().isEmpty() || p.doc.right(look) > 720 || p.doc.left(look) < 0) {
       kept.push_back(&p);
       wanted.append(p.page);
     }
@@ -345,14 +345,14 @@ std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vec
     const std::optional<PageMapping> m = PageMapping::of(info);
     if (!m) continue;
     BoxesPage page{p->page, std::nullopt, {}};
-    const Margins margins = marginsFor(p->doc);
+    const Margins margins = marginsFor(p->doc, look);
     if (margins.left + margins.right > 0 && info.rotation == 0) {
       const PdfBox& b = info.boundingBox;
       const double s = m->scale();
       page.newBox = PdfBox{b.x0 - margins.left * s, b.y0, b.x1 + margins.right * s, b.y1};
       before.emplace(p->page, unwidened(info));
     }
-    for (const TextBox& box : p->doc.texts()) page.boxes.append(boxSpec(box, *m, nowUtc));
+    for (const TextBox& box : p->doc.texts()) page.boxes.append(boxSpec(box, *m, look, nowUtc));
     if (page.newBox || !page.boxes.isEmpty()) request.pages.push_back(std::move(page));
   }
   if (!request.pages.empty()) settle(onPdfEngine("writeBoxesOn", writeBoxesOn, std::move(request)), stopped);

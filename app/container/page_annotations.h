@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/doc.h"
+#include "app/model/text_box_geometry.h"
 #include "app/pdf/annot_batches.h"
 #include "app/pdf/pdf_batches.h"
 
@@ -58,7 +59,8 @@ class PageMapping {
 // points or a highlight without rectangles.
 std::optional<InkAnnotSpec> inkAnnot(const Stroke& stroke, const PageMapping& mapping);
 std::optional<HighlightAnnotSpec> highlightAnnot(const PdfHighlight& highlight, const PageMapping& mapping);
-FreeTextSpec boxSpec(const TextBox& box, const PageMapping& mapping, const QDateTime& nowUtc);
+FreeTextSpec boxSpec(const TextBox& box, const PageMapping& mapping, const textBox::Look& look,
+                     const QDateTime& nowUtc);
 
 // The margins in page units that a page's content needs beyond its left and
 // right edge: whole multiples of 40 that leave at least 28 beyond the
@@ -67,7 +69,7 @@ struct Margins {
   double left = 0;
   double right = 0;
 };
-Margins marginsFor(const Doc& doc);
+Margins marginsFor(const Doc& doc, const BoxMeasure& measure);
 
 // One page of a source PDF and the note's content on it.
 struct PageContent {
@@ -84,7 +86,9 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
 // before (its real media box, inherited or its own, and its crop box when
 // that differed), for the unpacker to put back. Blocks like
 // writeInkAndHighlights.
+// `look` lays the boxes out as the editor does.
 std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vector<PageContent>& pages,
+                                              const textBox::Look& look,
                                               const QDateTime& nowUtc = QDateTime::currentDateTimeUtc());
 
 }  // namespace plumwick

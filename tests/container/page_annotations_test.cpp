@@ -15,6 +15,12 @@
 namespace plumwick {
 namespace {
 
+// Boxes lay out as in the editor (the accent plays no part in their size).
+const textBox::Look& look() {
+  static const textBox::Look l{MdTheme(0xFF4F7CF7)};
+  return l;
+}
+
 using annots::n;
 using Json = nlohmann::json;
 
@@ -175,21 +181,18 @@ TEST(Margins, WholeStepsOfFortyBeyondTheContent) {
   };
   for (const auto& c : cases) {
     const Doc doc({strokeOf(0xFF000000, {{c.left, 10}, {c.right, 10}}, {2, 2})}, {});
-    const Margins m = marginsFor(doc);
+    const Margins m = marginsFor(doc, look());
     EXPECT_EQ(m.left, c.wantLeft) << c.left;
     EXPECT_EQ(m.right, c.wantRight) << c.right;
   }
 }
 
-class BoxSpecTest : public ::testing::Test {
- protected:
-  void SetUp() override { textBox::installMeasure(); }
-};
+class BoxSpecTest : public ::testing::Test {};
 
 TEST_F(BoxSpecTest, StringsFontsAndEscapes) {
   const TextBox box({100, 100}, "**Hi** (x) *it* ***both*** **`code`** caf\u00e9 \u20ac \u4e2d", 1.55, 14, "box-1");
   const PageMapping m = mappingOf({0, 0, 1440, 1440});
-  const FreeTextSpec spec = boxSpec(box, m, QDateTime(QDate(2026, 3, 7), QTime(7, 5, 9), Qt::UTC));
+  const FreeTextSpec spec = boxSpec(box, m, look(), QDateTime(QDate(2026, 3, 7), QTime(7, 5, 9), Qt::UTC));
   std::vector<QByteArray> keys;
   for (const auto& [key, value] : spec.strings) keys.push_back(key);
   EXPECT_EQ(keys,
@@ -219,7 +222,7 @@ TEST_F(BoxSpecTest, StringsFontsAndEscapes) {
   EXPECT_TRUE(ops.contains(" Tm (?) Tj ET "));
   EXPECT_TRUE(ops.contains(" re f ")) << "the code span's background";
   // The text area is the outline less the padding.
-  const QRectF outline = box.rect();
+  const QRectF outline = box.rect(look());
   EXPECT_NEAR(spec.rect.x0, (outline.left() + 4) * 2, 1e-9);
   EXPECT_NEAR(spec.rect.y1, 1440 - (outline.top() + 4) * 2, 1e-9);
   EXPECT_NEAR(spec.rect.y0, 1440 - (outline.bottom() - 4) * 2, 1e-9);
@@ -227,7 +230,7 @@ TEST_F(BoxSpecTest, StringsFontsAndEscapes) {
 
 TEST_F(BoxSpecTest, TurnedPageGetsUprightText) {
   const TextBox box({100, 100}, "Hi", 1.55, 14, "b");
-  const FreeTextSpec spec = boxSpec(box, mappingOf({0, 0, 720, 1000}, 90), QDateTime::currentDateTimeUtc());
+  const FreeTextSpec spec = boxSpec(box, mappingOf({0, 0, 720, 1000}, 90), look(), QDateTime::currentDateTimeUtc());
   EXPECT_TRUE(spec.ops.contains(" rg 0 1 -1 0 ")) << spec.ops.toStdString();
   EXPECT_LT(spec.rect.x0, spec.rect.x1);
   EXPECT_LT(spec.rect.y0, spec.rect.y1);
@@ -235,7 +238,7 @@ TEST_F(BoxSpecTest, TurnedPageGetsUprightText) {
 
 TEST_F(BoxSpecTest, WordsFollowTheParagraphLayout) {
   const TextBox box({10, 20}, "one two ~~three~~", 1.55, 17, "b", 400.0);
-  const ExportLayout layout = layoutTextBox(box);
+  const ExportLayout layout = layoutTextBox(box, look());
   ASSERT_EQ(layout.words.size(), 3);
   EXPECT_EQ(layout.words[0].text, "one");
   EXPECT_NEAR(layout.words[0].x, 14, 0.5);
@@ -245,7 +248,7 @@ TEST_F(BoxSpecTest, WordsFollowTheParagraphLayout) {
   EXPECT_LT(layout.lines[0].start.y(), layout.words[2].y);
   // A word longer than the box is broken into characters.
   const TextBox narrow({0, 0}, "abcdefghijklmnopqrstuvwxyz", 1.55, 17, "n", 40.0);
-  EXPECT_EQ(layoutTextBox(narrow).words.size(), 26);
+  EXPECT_EQ(layoutTextBox(narrow, look()).words.size(), 26);
 }
 
 // ---- written into real PDFs and checked with the outside tools ----
@@ -278,8 +281,6 @@ Doc sampleContent() {
 
 class WrittenPdf : public ::testing::Test {
  protected:
-  void SetUp() override { textBox::installMeasure(); }
-
   PdfHandle open(const QByteArray& pdf) { return test::await(PdfEngine::shared().openMemory(pdf)); }
   QByteArray saveAndClose(PdfHandle h) {
     const QByteArray out = test::await(PdfEngine::shared().saveToBytes(h));
@@ -341,7 +342,7 @@ TEST_F(WrittenPdf, ReadersShowInkHighlightsAndTextWhereTheEditorHadThem) {
   const PdfHandle h = open(geometryPdf());
   const std::vector<PageContent> pages = everyPage(6, sampleContent());
   writeInkAndHighlights(h, pages);
-  EXPECT_TRUE(writeBoxesAndMargins(h, pages).empty());
+  EXPECT_TRUE(writeBoxesAndMargins(h, pages, look()).empty());
   std::vector<PdfPageInfo> infos;
   for (int page = 0; page < 6; ++page) infos.push_back(test::await(PdfEngine::shared().pageInfo(h, page)));
   const QByteArray saved = saveAndClose(h);
@@ -410,7 +411,7 @@ TEST_F(WrittenPdf, QpdfListsTheKeysAndTheTag) {
   const PdfHandle h = open(geometryPdf());
   const std::vector<PageContent> pages{{0, sampleContent()}};
   writeInkAndHighlights(h, pages);
-  writeBoxesAndMargins(h, pages, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+  writeBoxesAndMargins(h, pages, look(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
   const QString path = test::writeTemp("keys.pdf", saveAndClose(h));
   const auto byPage = annotationsByPage(path);
   ASSERT_EQ(byPage.size(), 7u);
@@ -442,7 +443,7 @@ TEST_F(WrittenPdf, QpdfListsTheKeysAndTheTag) {
 
 TEST_F(WrittenPdf, FreeTextFontsAndFormDefaults) {
   const PdfHandle h = open(geometryPdf());
-  writeBoxesAndMargins(h, {{0, sampleContent()}});
+  writeBoxesAndMargins(h, {{0, sampleContent()}}, look());
   const QByteArray saved = saveAndClose(h);
   const QString path = test::writeTemp("fonts.pdf", saved);
   int code = -1;
@@ -475,7 +476,7 @@ TEST_F(WrittenPdf, AFormWithFontsGetsHelvOnce) {
       "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
   });
   const PdfHandle h = open(pdf);
-  writeBoxesAndMargins(h, {{0, sampleContent()}});
+  writeBoxesAndMargins(h, {{0, sampleContent()}}, look());
   const QString path = test::writeTemp("form.pdf", saveAndClose(h));
   const Json objects = Json::parse(test::runTool("qpdf", {"--json", "--json-key=qpdf", path}).toStdString())["qpdf"][1];
   int forms = 0;
@@ -505,7 +506,7 @@ TEST_F(WrittenPdf, WideningAndTheBoxesHandedBack) {
   pages.push_back({6, outside});  // inherited crop box
   pages.push_back({2, inside});   // needs nothing
   writeInkAndHighlights(h, pages);
-  const std::map<int, PageBoxes> before = writeBoxesAndMargins(h, pages);
+  const std::map<int, PageBoxes> before = writeBoxesAndMargins(h, pages, look());
   const double a4s = 595.0 / 720;
   const double right = std::ceil((500 + 400 + 8 - 720 + 28) / 40.0) * 40;
   {
@@ -572,7 +573,7 @@ TEST_F(WrittenPdf, WideningAndTheBoxesHandedBack) {
 TEST_F(WrittenPdf, PagesThatDoNotLoadAreSkipped) {
   const PdfHandle h = open(geometryPdf());
   writeInkAndHighlights(h, {{40, sampleContent()}, {-1, sampleContent()}});
-  EXPECT_TRUE(writeBoxesAndMargins(h, {{40, sampleContent()}}).empty());
+  EXPECT_TRUE(writeBoxesAndMargins(h, {{40, sampleContent()}}, look()).empty());
   const QString path = test::writeTemp("skipped.pdf", saveAndClose(h));
   for (const auto& annots : annotationsByPage(path)) EXPECT_TRUE(annots.empty());
 }
@@ -581,7 +582,7 @@ TEST_F(WrittenPdf, AClosedDocumentFails) {
   const PdfHandle h = open(geometryPdf());
   test::await(PdfEngine::shared().close(h));
   EXPECT_THROW(writeInkAndHighlights(h, {{0, sampleContent()}}), PdfError);
-  EXPECT_THROW(writeBoxesAndMargins(h, {{0, sampleContent()}}), PdfError);
+  EXPECT_THROW(writeBoxesAndMargins(h, {{0, sampleContent()}}, look()), PdfError);
 }
 
 }  // namespace
