@@ -70,8 +70,8 @@ class InkPageState : public QObject {
   Q_OBJECT
  public:
   // Calls into the units of the editor that are built on top of this state:
-  // the renderer's near pass, the caret reveal, saving, loading, the page
-  // text and the box editor. Each does nothing until its unit installs it.
+  // the renderer's near pass, saving, loading, the page text, side pages and
+  // the box editor. Each does nothing until its unit installs it.
   struct Hooks {
     std::function<void()> updateNear;
     std::function<void()> scheduleSave;
