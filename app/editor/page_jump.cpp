@@ -175,7 +175,7 @@ void PageJump::go(const QString& text) {
   update();
   const int count = pageCount ? pageCount() : 0;
   if (!ok || count <= 0 || !onGo) return;
-  onGo(int(std::clamp<qlonglong>(n - 1, 0, count - 1)));
+  onGo(n < 1 ? 0 : int(std::min<qlonglong>(n - 1, count - 1)));
 }
 
 bool PageJump::eventFilter(QObject* watched, QEvent* event) {

@@ -60,7 +60,9 @@ TEST(PageJump, TypedNumbersGoToAPageWithinTheNote) {
     const char* typed;
     std::optional<int> goesTo;
   };
-  const Case cases[] = {{"2", 1}, {"0", 0}, {"-4", 0}, {"5", 4}, {"9", 4}, {"123456789012", 4}, {"", std::nullopt}};
+  const Case cases[] = {
+      {"2", 1},          {"0", 0}, {"-4", 0}, {"5", 4}, {"9", 4}, {"123456789012", 4}, {"-9223372036854775808", 0},
+      {"", std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     JumpRig rig;
