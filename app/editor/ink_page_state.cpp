@@ -6,6 +6,7 @@
 
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
+#include "app/editor/glide_controller.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
 
@@ -28,6 +29,7 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true),
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
+      pagesScroll(std::make_shared<GlideController>(c)),
       revealed(revealAtOnce()) {}
 
 InkPageState::InkPageState(InkPage p, Hooks h)
@@ -106,7 +108,7 @@ void InkPageState::dispose() {
 
   log("stop coasting");
   if (hooks.stopCoast) hooks.stopCoast();
-  coastTicker.reset();
+  stopCoast();
   log("release pages");
   for (Pg* p : all()) {
     if (hooks.releasePage) hooks.releasePage(*p);

@@ -23,6 +23,7 @@
 #include "app/editor/ink_page.h"
 #include "app/editor/observable.h"
 #include "app/editor/page_record.h"
+#include "app/editor/pointer_event.h"
 #include "app/model/doc.h"
 #include "app/model/ink_model.h"
 #include "app/model/pen_style.h"
@@ -50,6 +51,9 @@ struct SnapHint;
 struct LassoXf;
 class GlideController;
 class VelocityTracker;
+// Input values of the view's handlers.
+struct ScrollSignal;
+struct PadEvent;
 
 // One step of the undo journal: its kind letter and the page it touched.
 struct JournalStep {
@@ -67,11 +71,10 @@ class InkPageState : public QObject {
   Q_OBJECT
  public:
   // Calls into the units of the editor that are built on top of this state:
-  // the renderer's near pass, the caret reveal, saving, loading, the page
-  // text and the box editor. Each does nothing until its unit installs it.
+  // the renderer's near pass, saving, loading, the page text, side pages and
+  // the box editor. Each does nothing until its unit installs it.
   struct Hooks {
     std::function<void()> updateNear;
-    std::function<void()> revealCaret;
     std::function<void()> scheduleSave;
     std::function<void()> saveNow;
     // The final save of every page, side pages included.
@@ -83,6 +86,14 @@ class InkPageState : public QObject {
     std::function<void()> listenBox;
     std::function<void(bool disposing, bool keepOpen)> finishEdit;
     std::function<void()> stopCoast;
+    // The side page under a point of the pages area, if any.
+    std::function<Pg*(QPointF)> sideAt;
+    // Top and bottom of the caret of the focused text of the current page (the
+    // active side page's, else the main page's) in pages-area pixels; none
+    // while that text is not built or has no focus.
+    std::function<std::optional<std::pair<double, double>>()> caretSpan;
+    // Gives the page's text the focus.
+    std::function<void(Pg&)> focusText;
     // Whether the page's text has the focus.
     std::function<bool(const Pg&)> textFocused;
     // The laid-out height of the page's text field and the height of its
@@ -128,6 +139,31 @@ class InkPageState : public QObject {
   // How text boxes lay out here: the kit's accent, the current "sheet" flag.
   const textBox::Look& boxLook() const;
   std::uint32_t accent() const { return page.accent; }
+
+  // -- Moving the view: zoom, glide, coast, wheel, touchpad, touch, reveal --
+  // Zooms by `factor` about a point of the pages area; callers call viewChanged after.
+  void zoomAt(QPointF focal, double factor);
+  void resetView();
+  // Glides by d pixels; positive y moves the content up, like a wheel delta.
+  void glide(QPointF d);
+  // Glides so that the page's top reaches the view top.
+  void glideToPage(int index);
+  // Coasts at `velocity` pixels per second, or at the touch tracker's.
+  void coastFromFlick(std::optional<QPointF> velocity = std::nullopt);
+  void stopCoast();
+  void signal(const ScrollSignal& event);
+  void padStart(const PadEvent& event);
+  void padMove(const PadEvent& event);
+  void padEnd(const PadEvent& event);
+  QPointF padVelocity(std::int64_t timeUs) const;
+  // A navigating touch moved: one finger pans, two pinch.
+  void touchMove(const PointerEvent& event);
+  // Scrolls a side page inside its frame by dy units; true when it moved.
+  bool scrollSide(Pg& page, double dy);
+  void showPage(const PgRef& page, bool focus = true);
+  void seenSoon();
+  void revealCaret();
+  void revealWhenDrawn();
 
   // -- Layout and zoom limits --
   double contentWidth() const;
@@ -259,7 +295,7 @@ class InkPageState : public QObject {
   std::unique_ptr<Ticker> snapTicker;
   QSet<std::int64_t> pointers;
   QSet<std::int64_t> ignored;
-  QHash<std::int64_t, QPointF> touches;
+  TouchPoints touches;
   QHash<std::int64_t, std::pair<std::int64_t, QPointF>> downs;
   bool pressTaken = false;
   std::int64_t penSeen = -dayUs;
@@ -308,6 +344,7 @@ class InkPageState : public QObject {
   bool thumbsRunning = false;
   bool revealed;
   ClockTimer revealTimer{clock};
+  ClockTimer revealPoll{clock};
   std::optional<QString> filedTo;
   bool filing = false;
   Pg* roomPage = nullptr;

@@ -331,7 +331,7 @@ void InkPageState::measureTexts() {
     viewChanged();
     emit rebuild();
   }
-  if (hooks.revealCaret) hooks.revealCaret();
+  revealCaret();
 }
 
 void InkPageState::resized(const TextBox& box) {

@@ -3,7 +3,10 @@
 // as a plain value, so the editor's input logic runs on these and tests can
 // feed it without a window.
 #include <QPointF>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QMouseEvent;
@@ -48,6 +51,44 @@ struct PointerEvent {
   static PointerEvent fromTablet(const QTabletEvent& event, std::int64_t timeUs = -1);
   // One event per touch point that changed; a cancel event cancels every point it carries.
   static std::vector<PointerEvent> fromTouch(const QTouchEvent& event, std::int64_t timeUs = -1);
+};
+
+// The touches that are down, by pointer id, in the order they went down: a
+// pinch takes the first two.
+class TouchPoints {
+ public:
+  // Moves a known touch in place; a new one goes to the end.
+  void set(std::int64_t pointer, QPointF position) {
+    if (auto* e = find(pointer))
+      e->second = position;
+    else
+      points.emplace_back(pointer, position);
+  }
+  void remove(std::int64_t pointer) {
+    points.erase(std::remove_if(points.begin(), points.end(), [&](const auto& e) { return e.first == pointer; }),
+                 points.end());
+  }
+  std::optional<QPointF> value(std::int64_t pointer) const {
+    for (const auto& e : points)
+      if (e.first == pointer) return e.second;
+    return std::nullopt;
+  }
+  bool contains(std::int64_t pointer) const { return value(pointer).has_value(); }
+  void clear() { points.clear(); }
+  bool isEmpty() const { return points.empty(); }
+  int size() const { return int(points.size()); }
+  // The i-th touch in the order of going down.
+  const std::pair<std::int64_t, QPointF>& at(int i) const { return points[std::size_t(i)]; }
+  auto begin() const { return points.begin(); }
+  auto end() const { return points.end(); }
+
+ private:
+  std::pair<std::int64_t, QPointF>* find(std::int64_t pointer) {
+    for (auto& e : points)
+      if (e.first == pointer) return &e;
+    return nullptr;
+  }
+  std::vector<std::pair<std::int64_t, QPointF>> points;
 };
 
 }  // namespace plumwick

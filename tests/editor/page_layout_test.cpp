@@ -446,7 +446,10 @@ TEST(PageLayout, TextMeasuredAfterTheFrame) {
     ++measured;
     return std::optional<std::pair<double, double>>({500.3, 26.35});
   };
-  hooks.revealCaret = [&] { ++reveals; };
+  hooks.caretSpan = [&] {
+    ++reveals;
+    return std::optional<std::pair<double, double>>();
+  };
   EditorRig rig(false, {}, hooks);
   QList<PgRef> pages = textPages(2);
   int rebuilds = 0;

@@ -1,0 +1,51 @@
+#pragma once
+// The scroll position of the pages panel's list: wheel steps glide to their
+// place instead of jumping, and a drag takes over from a glide at once.
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+#include "app/base/frame_clock.h"
+
+namespace plumwick {
+
+class GlideController : public QObject {
+  Q_OBJECT
+ public:
+  explicit GlideController(FrameClock& clock);
+  ~GlideController() override;
+
+  double pixels() const { return px; }
+  double minExtent() const { return lo; }
+  double maxExtent() const { return hi; }
+  // Wheel distance still to glide.
+  double left() const { return leftPx; }
+  bool gliding() const { return bool(ticker); }
+
+  // The list's scroll range; the position is kept inside it.
+  void setExtents(double minExtent, double maxExtent);
+  // Moves at once, within the range.
+  void jumpTo(double pixels);
+  // A wheel step of delta pixels (positive scrolls toward the end).
+  void pointerScroll(double delta);
+  // A drag of the list begins: the glide stops and the drag moves the list.
+  void drag();
+  void dispose();
+
+ signals:
+  void moved(double pixels);
+
+ private:
+  void stop();
+  void tick(std::int64_t elapsedUs);
+
+  FrameClock& clock;
+  std::unique_ptr<Ticker> ticker;
+  std::int64_t lastTick = 0;
+  double leftPx = 0;
+  double px = 0;
+  double lo = 0;
+  double hi = 0;
+};
+
+}  // namespace plumwick
