@@ -169,6 +169,7 @@ class Parser {
   MathNode alphabetGroup(Alphabet a, int start);
   MathNode textGroup(int start);
   MathNode chemistry(bool units, int start);
+  QString delimiter();
   MathNode fence(int start);
   MathNode grid(int start);
 
@@ -373,16 +374,17 @@ MathNode Parser::textGroup(int start) {
   return g;
 }
 
+QString Parser::delimiter() {
+  ws();
+  if (atEnd()) return QStringLiteral(".");
+  if (peek() == u'\\') return command().toString();
+  const int at = pos_;
+  pos_ += peek().isHighSurrogate() && pos_ + 1 < s_.size() ? 2 : 1;
+  return s_.mid(at, pos_ - at).toString();
+}
+
 MathNode Parser::fence(int start) {
   MathNode f = makeNode(K::Fence, start, start);
-  auto delimiter = [&]() -> QString {
-    ws();
-    if (atEnd()) return QStringLiteral(".");
-    if (peek() == u'\\') return command().toString();
-    const int at = pos_;
-    pos_ += peek().isHighSurrogate() && pos_ + 1 < s_.size() ? 2 : 1;
-    return s_.mid(at, pos_ - at).toString();
-  };
   f.left = delimiter();
   MathNode body = makeNode(K::Group, pos_, pos_);
   readRow(body.kids, Stop::Right);
@@ -619,6 +621,14 @@ void Parser::readCommand(std::vector<MathNode>& row, int start) {
       row.back().limits = cmd == u"\\limits";
       return;
     }
+  }
+  if (cmd == u"\\middle") {
+    MathNode m = makeNode(K::Symbol, start, start);
+    m.left = delimiter();
+    m.range.end = pos_;
+    m.middle = true;
+    add(row, std::move(m));
+    return;
   }
   if (cmd == u"\\\\") return;  // a line break has no place in an inline formula
   const int afterCmd = pos_;
