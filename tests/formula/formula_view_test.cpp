@@ -131,7 +131,7 @@ TEST(FormulaGeometry, VerticalMovesBetweenRowsOnly) {
   EXPECT_NE(up->row, fr->den.get());
   EXPECT_LT(f.caretRect(*up).center().y(), f.caretRect(inDen).top() + 1);
   // From a numerator alone over its denominator, down reaches the denominator.
-  FormulaEditor tall(QStringLiteral("\frac{a}{b}"));
+  FormulaEditor tall(QStringLiteral("\\frac{a}{b}"));
   const Frac* tf = tall.root().at(0)->as<Frac>();
   const std::vector<Caret> rowsOnly{{tf->num.get(), 0}, {tf->num.get(), 1}, {tf->den.get(), 0}, {tf->den.get(), 1}};
   const FormulaGeometry t(tall.display(), kSize);
