@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/base/app_module.h"
+#include "app/formula/formula_elements.h"
 #include "app/design/ds.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
@@ -24,8 +25,8 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       clock(c),
       pdf(engine),
       lab(flags),
-      plainLook(MdTheme(colorArgb(Ds::theme().primary)), false),
-      sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true),
+      plainLook(MdTheme(colorArgb(Ds::theme().primary)), false, formulaLook()),
+      sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true, formulaLook()),
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
       revealed(revealAtOnce()) {}
