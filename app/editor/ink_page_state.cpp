@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/base/app_module.h"
-#include "app/formula/formula_elements.h"
 #include "app/design/ds.h"
+#include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
 

@@ -1,8 +1,9 @@
 // Formulas in a paragraph of page text: the paragraph engine reserves the
 // formula look's sizes and the look paints each formula into its place. The
-// pictures are written to screenshots/ under the working folder for review.
+// pictures are written to screenshots/ beside the test program for review.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -62,7 +63,8 @@ TEST(FormulaParagraph, TenFormulasSitOnTheBaselineAtScaleOneAndThree) {
     EXPECT_EQ(spec.placeholders[k].box, InlineFormula::dimensions(s.formula->latex, s.formula->size));
   }
   const auto p = Paragraph::layout(spec, 480);
-  QDir().mkpath("screenshots");
+  const QString shots = QCoreApplication::applicationDirPath() + "/screenshots";
+  QDir().mkpath(shots);
   for (const int scale : {1, 3}) {
     QImage img(int(500 * scale), int((p->height() + 20) * scale), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(scale);
@@ -71,7 +73,7 @@ TEST(FormulaParagraph, TenFormulasSitOnTheBaselineAtScaleOneAndThree) {
       QPainter painter(&img);
       p->paint(painter, {10, 10}, {}, formulaPainter(spans, look));
     }
-    img.save(QString("screenshots/formula_paragraph_x%1.png").arg(scale));
+    img.save(QString("%1/formula_paragraph_x%2.png").arg(shots).arg(scale));
     // Every formula drew something inside its own rectangle, none of it red.
     for (const Placeholder& ph : spec.placeholders) {
       const std::optional<QRectF> rect = p->placeholderRect(ph.id);
