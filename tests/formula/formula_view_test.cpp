@@ -258,3 +258,24 @@ TEST(FormulaPng, PictureEqualsPaintingAtFourTimesTheSize) {
   EXPECT_GT(inkPixels(img, 0xFF203040), 100);
   EXPECT_EQ(img, direct);
 }
+
+TEST(FormulaGeometry, CaretInAnOpenLabelStandsInItsSquareThenAtItsEnd) {
+  FormulaEditor editor;
+  for (const QChar c : QStringLiteral("a->[")) editor.type(QString(c));
+  const Piece* label = editor.openPiece();
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(label->pieceKind, PieceKind::label);
+  {
+    const FormulaGeometry g(editor.display(), kSize);
+    ASSERT_TRUE(g.pieceBoxes().count(label));
+    const QRectF box = g.pieceBoxes().at(label);
+    const QRectF caret = g.caretRect(editor.caret(), label);
+    EXPECT_NEAR(caret.left(), g.origin().x() + box.center().x() * kSize, 1e-6);
+    EXPECT_NEAR(caret.top(), g.origin().y() + (box.top() - 0.05) * kSize, 1e-6);
+  }
+  editor.type(QStringLiteral("h"));
+  ASSERT_EQ(editor.openPiece(), label);
+  const FormulaGeometry g(editor.display(), kSize);
+  const QRectF box = g.pieceBoxes().at(label);
+  EXPECT_NEAR(g.caretRect(editor.caret(), label).left(), g.origin().x() + box.right() * kSize, 1e-6);
+}
