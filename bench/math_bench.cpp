@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/base/app_module.h"
+#include "app/formula/formula_elements.h"
 #include "app/formula/math_paint.h"
 
 namespace {
@@ -42,6 +43,21 @@ void Paint(benchmark::State& state) {
   }
 }
 BENCHMARK(Paint)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMicrosecond);
+
+// What the text layout asks per formula: read, written in editing form, laid
+// out and tied back to the tree.
+void InlineDimensions(benchmark::State& state) {
+  const QString latex = kFormulas[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(InlineFormula::dimensions(latex, 19.04));
+}
+BENCHMARK(InlineDimensions)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The export's picture at four times the size, PNG encoding included.
+void Picture(benchmark::State& state) {
+  const QString latex = kFormulas[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(formulaPng(latex, 19.04, 0xFF111111).result());
+}
+BENCHMARK(Picture)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

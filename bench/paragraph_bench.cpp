@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "app/base/fonts.h"
+#include "app/formula/formula_elements.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
 
@@ -47,16 +48,26 @@ Styled sample() {
 // The design kit's primary colour, as the program passes it.
 const MdTheme accentTheme(0xFF4F7CF7);
 
-ParagraphSpec specOf(const Styled& s) {
-  return paragraphSpec(styledSpans(s, base(), accentTheme), base());
+ParagraphSpec specOf(const Styled& s, const FormulaLook& look = {}) {
+  return paragraphSpec(styledSpans(s, base(), accentTheme), base(), look);
+}
+
+// Argument 0: formulas measured as code text (the measure without the maths
+// engine); 1: the real formula look.
+FormulaLook lookOf(int real) {
+  return real ? formulaLook() : FormulaLook{};
 }
 
 void BuildAndLayout(benchmark::State& state) {
   const Styled s = sample();
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(specOf(s), 672));
-  state.SetLabel(QString("%1 chars").arg(s.text().size()).toStdString());
+  const FormulaLook look = lookOf(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(specOf(s, look), 672));
+  state.SetLabel(QString("%1 chars, %2")
+                     .arg(s.text().size())
+                     .arg(state.range(0) ? "real formulas" : "code measure")
+                     .toStdString());
 }
-BENCHMARK(BuildAndLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BuildAndLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void LayoutOnly(benchmark::State& state) {
   const ParagraphSpec paraSpec = specOf(sample());
@@ -102,10 +113,11 @@ BENCHMARK(BoxesOf150)->Unit(benchmark::kMicrosecond);
 
 void Paint(benchmark::State& state) {
   const QList<Span> spans = styledSpans(sample(), base(), accentTheme);
-  const auto p = Paragraph::layout(paragraphSpec(spans, base()), 672);
+  const FormulaLook look = lookOf(int(state.range(1)));
+  const auto p = Paragraph::layout(paragraphSpec(spans, base(), look), 672);
   const int scale = int(state.range(0));
   QImage image(int(700 * scale), int((p->height() + 10) * scale), QImage::Format_ARGB32_Premultiplied);
-  const PlaceholderPainter formulas = formulaPainter(spans);
+  const PlaceholderPainter formulas = formulaPainter(spans, look);
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -113,7 +125,7 @@ void Paint(benchmark::State& state) {
     p->paint(painter, {10, 5}, {}, formulas);
   }
 }
-BENCHMARK(Paint)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Paint)->Args({1, 0})->Args({3, 0})->Args({1, 1})->Args({3, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -17,3 +17,4 @@ endforeach()
 file(MAKE_DIRECTORY ${DEST})
 # Copies keep the time stamps, so unchanged fonts are skipped.
 file(COPY ${_fetched} ${_inter} ${_manrope} ${_others} DESTINATION ${DEST})
+file(COPY /usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf DESTINATION ${DEST}/../mathfonts)

@@ -7,6 +7,7 @@
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/editor/glide_controller.h"
+#include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
 
@@ -25,8 +26,8 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       clock(c),
       pdf(engine),
       lab(flags),
-      plainLook(MdTheme(colorArgb(Ds::theme().primary)), false),
-      sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true),
+      plainLook(MdTheme(colorArgb(Ds::theme().primary)), false, formulaLook()),
+      sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true, formulaLook()),
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
       pagesScroll(std::make_shared<GlideController>(c)),

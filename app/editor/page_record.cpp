@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/formula/formula_elements.h"
 #include "app/model/text_box_geometry.h"
 
 namespace plumwick {
@@ -30,7 +31,8 @@ bool Pg::marginOpen(bool sheetFlag) {
 }
 
 const BoxMeasure& Pg::boxMeasure() const {
-  static const textBox::Look plain{MdTheme(0xFF000000)};  // a constant: box sizes do not depend on colour
+  // A constant: box sizes do not depend on colour.
+  static const textBox::Look plain{MdTheme(0xFF000000), false, formulaLook()};
   return boxes ? *boxes : plain;
 }
 

@@ -65,13 +65,14 @@ constexpr int kSpacing[8][8] = {
 
 class Layouter {
  public:
-  Layouter(const LayoutSettings& settings, const MathFonts& fonts) : set_(settings), fonts_(fonts), m_(fonts.math()) {}
+  Layouter(const LayoutSettings& settings, const MathFonts& fonts)
+      : settings(settings), fonts(fonts), m(fonts.math()) {}
 
   Box row(const std::vector<MathNode>& nodes, MathStyle st);
   Box node(const MathNode& n, MathStyle st, AtomClass& cls);
 
  private:
-  double c(hb_ot_math_constant_t which) const { return m_.constant(which); }
+  double c(hb_ot_math_constant_t which) const { return m.constant(which); }
   double scale(MathStyle st) const {
     if (st.level <= 1) return 1;
     return c(st.level == 2 ? HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN
@@ -91,12 +92,20 @@ class Layouter {
   Box accent(const MathNode& n, MathStyle st);
   Box arrow(const MathNode& n, MathStyle st);
   Box overUnder(const MathNode& n, MathStyle st, AtomClass& cls);
+  Box delimiter(const QString& name, double size, MathStyle st, SourceRange range) const;
+  Box fencing(const QString& name, double h, double d, MathStyle st, SourceRange range) const;
+  Box fence(const MathNode& n, MathStyle st);
+  Box radical(const MathNode& n, MathStyle st);
+  Box grid(const MathNode& n, MathStyle st);
+  Box binomial(const MathNode& n, MathStyle st);
   Box error(const QString& text, const MathNode& n, MathStyle st) const;
   Box rule(double x, double y, double w, double h, const MathNode& n) const;
 
-  const LayoutSettings& set_;
-  const MathFonts& fonts_;
-  const OtFont& m_;
+  const LayoutSettings& settings;
+  const MathFonts& fonts;
+  const OtFont& m;
+  // The body's height and depth a \middle stretches to, once it is known.
+  std::optional<std::pair<double, double>> middleTarget;
 };
 
 Box Layouter::glyphBox(const OtFont& font, quint32 gid, double size, DisplayItem::Kind kind, const MathNode& n) const {
@@ -108,8 +117,8 @@ Box Layouter::glyphBox(const OtFont& font, quint32 gid, double size, DisplayItem
     b.h = -ink.top() * size;
     b.d = ink.bottom() * size;
   }
-  b.italic = &font == &m_ ? font.italic(gid) * size : 0;
-  b.topAccent = &font == &m_ ? font.topAccent(gid) * size : -1;
+  b.italic = &font == &m ? font.italic(gid) * size : 0;
+  b.topAccent = &font == &m ? font.topAccent(gid) * size : -1;
   b.isChar = true;
   DisplayItem it;
   it.kind = kind;
@@ -132,25 +141,25 @@ Box Layouter::glyphBox(const OtFont& font, quint32 gid, double size, DisplayItem
 
 Box Layouter::symbol(char32_t cp, MathStyle st, const MathNode& n) const {
   const double size = scale(st);
-  if (const quint32 g = m_.mathGlyph(cp, scriptLevel(st))) return glyphBox(m_, g, size, DisplayItem::Kind::Glyph, n);
-  if (const OtFont* t = fonts_.fontFor(cp); t && t != &m_)
+  if (const quint32 g = m.mathGlyph(cp, scriptLevel(st))) return glyphBox(m, g, size, DisplayItem::Kind::Glyph, n);
+  if (const OtFont* t = fonts.fontFor(cp); t && t != &m)
     return glyphBox(*t, t->glyph(cp), size, DisplayItem::Kind::TextGlyph, n);
-  return glyphBox(m_, 0, size, DisplayItem::Kind::Glyph, n);
+  return glyphBox(m, 0, size, DisplayItem::Kind::Glyph, n);
 }
 
 Box Layouter::symbolNode(const MathNode& n, MathStyle st) const {
   if (!n.largeOp) return symbol(n.cp, st, n);
   // Large operators: the display size in display style, centred on the axis.
   const double size = scale(st);
-  quint32 g = m_.mathGlyph(n.cp, scriptLevel(st));
+  quint32 g = m.mathGlyph(n.cp, scriptLevel(st));
   if (st.level == 0) {
     const double minHeight = c(HB_OT_MATH_CONSTANT_DISPLAY_OPERATOR_MIN_HEIGHT);
-    for (const GlyphVariant& v : m_.variants(g, true)) {
+    for (const GlyphVariant& v : m.variants(g, true)) {
       g = v.gid;
       if (v.advance >= minHeight) break;
     }
   }
-  Box b = glyphBox(m_, g, size, DisplayItem::Kind::Glyph, n);
+  Box b = glyphBox(m, g, size, DisplayItem::Kind::Glyph, n);
   const double shift = (b.h - b.d) / 2 - c(HB_OT_MATH_CONSTANT_AXIS_HEIGHT) * size;
   Box out;
   out.w = b.w + b.italic;
@@ -178,12 +187,12 @@ Box Layouter::letters(const QString& text, MathStyle st, const MathNode& n, std:
 }
 
 Box Layouter::error(const QString& text, const MathNode& n, MathStyle st) const {
-  return letters(text, st, n, set_.errorColour);
+  return letters(text, st, n, settings.errorColour);
 }
 
 // A \text run in the text font, one item per cluster with that cluster's span.
 Box Layouter::text(const MathNode& n, MathStyle st) const {
-  const OtFont* font = fonts_.text() ? fonts_.text() : &m_;
+  const OtFont* font = fonts.text() ? fonts.text() : &m;
   const double size = scale(st);
   Box out;
   const std::vector<ShapedGlyph> glyphs = font->shape(n.text, 0, int(n.text.size()));
@@ -398,14 +407,14 @@ Box Layouter::accent(const MathNode& n, MathStyle st) {
   }
   // The widest size of the accent that still fits over its body.
   const double bodyInk = body.w - body.italic;
-  quint32 g = m_.mathGlyph(n.cp, scriptLevel(st));
-  for (const GlyphVariant& v : m_.variants(g, false)) {
+  quint32 g = m.mathGlyph(n.cp, scriptLevel(st));
+  for (const GlyphVariant& v : m.variants(g, false)) {
     if (v.advance * size > bodyInk) break;
     g = v.gid;
   }
   MathNode mark;
   mark.range = n.range;
-  Box acc = glyphBox(m_, g, size, DisplayItem::Kind::Glyph, mark);
+  Box acc = glyphBox(m, g, size, DisplayItem::Kind::Glyph, mark);
   const double baseAttach = body.isChar && body.topAccent >= 0 ? body.topAccent : bodyInk / 2;
   const double accAttach = acc.topAccent >= 0 ? acc.topAccent : acc.w / 2;
   const double lift = std::max(0.0, body.h - c(HB_OT_MATH_CONSTANT_ACCENT_BASE_HEIGHT) * size);
@@ -421,13 +430,13 @@ Box Layouter::arrow(const MathNode& n, MathStyle st) {
   const double size = scale(st);
   const double mu = size / 18;
   const double target = std::max(label.w + 14 * mu, 0.0);
-  const quint32 g = m_.mathGlyph(n.cp, scriptLevel(st));
-  const StretchedGlyph s = stretchGlyph(m_, g, target, false, size);
+  const quint32 g = m.mathGlyph(n.cp, scriptLevel(st));
+  const StretchedGlyph s = stretchGlyph(m, g, target, false, size);
   Box arrow;
   MathNode mark;
   mark.range = n.range;
   for (const StretchedGlyph::Part& p : s.parts) {
-    Box part = glyphBox(m_, p.gid, size, DisplayItem::Kind::Glyph, mark);
+    Box part = glyphBox(m, p.gid, size, DisplayItem::Kind::Glyph, mark);
     arrow.grow(part, p.offset, 0);
     arrow.place(std::move(part), p.offset, 0);
   }
@@ -454,6 +463,265 @@ Box Layouter::overUnder(const MathNode& n, MathStyle st, AtomClass& cls) {
   return limits(std::move(base), over ? &*over : nullptr, under ? &*under : nullptr, st);
 }
 
+// The code point a delimiter name draws; 0 for the null delimiter ".".
+char32_t delimiterCp(const QString& name) {
+  if (name.isEmpty() || name == u".") return 0;
+  if (name == u"\\{" || name == u"\\lbrace") return U'{';
+  if (name == u"\\}" || name == u"\\rbrace") return U'}';
+  if (name == u"\\|" || name == u"\\Vert" || name == u"\\lVert" || name == u"\\rVert") return 0x2016;
+  if (name.startsWith(u'\\')) {
+    const std::optional<MathSymbol> sym = commandSymbol(name);
+    return sym ? sym->cp : 0;
+  }
+  return name.toUcs4().value(0);
+}
+
+// A delimiter of at least `size` em overall, centred on the axis.
+Box Layouter::delimiter(const QString& name, double size, MathStyle st, SourceRange range) const {
+  const double scaleNow = scale(st);
+  const char32_t cp = delimiterCp(name);
+  MathNode mark;
+  mark.range = range;
+  Box out;
+  if (cp == 0) {
+    out.w = 0.12 * scaleNow;  // TeX's null delimiter space
+    return out;
+  }
+  const quint32 base = m.glyph(cp);
+  if (!base) return error(name, mark, st);
+  const double axis = c(HB_OT_MATH_CONSTANT_AXIS_HEIGHT) * scaleNow;
+  const StretchedGlyph s = stretchGlyph(m, base, size, true, scaleNow);
+  if (s.parts.size() == 1) {
+    Box g = glyphBox(m, s.parts[0].gid, scaleNow, DisplayItem::Kind::Glyph, mark);
+    const double shift = (g.h - g.d) / 2 - axis;
+    out.w = g.w;
+    out.h = g.h - shift;
+    out.d = g.d + shift;
+    out.place(std::move(g), 0, shift);
+    return out;
+  }
+  // An assembly: each part's ink rises from its origin, so the origins stack.
+  const double bottom = -axis + s.length / 2;
+  for (const StretchedGlyph::Part& part : s.parts) {
+    Box g = glyphBox(m, part.gid, scaleNow, DisplayItem::Kind::Glyph, mark);
+    out.w = std::max(out.w, g.w);
+    out.place(std::move(g), 0, bottom - part.offset);
+  }
+  out.h = s.length / 2 + axis;
+  out.d = s.length / 2 - axis;
+  return out;
+}
+
+// A delimiter around a body of height h and depth d, by TeX's rule for
+// \left and \right: it covers 90.1% of twice the larger extent from the axis,
+// or all of it but half an em.
+Box Layouter::fencing(const QString& name, double h, double d, MathStyle st, SourceRange range) const {
+  const double scaleNow = scale(st);
+  const double axis = c(HB_OT_MATH_CONSTANT_AXIS_HEIGHT) * scaleNow;
+  const double delta = std::max(h - axis, d + axis);
+  const double size = std::max(2 * delta * 0.901, 2 * delta - 0.5 * scaleNow);
+  return delimiter(name, size, st, range);
+}
+
+Box Layouter::fence(const MathNode& n, MathStyle st) {
+  AtomClass ignored = A::Ord;
+  const MathNode& inner = n.kids[0];
+  Box body = node(inner, st, ignored);
+  bool hasMiddle = false;
+  for (const MathNode& k : inner.kids) hasMiddle = hasMiddle || k.middle;
+  if (hasMiddle) {
+    const auto saved = middleTarget;
+    middleTarget = std::make_pair(body.h, body.d);
+    body = node(inner, st, ignored);
+    middleTarget = saved;
+  }
+  Box left = fencing(n.left, body.h, body.d, st, {n.range.start, inner.range.start});
+  Box right = fencing(n.right, body.h, body.d, st, {inner.range.end, n.range.end});
+  Box out;
+  double x = 0;
+  for (Box* b : {&left, &body, &right}) {
+    out.grow(*b, x, 0);
+    const double w = b->w;
+    out.place(std::move(*b), x, 0);
+    x += w;
+  }
+  out.w = x;
+  return out;
+}
+
+Box Layouter::radical(const MathNode& n, MathStyle st) {
+  AtomClass ignored = A::Ord;
+  Box body = node(n.kids[0], cramp(st), ignored);
+  const double size = scale(st);
+  // An empty radicand keeps the sign as tall as over an x.
+  if (body.items.empty() && body.h <= 0) body.h = c(HB_OT_MATH_CONSTANT_ACCENT_BASE_HEIGHT) * size;
+  const double theta = c(HB_OT_MATH_CONSTANT_RADICAL_RULE_THICKNESS) * size;
+  double gap = c(st.level == 0 ? HB_OT_MATH_CONSTANT_RADICAL_DISPLAY_STYLE_VERTICAL_GAP
+                               : HB_OT_MATH_CONSTANT_RADICAL_VERTICAL_GAP) *
+               size;
+  const double extra = c(HB_OT_MATH_CONSTANT_RADICAL_EXTRA_ASCENDER) * size;
+  MathNode mark;
+  mark.range = {n.range.start, n.kids[0].range.start};
+  const quint32 base = m.glyph(0x221A);
+  const StretchedGlyph s = stretchGlyph(m, base, body.h + body.d + gap + theta, true, size);
+  // The sign: its top where the rule starts, the excess height split.
+  Box sign;
+  double signHeight = 0;
+  if (s.parts.size() == 1) {
+    Box g = glyphBox(m, s.parts[0].gid, size, DisplayItem::Kind::Glyph, mark);
+    signHeight = g.h + g.d;
+    sign.w = g.w;
+    sign.h = g.h;
+    sign.d = g.d;
+    sign.place(std::move(g), 0, 0);
+  } else {
+    for (const StretchedGlyph::Part& part : s.parts) {
+      Box g = glyphBox(m, part.gid, size, DisplayItem::Kind::Glyph, mark);
+      sign.w = std::max(sign.w, g.w);
+      sign.place(std::move(g), 0, -part.offset);
+    }
+    signHeight = s.length;
+    sign.h = s.length;
+    sign.d = 0;
+  }
+  gap += std::max(0.0, signHeight - (body.h + body.d + gap + theta)) / 2;
+  const double top = body.h + gap + theta;  // above the baseline
+  const double signShift = -top + sign.h;   // moves the sign's top to `top`
+
+  Box out;
+  double x = 0;
+  if (n.hasDegree && !n.kids[1].kids.empty()) {
+    Box degree = node(n.kids[1], {3, false}, ignored);
+    const double raise = c(HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT) / 100.0 * signHeight;
+    const double degreeY = signShift + sign.d - raise - degree.d;
+    x = c(HB_OT_MATH_CONSTANT_RADICAL_KERN_BEFORE_DEGREE) * size;
+    out.grow(degree, x, degreeY);
+    const double w = degree.w;
+    out.place(std::move(degree), x, degreeY);
+    x = std::max(0.0, x + w + c(HB_OT_MATH_CONSTANT_RADICAL_KERN_AFTER_DEGREE) * size);
+  }
+  const double signW = sign.w;
+  out.grow(sign, x, signShift);
+  out.place(std::move(sign), x, signShift);
+  x += signW;
+  out.place(rule(x, -top, body.w, theta, mark), 0, 0);
+  out.grow(body, x, 0);
+  const double bodyW = body.w;
+  out.place(std::move(body), x, 0);
+  out.h = std::max(out.h, top + extra);
+  out.w = x + bodyW;
+  return out;
+}
+
+// Rows and columns of cells in text style: a 1.2 em baseline skip with struts,
+// 1 em between columns, centred on the axis; matrices sit in their
+// delimiters, cases behind a brace.
+Box Layouter::grid(const MathNode& n, MathStyle st) {
+  AtomClass ignored = A::Ord;
+  const MathStyle cellStyle{std::max(st.level, 1), false};
+  const double size = scale(cellStyle);
+  const QString& env = n.left;
+  const bool cases = env == u"cases";
+  const double stretch = cases ? 1.2 : 1.0;  // cases spreads its rows by a fifth
+  struct Row {
+    std::vector<Box> cells;
+    double h = 0, d = 0;
+  };
+  std::vector<Row> rows;
+  std::vector<double> widths;
+  size_t at = 0;
+  for (const int count : n.rowSizes) {
+    Row r;
+    r.h = 0.84 * stretch * size;
+    r.d = 0.36 * stretch * size;
+    for (int i = 0; i < count && at < n.kids.size(); ++i, ++at) {
+      Box b = node(n.kids[at], cellStyle, ignored);
+      r.h = std::max(r.h, b.h);
+      r.d = std::max(r.d, b.d);
+      if (widths.size() <= size_t(i)) widths.push_back(0);
+      widths[size_t(i)] = std::max(widths[size_t(i)], b.w);
+      r.cells.push_back(std::move(b));
+    }
+    rows.push_back(std::move(r));
+  }
+  double total = 0;
+  for (const Row& r : rows) total += r.h + r.d;
+  const double axis = c(HB_OT_MATH_CONSTANT_AXIS_HEIGHT) * scale(st);
+  const double gapX = 1.0 * size;
+  Box body;
+  double y = -(total / 2 + axis);  // the top edge
+  for (Row& r : rows) {
+    y += r.h;
+    double x = 0;
+    for (size_t i = 0; i < r.cells.size(); ++i) {
+      Box& b = r.cells[i];
+      const double cx = x + (cases ? 0 : (widths[i] - b.w) / 2);
+      body.place(std::move(b), cx, y);
+      x += widths[i] + gapX;
+    }
+    y += r.d;
+  }
+  for (size_t i = 0; i < widths.size(); ++i) body.w += widths[i] + (i ? gapX : 0);
+  body.h = total / 2 + axis;
+  body.d = total / 2 - axis;
+
+  QString left, right;
+  if (env == u"pmatrix") left = "(", right = ")";
+  if (env == u"bmatrix") left = "[", right = "]";
+  if (env == u"Bmatrix") left = "\\{", right = "\\}";
+  if (env == u"vmatrix") left = "|", right = "|";
+  if (env == u"Vmatrix") left = "\\|", right = "\\|";
+  if (cases) left = "\\{";
+  if (left.isEmpty() && right.isEmpty()) return body;
+  const int firstCell = n.kids.empty() ? n.range.end : n.kids.front().range.start;
+  const int lastCell = n.kids.empty() ? n.range.end : n.kids.back().range.end;
+  Box l = left.isEmpty() ? Box{} : fencing(left, body.h, body.d, st, {n.range.start, firstCell});
+  Box r = right.isEmpty() ? Box{} : fencing(right, body.h, body.d, st, {lastCell, n.range.end});
+  Box out;
+  double x = 0;
+  for (Box* b : {&l, &body, &r}) {
+    out.grow(*b, x, 0);
+    const double w = b->w;
+    out.place(std::move(*b), x, 0);
+    x += w;
+  }
+  out.w = x;
+  return out;
+}
+
+// A stack without a rule between parentheses at least TeX's delimiter size
+// for its style (1.01 em in text style, 2.39 em in display style).
+Box Layouter::binomial(const MathNode& n, MathStyle st) {
+  MathStyle own = n.forcedStyle >= 0 ? MathStyle{n.forcedStyle, st.cramped} : st;
+  Box stack = fraction(n, st);
+  const double size = scale(own);
+  const double axis = c(HB_OT_MATH_CONSTANT_AXIS_HEIGHT) * size;
+  const double least = (own.level == 0 ? 2.39 : 1.01) * size;
+  const double delta = std::max(stack.h - axis, stack.d + axis);
+  const double target = std::max({least, 2 * delta * 0.901, 2 * delta - 0.5 * size});
+  // Both parentheses come from the command word.
+  const SourceRange command{n.range.start, n.kids[0].range.start};
+  Box l = delimiter(n.left, target, own, command);
+  Box r = delimiter(n.right, target, own, command);
+  // The parentheses take the place of the stack's null delimiters.
+  const double pad = 0.12 * size;
+  stack.w -= 2 * pad;
+  for (DisplayItem& it : stack.items) {
+    it.origin.rx() -= pad;
+    it.bounds.translate(-pad, 0);
+  }
+  Box out;
+  double x = 0;
+  for (Box* b : {&l, &stack, &r}) {
+    out.grow(*b, x, 0);
+    const double w = b->w;
+    out.place(std::move(*b), x, 0);
+    x += w;
+  }
+  out.w = x;
+  return out;
+}
+
 Box Layouter::node(const MathNode& n, MathStyle st, AtomClass& cls) {
   Box b;
   switch (n.kind) {
@@ -461,6 +729,10 @@ Box Layouter::node(const MathNode& n, MathStyle st, AtomClass& cls) {
       b = row(n.kids, st);
       break;
     case K::Symbol:
+      if (n.middle) {
+        if (middleTarget) b = fencing(n.left, middleTarget->first, middleTarget->second, st, n.range);
+        break;
+      }
       b = symbolNode(n, st);
       if (!n.largeOp) b.w += b.italic;
       break;
@@ -475,11 +747,7 @@ Box Layouter::node(const MathNode& n, MathStyle st, AtomClass& cls) {
       b.w = n.space * scale(st);
       break;
     case K::Fraction:
-      if (!n.rule) {
-        b = error(QStringLiteral("\\binom"), n, st);
-        break;
-      }
-      b = fraction(n, st);
+      b = n.rule ? fraction(n, st) : binomial(n, st);
       break;
     case K::Scripts:
       b = scripts(n, st, cls);
@@ -493,17 +761,14 @@ Box Layouter::node(const MathNode& n, MathStyle st, AtomClass& cls) {
     case K::OverUnder:
       b = overUnder(n, st, cls);
       break;
-    // Radicals, delimiters, grids and binomials (which need stretched
-    // parentheses) are read but not laid out yet: they show as their command
-    // in the error colour rather than as something they are not.
     case K::Radical:
-      b = error(QStringLiteral("\\sqrt"), n, st);
+      b = radical(n, st);
       break;
     case K::Fence:
-      b = error(QStringLiteral("\\left"), n, st);
+      b = fence(n, st);
       break;
     case K::Grid:
-      b = error(QStringLiteral("\\begin"), n, st);
+      b = grid(n, st);
       break;
     case K::Error:
       b = error(n.text, n, st);

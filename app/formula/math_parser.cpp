@@ -27,10 +27,10 @@ MathNode makeNode(K kind, int start, int end) {
 
 class Parser {
  public:
-  explicit Parser(QStringView src) : s_(src) {}
+  explicit Parser(QStringView src) : source(src) {}
 
   MathNode root() {
-    MathNode g = makeNode(K::Group, 0, int(s_.size()));
+    MathNode g = makeNode(K::Group, 0, int(source.size()));
     readRow(g.kids, Stop::None);
     return g;
   }
@@ -38,26 +38,26 @@ class Parser {
  private:
   enum class Stop { None, Brace, Bracket, Cell, Right };
 
-  bool atEnd() const { return pos_ >= s_.size(); }
-  QChar peek(int ahead = 0) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : QChar(); }
-  bool lookingAt(QStringView t) const { return s_.mid(pos_).startsWith(t); }
+  bool atEnd() const { return cursor >= source.size(); }
+  QChar peek(int ahead = 0) const { return cursor + ahead < source.size() ? source[cursor + ahead] : QChar(); }
+  bool lookingAt(QStringView t) const { return source.mid(cursor).startsWith(t); }
 
   void ws() {
-    while (!atEnd() && (peek() == u' ' || peek() == u'\n' || peek() == u'\t')) ++pos_;
+    while (!atEnd() && (peek() == u' ' || peek() == u'\n' || peek() == u'\t')) ++cursor;
   }
 
   // A backslash and a control word or one character; the backslash alone at
   // the end of the text or before a line end.
   QStringView command() {
-    const int start = pos_;
-    ++pos_;
-    if (atEnd() || peek() == u'\n' || peek() == u'\r') return s_.mid(start, 1);
+    const int start = cursor;
+    ++cursor;
+    if (atEnd() || peek() == u'\n' || peek() == u'\r') return source.mid(start, 1);
     if (isAsciiLetter(peek())) {
-      while (!atEnd() && isAsciiLetter(peek())) ++pos_;
+      while (!atEnd() && isAsciiLetter(peek())) ++cursor;
     } else {
-      pos_ += peek().isHighSurrogate() && pos_ + 1 < s_.size() ? 2 : 1;
+      cursor += peek().isHighSurrogate() && cursor + 1 < source.size() ? 2 : 1;
     }
-    return s_.mid(start, pos_ - start);
+    return source.mid(start, cursor - start);
   }
 
   bool atStop(Stop stop) const {
@@ -71,27 +71,27 @@ class Parser {
       case Stop::Cell:
         return peek() == u'&' || lookingAt(u"\\\\") || lookingAt(u"\\end");
       case Stop::Right:
-        return lookingAt(u"\\right") && !(pos_ + 6 < s_.size() && isAsciiLetter(s_[pos_ + 6]));
+        return lookingAt(u"\\right") && !(cursor + 6 < source.size() && isAsciiLetter(source[cursor + 6]));
     }
     return false;
   }
 
   void readRow(std::vector<MathNode>& row, Stop stop) {
-    const std::optional<QRgb> saved = colour_;
+    const std::optional<QRgb> saved = currentColour;
     while (true) {
       ws();
       if (atEnd() || atStop(stop)) break;
       if (stop != Stop::Brace && peek() == u'}') {
-        ++pos_;  // a closing brace with no group open here
+        ++cursor;  // a closing brace with no group open here
         continue;
       }
       readAtom(row);
     }
-    colour_ = saved;  // \color reaches to the end of its group
+    currentColour = saved;  // \color reaches to the end of its group
   }
 
   void add(std::vector<MathNode>& row, MathNode n) {
-    if (!n.colour) n.colour = colour_;
+    if (!n.colour) n.colour = currentColour;
     row.push_back(std::move(n));
   }
 
@@ -99,59 +99,59 @@ class Parser {
   MathNode readArg() {
     ws();
     if (peek() == u'{') return readBraceGroup();
-    MathNode g = makeNode(K::Group, pos_, pos_);
+    MathNode g = makeNode(K::Group, cursor, cursor);
     if (!atEnd() && peek() != u'}' && peek() != u'&') readAtom(g.kids);
-    g.range.end = pos_;
+    g.range.end = cursor;
     if (g.kids.size() == 1) return std::move(g.kids.front());
     return g;
   }
 
   MathNode readBraceGroup() {
-    MathNode g = makeNode(K::Group, pos_, pos_);
-    ++pos_;
+    MathNode g = makeNode(K::Group, cursor, cursor);
+    ++cursor;
     readRow(g.kids, Stop::Brace);
-    if (!atEnd()) ++pos_;
-    g.range.end = pos_;
-    g.colour = colour_;
+    if (!atEnd()) ++cursor;
+    g.range.end = cursor;
+    g.colour = currentColour;
     return g;
   }
 
   // Beyond the nesting limit the rest is shown as source, not parsed.
   MathNode restAsError(int start) {
-    MathNode e = makeNode(K::Error, start, int(s_.size()));
-    e.text = s_.mid(start).toString();
-    pos_ = int(s_.size());
+    MathNode e = makeNode(K::Error, start, int(source.size()));
+    e.text = source.mid(start).toString();
+    cursor = int(source.size());
     return e;
   }
 
   // A brace argument as raw text (no nesting), with its inner span.
   QStringView rawArg(int* innerStart = nullptr) {
     ws();
-    if (innerStart) *innerStart = pos_;
+    if (innerStart) *innerStart = cursor;
     if (atEnd()) return {};
     if (peek() != u'{') {
-      const int start = pos_;
+      const int start = cursor;
       if (peek() == u'\\') return command();
-      pos_ += peek().isHighSurrogate() && pos_ + 1 < s_.size() ? 2 : 1;
-      return s_.mid(start, pos_ - start);
+      cursor += peek().isHighSurrogate() && cursor + 1 < source.size() ? 2 : 1;
+      return source.mid(start, cursor - start);
     }
-    ++pos_;
-    const int start = pos_;
+    ++cursor;
+    const int start = cursor;
     if (innerStart) *innerStart = start;
     int depth = 1;
     while (!atEnd()) {
       const QChar c = peek();
       if (c == u'\\') {
-        pos_ += 2;
+        cursor += 2;
         continue;
       }
       if (c == u'{') ++depth;
       if (c == u'}' && --depth == 0) break;
-      ++pos_;
+      ++cursor;
     }
-    pos_ = std::min<int>(pos_, int(s_.size()));
-    const QStringView inner = s_.mid(start, pos_ - start);
-    if (!atEnd()) ++pos_;
+    cursor = std::min<int>(cursor, int(source.size()));
+    const QStringView inner = source.mid(start, cursor - start);
+    if (!atEnd()) ++cursor;
     return inner;
   }
 
@@ -169,21 +169,22 @@ class Parser {
   MathNode alphabetGroup(Alphabet a, int start);
   MathNode textGroup(int start);
   MathNode chemistry(bool units, int start);
+  QString delimiter();
   MathNode fence(int start);
   MathNode grid(int start);
 
-  QStringView s_;
-  int pos_ = 0;
-  int depth_ = 0;
-  Alphabet alphabet_ = Alphabet::Italic;
-  std::optional<QRgb> colour_;
+  QStringView source;
+  int cursor = 0;
+  int nesting = 0;
+  Alphabet currentAlphabet = Alphabet::Italic;
+  std::optional<QRgb> currentColour;
 };
 
 MathNode Parser::symbolNode(char32_t cp, int start, int end) {
   MathNode n = makeNode(K::Symbol, start, end);
   MathSymbol sym = charSymbol(cp);
   if (isLetterCp(cp) || (cp >= U'0' && cp <= U'9')) {
-    switch (alphabet_) {
+    switch (currentAlphabet) {
       case Alphabet::Italic:
         break;
       case Alphabet::Upright:
@@ -213,11 +214,11 @@ void Parser::attachScript(std::vector<MathNode>& row, bool sup, int start, MathN
   if (last && last->kind == K::Scripts && !(sup ? last->hasSup : last->hasSub)) {
     (sup ? last->hasSup : last->hasSub) = true;
     last->kids[sup ? 2 : 1] = std::move(script);
-    last->range.end = pos_;
+    last->range.end = cursor;
     return;
   }
-  MathNode s = makeNode(K::Scripts, start, pos_);
-  s.colour = colour_;
+  MathNode s = makeNode(K::Scripts, start, cursor);
+  s.colour = currentColour;
   if (last && last->kind != K::Scripts && last->kind != K::Space) {
     s.range.start = last->range.start;
     s.kids.push_back(std::move(*last));
@@ -233,10 +234,10 @@ void Parser::attachScript(std::vector<MathNode>& row, bool sup, int start, MathN
 }
 
 void Parser::readAtom(std::vector<MathNode>& row) {
-  const int start = pos_;
+  const int start = cursor;
   // Every nesting passes here, braced or not (\frac\frac...); a tree at the
   // editor's deepest nesting takes about three levels per step.
-  if (depth_ > 3 * kMaxNesting) {
+  if (nesting > 3 * kMaxNesting) {
     add(row, restAsError(start));
     return;
   }
@@ -244,30 +245,30 @@ void Parser::readAtom(std::vector<MathNode>& row) {
     int& d;
     explicit Deeper(int& depth) : d(depth) { ++d; }
     ~Deeper() { --d; }
-  } deeper(depth_);
+  } deeper(nesting);
   const QChar c = peek();
   if (lookingAt(u"#?") || lookingAt(u"#@")) {
-    pos_ += 2;
+    cursor += 2;
     return;
   }
   if (c == u'^' || c == u'_') {
-    ++pos_;
+    ++cursor;
     MathNode arg = readArg();
     attachScript(row, c == u'^', start, std::move(arg));
     return;
   }
   if (c == u'\'') {
-    ++pos_;
-    MathNode prime = makeNode(K::Symbol, start, pos_);
+    ++cursor;
+    MathNode prime = makeNode(K::Symbol, start, cursor);
     prime.cp = 0x2032;
-    prime.colour = colour_;
+    prime.colour = currentColour;
     attachScript(row, true, start, std::move(prime));
     return;
   }
   if (c == u'{') {
     if (lookingAt(u"{,}")) {
-      pos_ += 3;
-      MathNode comma = makeNode(K::Symbol, start, pos_);
+      cursor += 3;
+      MathNode comma = makeNode(K::Symbol, start, cursor);
       comma.cp = U',';
       add(row, std::move(comma));  // the decimal comma is ordinary
       return;
@@ -276,8 +277,8 @@ void Parser::readAtom(std::vector<MathNode>& row) {
     return;
   }
   if (c == u'~') {
-    ++pos_;
-    MathNode sp = makeNode(K::Space, start, pos_);
+    ++cursor;
+    MathNode sp = makeNode(K::Space, start, cursor);
     sp.space = *commandSpace(u"~");
     add(row, std::move(sp));
     return;
@@ -287,22 +288,22 @@ void Parser::readAtom(std::vector<MathNode>& row) {
     return;
   }
   char32_t cp = c.unicode();
-  ++pos_;
+  ++cursor;
   if (c.isHighSurrogate() && !atEnd() && peek().isLowSurrogate()) {
     cp = QChar::surrogateToUcs4(c, peek());
-    ++pos_;
+    ++cursor;
   }
-  add(row, symbolNode(cp, start, pos_));
+  add(row, symbolNode(cp, start, cursor));
 }
 
 MathNode Parser::alphabetGroup(Alphabet a, int start) {
-  const Alphabet saved = alphabet_;
-  alphabet_ = a;
+  const Alphabet saved = currentAlphabet;
+  currentAlphabet = a;
   MathNode arg = readArg();
-  alphabet_ = saved;
+  currentAlphabet = saved;
   if (arg.kind == K::Group) {
     arg.range.start = start;
-    arg.range.end = pos_;
+    arg.range.end = cursor;
   }
   return arg;
 }
@@ -313,12 +314,12 @@ MathNode Parser::textGroup(int start) {
   MathNode g = makeNode(K::Group, start, start);
   int inner = 0;
   const QStringView arg = rawArg(&inner);
-  g.range.end = pos_;
+  g.range.end = cursor;
   MathNode run = makeNode(K::Text, inner, inner);
   auto flush = [&](int at) {
     if (!run.text.isEmpty()) {
       run.range.end = at;
-      run.colour = colour_;
+      run.colour = currentColour;
       g.kids.push_back(std::move(run));
     }
     run = makeNode(K::Text, at, at);
@@ -373,27 +374,28 @@ MathNode Parser::textGroup(int start) {
   return g;
 }
 
+QString Parser::delimiter() {
+  ws();
+  if (atEnd()) return QStringLiteral(".");
+  if (peek() == u'\\') return command().toString();
+  const int at = cursor;
+  cursor += peek().isHighSurrogate() && cursor + 1 < source.size() ? 2 : 1;
+  return source.mid(at, cursor - at).toString();
+}
+
 MathNode Parser::fence(int start) {
   MathNode f = makeNode(K::Fence, start, start);
-  auto delimiter = [&]() -> QString {
-    ws();
-    if (atEnd()) return QStringLiteral(".");
-    if (peek() == u'\\') return command().toString();
-    const int at = pos_;
-    pos_ += peek().isHighSurrogate() && pos_ + 1 < s_.size() ? 2 : 1;
-    return s_.mid(at, pos_ - at).toString();
-  };
   f.left = delimiter();
-  MathNode body = makeNode(K::Group, pos_, pos_);
+  MathNode body = makeNode(K::Group, cursor, cursor);
   readRow(body.kids, Stop::Right);
-  body.range.end = pos_;
+  body.range.end = cursor;
   f.kids.push_back(std::move(body));
   f.right = QStringLiteral(".");
   if (lookingAt(u"\\right")) {
-    pos_ += 6;
+    cursor += 6;
     f.right = delimiter();
   }
-  f.range.end = pos_;
+  f.range.end = cursor;
   f.cls = AtomClass::Inner;
   return f;
 }
@@ -403,24 +405,24 @@ MathNode Parser::grid(int start) {
   g.left = rawArg().toString();
   g.rowSizes.push_back(0);
   while (true) {
-    MathNode cell = makeNode(K::Group, pos_, pos_);
+    MathNode cell = makeNode(K::Group, cursor, cursor);
     readRow(cell.kids, Stop::Cell);
-    cell.range.end = pos_;
+    cell.range.end = cursor;
     g.kids.push_back(std::move(cell));
     ++g.rowSizes.back();
     if (atEnd()) break;
     if (peek() == u'&') {
-      ++pos_;
+      ++cursor;
     } else if (lookingAt(u"\\\\")) {
-      pos_ += 2;
+      cursor += 2;
       g.rowSizes.push_back(0);
     } else {  // \end
-      pos_ += 4;
+      cursor += 4;
       rawArg();
       break;
     }
   }
-  g.range.end = pos_;
+  g.range.end = cursor;
   g.cls = AtomClass::Inner;
   return g;
 }
@@ -428,21 +430,21 @@ MathNode Parser::grid(int start) {
 MathNode Parser::chemistry(bool units, int start) {
   int inner = 0;
   const QStringView arg = rawArg(&inner);
-  MathNode g = makeNode(K::Group, start, pos_);
-  g.colour = colour_;
+  MathNode g = makeNode(K::Group, start, cursor);
+  g.colour = currentColour;
   if (units) {
-    readUnits(arg, inner, colour_, g.kids);
+    readUnits(arg, inner, currentColour, g.kids);
   } else {
-    readChemistry(arg, inner, colour_, g.kids);
+    readChemistry(arg, inner, currentColour, g.kids);
   }
   return g;
 }
 
 MathNode Parser::fraction(QStringView cmd, int start) {
-  MathNode f = makeNode(K::Fraction, start, pos_);
+  MathNode f = makeNode(K::Fraction, start, cursor);
   f.kids.push_back(readArg());
   f.kids.push_back(readArg());
-  f.range.end = pos_;
+  f.range.end = cursor;
   f.cls = AtomClass::Inner;
   if (cmd.startsWith(u"\\d")) f.forcedStyle = 0;
   if (cmd.startsWith(u"\\t")) f.forcedStyle = 1;
@@ -455,25 +457,25 @@ MathNode Parser::fraction(QStringView cmd, int start) {
 }
 
 MathNode Parser::radical(int start) {
-  MathNode r = makeNode(K::Radical, start, pos_);
-  MathNode degree = makeNode(K::Group, pos_, pos_);
+  MathNode r = makeNode(K::Radical, start, cursor);
+  MathNode degree = makeNode(K::Group, cursor, cursor);
   ws();
   if (peek() == u'[') {
-    ++pos_;
-    degree.range.start = pos_;
+    ++cursor;
+    degree.range.start = cursor;
     readRow(degree.kids, Stop::Bracket);
-    degree.range.end = pos_;
-    if (!atEnd()) ++pos_;
+    degree.range.end = cursor;
+    if (!atEnd()) ++cursor;
     r.hasDegree = true;
   }
   r.kids.push_back(readArg());
   r.kids.push_back(std::move(degree));
-  r.range.end = pos_;
+  r.range.end = cursor;
   return r;
 }
 
 MathNode Parser::overUnder(QStringView cmd, int start) {
-  MathNode o = makeNode(K::OverUnder, start, pos_);
+  MathNode o = makeNode(K::OverUnder, start, cursor);
   MathNode script = readArg();
   MathNode base = readArg();
   const bool over = cmd != u"\\underset";
@@ -483,19 +485,19 @@ MathNode Parser::overUnder(QStringView cmd, int start) {
   o.kids.push_back(std::move(base));
   o.kids.push_back(over ? std::move(script) : makeNode(K::Group, at, at));
   o.kids.push_back(over ? makeNode(K::Group, at, at) : std::move(script));
-  o.range.end = pos_;
+  o.range.end = cursor;
   return o;
 }
 
 MathNode Parser::operatorName(int start) {
   const bool star = peek() == u'*';
-  if (star) ++pos_;
-  MathNode f = makeNode(K::Function, start, pos_);
+  if (star) ++cursor;
+  MathNode f = makeNode(K::Function, start, cursor);
   f.text = rawArg().toString();
   f.text.remove(u'\\');
   f.text.remove(u'{');
   f.text.remove(u'}');
-  f.range.end = pos_;
+  f.range.end = cursor;
   f.cls = AtomClass::Op;
   f.limits = star;
   return f;
@@ -515,11 +517,11 @@ std::optional<MathNode> Parser::structure(QStringView cmd, int start) {
     return textGroup(start);
   if (cmd == u"\\ce" || cmd == u"\\pu") return chemistry(cmd == u"\\pu", start);
   if (cmd == u"\\xrightarrow" || cmd == u"\\xleftarrow") {
-    MathNode a = makeNode(K::Arrow, start, pos_);
+    MathNode a = makeNode(K::Arrow, start, cursor);
     a.cp = cmd == u"\\xrightarrow" ? 0x2192 : 0x2190;
     a.cls = AtomClass::Rel;
     a.kids.push_back(readArg());
-    a.range.end = pos_;
+    a.range.end = cursor;
     return a;
   }
   struct AccentCommand {
@@ -531,10 +533,10 @@ std::optional<MathNode> Parser::structure(QStringView cmd, int start) {
                                           {u"\\check", 0x030C}, {u"\\overline", 0}};
   for (const AccentCommand& a : accents) {
     if (cmd != QStringView(a.name)) continue;
-    MathNode acc = makeNode(K::Accent, start, pos_);
+    MathNode acc = makeNode(K::Accent, start, cursor);
     acc.cp = a.cp;
     acc.kids.push_back(readArg());
-    acc.range.end = pos_;
+    acc.range.end = cursor;
     return acc;
   }
   struct FontCommand {
@@ -557,23 +559,23 @@ void Parser::colourCommand(std::vector<MathNode>& row, QStringView cmd, int star
   const QColor colour = QColor::fromString(rawArg().trimmed());
   if (cmd == u"\\color") {
     if (colour.isValid()) {
-      colour_ = colour.rgba();
+      currentColour = colour.rgba();
       return;
     }
-    MathNode e = makeNode(K::Error, start, pos_);
-    e.text = s_.mid(start, pos_ - start).toString();
+    MathNode e = makeNode(K::Error, start, cursor);
+    e.text = source.mid(start, cursor - start).toString();
     add(row, std::move(e));
     return;
   }
-  const std::optional<QRgb> saved = colour_;
-  if (colour.isValid()) colour_ = colour.rgba();
+  const std::optional<QRgb> saved = currentColour;
+  if (colour.isValid()) currentColour = colour.rgba();
   MathNode body = readArg();
-  colour_ = saved;
+  currentColour = saved;
   if (colour.isValid()) {
     body.colour = colour.rgba();
   } else {
     MathNode e = makeNode(K::Error, start, body.range.start);
-    e.text = s_.mid(start, body.range.start - start).toString();
+    e.text = source.mid(start, body.range.start - start).toString();
     add(row, std::move(e));
   }
   add(row, std::move(body));
@@ -582,14 +584,14 @@ void Parser::colourCommand(std::vector<MathNode>& row, QStringView cmd, int star
 // Symbols, operator names and spaces: the commands without arguments.
 std::optional<MathNode> Parser::plainCommand(QStringView cmd, int start) const {
   if (const auto f = commandFunction(cmd)) {
-    MathNode n = makeNode(K::Function, start, pos_);
+    MathNode n = makeNode(K::Function, start, cursor);
     n.text = f->name.toString();
     n.cls = AtomClass::Op;
     n.limits = f->limits;
     return n;
   }
   if (const auto sym = commandSymbol(cmd)) {
-    MathNode n = makeNode(K::Symbol, start, pos_);
+    MathNode n = makeNode(K::Symbol, start, cursor);
     n.cp = sym->cp;
     n.cls = sym->cls;
     n.largeOp = sym->largeOp;
@@ -597,7 +599,7 @@ std::optional<MathNode> Parser::plainCommand(QStringView cmd, int start) const {
     return n;
   }
   if (const auto sp = commandSpace(cmd)) {
-    MathNode n = makeNode(K::Space, start, pos_);
+    MathNode n = makeNode(K::Space, start, cursor);
     n.space = *sp;
     return n;
   }
@@ -620,8 +622,16 @@ void Parser::readCommand(std::vector<MathNode>& row, int start) {
       return;
     }
   }
+  if (cmd == u"\\middle") {
+    MathNode m = makeNode(K::Symbol, start, start);
+    m.left = delimiter();
+    m.range.end = cursor;
+    m.middle = true;
+    add(row, std::move(m));
+    return;
+  }
   if (cmd == u"\\\\") return;  // a line break has no place in an inline formula
-  const int afterCmd = pos_;
+  const int afterCmd = cursor;
   if (std::optional<MathNode> n = structure(cmd, start)) {
     add(row, std::move(*n));
     return;

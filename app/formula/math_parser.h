@@ -51,7 +51,8 @@ struct MathNode {
   bool hasDegree = false;     // Radical
   bool phantom = false;       // takes the height and depth of what it holds, no width, draws nothing
   bool smashTop = false;      // keeps its height out of the layout
-  QString left, right;        // Fence delimiters, Binomial parentheses; Grid: env in `left`
+  bool middle = false;        // Symbol: a \middle delimiter, named in `left`
+  QString left, right;        // Fence and \middle delimiters, Binomial parentheses; Grid: env in `left`
   std::vector<int> rowSizes;  // Grid: cells per row
   std::vector<MathNode> kids;
 };

@@ -15,9 +15,6 @@ QString katexFolder();
 // In CI an outside check that cannot run fails instead of skipping.
 bool outsideChecksMustRun();
 
-// Whether the formula uses a construct laid out by the second part of the
-// engine (radicals, delimiters, grids, binomials).
-bool usesLaterConstructs(const MathNode& root);
 // The number of items drawn in the error colour.
 int errorItems(const MathLayout& layout, QRgb errorColour = 0xFFCC0000);
 

@@ -107,7 +107,7 @@ TEST(MathKatex, HeightsAndDepthsAgreeWithOutsideRenderer) {
   int compared = 0, agreed = 0;
   for (int i = 0; i < formulas.size(); ++i) {
     const MathNode root = parseMath(formulas[i]);
-    if (measured[i].isNull() || test::usesLaterConstructs(root)) continue;
+    if (measured[i].isNull()) continue;
     const MathLayout l = layoutMath(root, {}, MathFonts::shared());
     if (test::errorItems(l) > 0) continue;
     ++compared;

@@ -73,17 +73,16 @@ constexpr double kEps = 1e-9;
 
 }  // namespace
 
-TEST(MathLayout, TableFormulasOfThisPartLayOutWithoutErrors) {
+TEST(MathLayout, TableFormulasLayOutWithoutErrors) {
   int laidOut = 0;
   for (const QString& f : test::katexTableFormulas()) {
     const MathNode root = parseMath(f);
-    if (test::usesLaterConstructs(root)) continue;
     const MathLayout l = layoutMath(root, {}, fonts());
     EXPECT_EQ(test::errorItems(l), 0) << f.toStdString();
     EXPECT_GT(l.width, 0) << f.toStdString();
     ++laidOut;
   }
-  EXPECT_GE(laidOut, 70);
+  EXPECT_EQ(laidOut, test::katexTableFormulas().size());
   RecordProperty("laidOut", laidOut);
 }
 
@@ -110,9 +109,7 @@ TEST(MathLayout, ItemSpansNestInTheWritersAtomSpans) {
             << e.latex.toStdString() << ": item " << r.start << ".." << r.end << " span " << a.start << ".." << a.end;
       }
     }
-    // Every symbol the writer wrote gets an item of its own (the second part
-    // lays out radicals, delimiters and grids).
-    if (test::usesLaterConstructs(parseMath(e.latex))) continue;
+    // Every symbol the writer wrote gets an item of its own.
     for (const auto& [atom, a] : e.atomRanges) {
       const Sym* sym = atom->as<Sym>();
       if (!sym || a.start == a.end || commandSpace(sym->symbol)) continue;

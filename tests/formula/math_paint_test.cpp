@@ -56,8 +56,8 @@ TEST(MathPaint, ScaledPaintingEqualsPaintingAtDeviceSize) {
   // drawn at their device size, as if painted unscaled at that size. Above
   // 64 device pixels Qt fills glyph outlines instead of caching them, and the
   // edges may then differ a little; the amount of ink may not.
-  for (const char* f :
-       {"v=\\frac{\\Delta s}{\\Delta t}", "x_{1}^{2}+\\ce{H2O}", "\\text{heat}\\xrightarrow{\\text{a}}"}) {
+  for (const char* f : {"v=\\frac{\\Delta s}{\\Delta t}", "x_{1}^{2}+\\ce{H2O}", "\\text{heat}\\xrightarrow{\\text{a}}",
+                        "\\sqrt[3]{\\left(\\begin{matrix}a\\\\b\\\\c\\end{matrix}\\right)}"}) {
     const MathLayout l = lay(QString(f));
     const QPointF origin(3.25, 20.5);
     for (const double factor : {2.0, 4.0}) {

@@ -113,14 +113,6 @@ bool outsideChecksMustRun() {
   return qEnvironmentVariable("CI") == "true";
 }
 
-bool usesLaterConstructs(const MathNode& n) {
-  if (n.kind == MathNodeKind::Radical || n.kind == MathNodeKind::Fence || n.kind == MathNodeKind::Grid) return true;
-  if (n.kind == MathNodeKind::Fraction && !n.rule) return true;
-  for (const MathNode& k : n.kids)
-    if (usesLaterConstructs(k)) return true;
-  return false;
-}
-
 int errorItems(const MathLayout& layout, QRgb errorColour) {
   int n = 0;
   for (const DisplayItem& it : layout.items)
