@@ -1,9 +1,10 @@
+#include "app/editor/page_stack.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include "app/editor/page_stack.h"
 #include "tests/editor/editor_helpers.h"
 
 using namespace plumwick;
@@ -123,7 +124,7 @@ TEST(PageStack, MissingPdfShowsItsTextAndKeepsItsInk) {
   const StackItem* item = pageItem(*list, 0);
   ASSERT_TRUE(item);
   const QImage img = paintPage(stack, *item);
-  EXPECT_GT(inked(img, QRect(150, 97, 200, 6), qRgb(0, 0, 255)), 1000);  // the stroke
+  EXPECT_GT(inked(img, QRect(150, 97, 200, 6), qRgb(0, 0, 255)), 1000);          // the stroke
   EXPECT_GT(notWhite(img, QRect(200, int(pdf->height / 2) - 10, 320, 20)), 20);  // the text
   // With an open PDF page and no picture yet, the middle stays blank.
   pdf->pdfPage = PdfPageRef{1, 0, PdfPageInfo{595, 842}};
