@@ -20,8 +20,9 @@ QPainterPath outlineFor(const Stroke& s) {
                        std::span<const double>(s.widths.constData(), n));
 }
 
-// Above this many pixels the ink picture covers only the view and a margin.
-constexpr double wholeClipPx = 16e6;
+// Above this many pixels (32 MB) the ink picture covers only the view and a margin.
+constexpr double wholeClipPx = 8e6;
+constexpr double viewMargin = 0.25;
 
 }  // namespace
 
@@ -211,7 +212,7 @@ void InkRaster::paint(QPainter& painter, const QList<Stroke>& strokes, const QRe
     if (clip.width() * clip.height() * k * k <= wholeClipPx) {
       shownArea = clip;
     } else {
-      const double mx = visible.width() / 2, my = visible.height() / 2;
+      const double mx = visible.width() * viewMargin, my = visible.height() * viewMargin;
       shownArea = clip.intersected(visible.adjusted(-mx, -my, mx, my));
     }
     rebuild(strokes, outlines);

@@ -185,6 +185,7 @@ std::shared_ptr<const PageStackList> PageStack::build(const std::optional<TextBo
     }
   }
   stackCache = std::move(list);
+  prune();
   return stackCache;
 }
 
@@ -233,7 +234,11 @@ void PageStack::paint(QPainter& painter, const PageStackList& stack, const QRect
   for (const StackItem& item : stack) {
     if (item.kind != StackItem::Kind::page) continue;
     const QRectF reach = item.page->inSheet(state.sheet()) ? visible : item.rect;
-    if (!reach.intersects(visible) && &*item.page != &working()) continue;
+    if (!reach.intersects(visible)) {
+      // Off screen: its ink picture is made again when it comes back.
+      inkOf(*item.page).clear();
+      continue;
+    }
     painter.save();
     painter.translate(item.rect.topLeft());
     paintPage(painter, item, visible.translated(-item.rect.topLeft()), moving);

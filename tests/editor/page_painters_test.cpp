@@ -253,3 +253,46 @@ TEST(PagePainters, CoverageMaskBlocks) {
   EXPECT_TRUE(mask.testBit(1 * 101 + 2));
   EXPECT_FALSE(mask.testBit(1));
 }
+
+TEST(PagePainters, InkPictureAtHighZoomCoversTheViewAndAMargin) {
+  StrokeOutlines outlines;
+  InkRaster raster;
+  const QList<Stroke> strokes = scribbles(100, 3);
+  InkPainter::Options o;
+  o.clipHeight = 1018;
+  const double k = 8;  // the whole page would be 47 megapixels
+  auto frame = [&](QPointF topLeft, bool moving = false) {
+    QImage img = canvas(800, 600);
+    QPainter p(&img);
+    p.scale(k, k);
+    p.translate(-topLeft);
+    InkPainter(strokes, o).paint(p, outlines, &raster, QRectF(topLeft, QSizeF(100, 75)), moving);
+    return img;
+  };
+  const QImage first = frame(QPointF(200, 200));
+  EXPECT_EQ(raster.area(), QRectF(175, 181.25, 150, 112.5));
+  EXPECT_EQ(raster.stats().rebuilds, 1);
+  frame(QPointF(210, 210));  // within the margin
+  EXPECT_EQ(raster.stats().rebuilds, 1);
+  frame(QPointF(300, 210));  // past it
+  EXPECT_EQ(raster.stats().rebuilds, 2);
+  // While the view moves, a picture of another zoom is stretched rather than made again.
+  QImage img = canvas(800, 600);
+  {
+    QPainter p(&img);
+    p.scale(4, 4);
+    p.translate(-300, -210);
+    InkPainter(strokes, o).paint(p, outlines, &raster, QRectF(300, 210, 200, 150), true);
+  }
+  EXPECT_TRUE(raster.stale());
+  EXPECT_EQ(raster.stats().rebuilds, 2);
+  StrokeOutlines fresh;
+  QImage direct = canvas(800, 600);
+  {
+    QPainter p(&direct);
+    p.scale(k, k);
+    p.translate(-200, -200);
+    InkPainter(strokes, o).paint(p, fresh);
+  }
+  EXPECT_LE(difference(first, direct), 2);
+}
