@@ -1,5 +1,6 @@
 #include "app/editor/page_pictures.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,13 @@ constexpr double tileGrow = 0.25;
 // The page's height in page units as its PDF page gives it.
 double pdfHeight(const PdfPageRef& ref) {
   return ref.info.width > 0 ? Pg::width * ref.info.height / ref.info.width : 0;
+}
+
+// Continuations run on the UI thread through an object that outlives the
+// editor: a render may finish after the editor closed, and its result is
+// then dropped by the guards inside.
+QObject* ui() {
+  return QCoreApplication::instance();
 }
 
 int pageNumber(const InkPageState& state, const Pg& page) {
@@ -179,7 +187,7 @@ void PagePictures::step() {
     state.rendering = false;
     throw;
   }
-  job.then(&state, [this, alive, weak, key, t, watch](QFuture<QImage> f) {
+  job.then(ui(), [this, alive, weak, key, t, watch](QFuture<QImage> f) {
     if (alive.expired()) return;
     const PgRef p = weak.lock();
     if (p) {
@@ -266,7 +274,7 @@ bool PagePictures::renderTile(std::function<void()> done) {
       state.rendering = false;
       throw;
     }
-    job.then(&state, [this, alive, weak, key, rect, full, w, h, watch, done](QFuture<QImage> f) {
+    job.then(ui(), [this, alive, weak, key, rect, full, w, h, watch, done](QFuture<QImage> f) {
       if (alive.expired()) return;
       if (const PgRef p = weak.lock()) {
         Trace::note("tile: page " + QString::number(pageNumber(state, *p)) + " " + QString::number(w) + "x" +
@@ -333,7 +341,7 @@ void PagePictures::loadLayer(const PgRef& ref) {
   std::weak_ptr<int> alive = life;
   std::weak_ptr<Pg> weak = ref;
   plumwick::loadLayer(state.dir->absolutePath(), *p.entry)
-      .then(&state,
+      .then(ui(),
             [this, alive, weak](std::optional<RasterLayer> got) {
               const PgRef p = weak.lock();
               if (!p) return;
@@ -348,7 +356,7 @@ void PagePictures::loadLayer(const PgRef& ref) {
               p->maskH = rows;
               p->cutTick.bump();
             })
-      .onFailed(&state, [weak] {
+      .onFailed(ui(), [weak] {
         if (const PgRef p = weak.lock()) p->layerLoading = false;
       });
 }

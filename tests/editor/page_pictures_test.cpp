@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPromise>
+#include <QTemporaryDir>
 #include <deque>
 
 #include "app/editor/highlight_marks.h"
 #include "tests/editor/editor_helpers.h"
+#include "tests/support/test_support.h"
 
 using namespace plumwick;
 using namespace plumwick::test;
@@ -324,4 +328,45 @@ TEST(PagePictures, PageWithoutPdfIsNeverRendered) {
   rig.clock.advance(100000);
   EXPECT_TRUE(rig.pdf.asks.empty());
   EXPECT_FALSE(rig.state->rendering);
+}
+
+TEST(PagePictures, LayerLoadsOnceWithItsMaskWhenThePageComesNear) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath("pages");
+  QImage layer(801, 600, QImage::Format_ARGB32);
+  layer.fill(Qt::transparent);
+  layer.setPixel(400, 300, qRgba(0, 0, 0, 255));
+  ASSERT_TRUE(layer.save(dir.filePath("pages/p1.layer.png")));
+  QFile info(dir.filePath("pages/p1.layer.json"));
+  ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+  info.write(R"({"rect": [0, 0, 720, 539.3]})");
+  info.close();
+
+  PictureRig rig;
+  rig.pages(1);
+  rig.state->dir = QDir(dir.path());
+  Pg& p = rig.page(0);
+  p.entry->ink = "pages/p1.ink.json";
+  p.hasLayer = true;
+  rig.view(QPointF(0, 0));
+  EXPECT_TRUE(p.layerLoading);
+  ASSERT_TRUE(waitUntil([&] { return !p.layerLoading; }));
+  ASSERT_FALSE(p.layer.isNull());
+  EXPECT_EQ(p.layerRect, QRectF(QPointF(0, 0), QPointF(720, 539.3)));
+  EXPECT_EQ(p.maskW, 101);
+  EXPECT_EQ(p.maskH, 75);
+  ASSERT_TRUE(p.layerMask);
+  EXPECT_EQ(p.layerMask->count(true), 1);
+  EXPECT_TRUE(p.layerMask->testBit(37 * 101 + 50));
+  EXPECT_EQ(p.cutTick.value(), 1);
+  rig.pics->loadLayer(rig.state->pages[0]);  // already there
+  EXPECT_FALSE(p.layerLoading);
+
+  // A page that left the near range while its layer loaded keeps none.
+  rig.view(QPointF(0, -6000));
+  EXPECT_TRUE(p.layer.isNull());
+  rig.view(QPointF(0, 0));
+  rig.view(QPointF(0, -6000));
+  ASSERT_TRUE(waitUntil([&] { return !p.layerLoading; }));
+  EXPECT_TRUE(p.layer.isNull());
 }
