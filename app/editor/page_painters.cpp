@@ -1,6 +1,5 @@
 #include "app/editor/page_painters.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -149,37 +148,15 @@ void InkRaster::sync(const QList<Stroke>& strokes, StrokeOutlines& outlines) {
     shown = strokes;
     return;
   }
-  // Strokes that left or came: repaint what they cover.
-  QHash<StrokeOutlines::Key, int> now;
-  for (qsizetype i = prefix; i < strokes.size(); ++i) now[StrokeOutlines::keyOf(strokes[i])] += 1;
+  // The strokes between the common start and the common end left, came or
+  // changed order: only the area they cover can differ.
+  qsizetype suffix = 0;
+  while (suffix < common - prefix && StrokeOutlines::keyOf(strokes[strokes.size() - 1 - suffix]) ==
+                                         StrokeOutlines::keyOf(shown[shown.size() - 1 - suffix]))
+    ++suffix;
   QRectF dirty;
-  bool reordered = true;
-  for (qsizetype i = prefix; i < shown.size(); ++i) {
-    auto it = now.find(StrokeOutlines::keyOf(shown[i]));
-    if (it != now.end() && it.value() > 0) {
-      --it.value();
-      continue;
-    }
-    reordered = false;
-    dirty |= outlines.bounds(shown[i]);
-  }
-  for (auto it = now.begin(); it != now.end(); ++it)
-    if (it.value() > 0) reordered = false;
-  QHash<StrokeOutlines::Key, int> before;
-  for (qsizetype i = prefix; i < shown.size(); ++i) before[StrokeOutlines::keyOf(shown[i])] += 1;
-  for (qsizetype i = prefix; i < strokes.size(); ++i) {
-    auto it = before.find(StrokeOutlines::keyOf(strokes[i]));
-    if (it != before.end() && it.value() > 0) {
-      --it.value();
-      continue;
-    }
-    dirty |= outlines.bounds(strokes[i]);
-  }
-  if (reordered) {
-    // The same strokes in another order: the overlaps may differ anywhere.
-    rebuild(strokes, outlines);
-    return;
-  }
+  for (qsizetype i = prefix; i < shown.size() - suffix; ++i) dirty |= outlines.bounds(shown[i]);
+  for (qsizetype i = prefix; i < strokes.size() - suffix; ++i) dirty |= outlines.bounds(strokes[i]);
   shown = strokes;
   ++counts.patches;
   if (!dirty.isEmpty()) repaintArea(dirty.adjusted(-1, -1, 1, 1), strokes, outlines);

@@ -214,6 +214,13 @@ TEST(PagePainters, InkPictureFollowsCommitsAndUndosLocally) {
   EXPECT_EQ(raster.stats().rebuilds, 1);
   EXPECT_LE(difference(cached, render(erased, fresh, nullptr)), 2);
 
+  // Two strokes that change places (brought to the front) repaint where they lie.
+  QList<Stroke> reordered = erased;
+  reordered.swapItemsAt(30, 300);
+  cached = render(reordered, outlines, &raster);
+  EXPECT_EQ(raster.stats().rebuilds, 1);
+  EXPECT_LE(difference(cached, render(reordered, fresh, nullptr)), 2);
+
   // Another zoom makes the picture anew.
   render(erased, outlines, &raster, 2);
   EXPECT_EQ(raster.stats().rebuilds, 2);
