@@ -1,0 +1,232 @@
+// What a pen stroke costs on a full page: a frame of the pages area at
+// 1280 px while a 200-point stroke is drawn over 5,000 committed strokes,
+// committing and undoing one stroke there, and a near PDF page rendered
+// through the render loop beside the same render asked of the engine directly.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/base/app_module.h"
+#include "app/base/frame_clock.h"
+#include "app/editor/ink_page_state.h"
+#include "app/editor/page_painters.h"
+#include "app/editor/page_pictures.h"
+#include "app/editor/page_stack.h"
+#include "app/pdf/pdf_engine.h"
+
+using namespace plumwick;
+
+namespace {
+
+constexpr int viewW = 1280, viewH = 800;
+constexpr double pageH = 1018;
+
+// A handwritten-looking stroke of `n` points starting near `at`.
+Stroke scribble(QRandomGenerator& rng, QPointF at, int n) {
+  Stroke s(0xFF000000 | (rng.generate() & 0x3F3F7F));
+  QPointF p = at;
+  double heading = rng.bounded(6.28);
+  for (int i = 0; i < n; ++i) {
+    heading += rng.bounded(0.8) - 0.4;
+    p += QPointF(std::cos(heading), std::sin(heading)) * 1.5;
+    s.points << p;
+    s.widths << 1.6 + rng.bounded(1.2);
+  }
+  return s;
+}
+
+QList<Stroke> pageOfInk(int count) {
+  QRandomGenerator rng(42);
+  QList<Stroke> out;
+  for (int i = 0; i < count; ++i)
+    out << scribble(rng, QPointF(20 + rng.bounded(680.0), 20 + rng.bounded(pageH - 40)), 20 + int(rng.bounded(30)));
+  return out;
+}
+
+// The page at the width of the pages area, its top on screen.
+struct Frame {
+  QImage target{viewW, viewH, QImage::Format_ARGB32_Premultiplied};
+  double scale = viewW / 720.0;
+  StrokeOutlines outlines;
+  InkRaster raster;
+  InkPainter::Options clip;
+
+  Frame() {
+    clip.clipHeight = pageH;
+    target.fill(QColor(0xFFF1F3F5));
+  }
+  void paint(const QList<Stroke>& committed, const std::optional<Stroke>& live, bool cached = true) {
+    QPainter p(&target);
+    p.setTransform(QTransform(scale, 0, 0, scale, 0, -100));
+    const QRectF visible = p.transform().inverted().mapRect(QRectF(0, 0, viewW, viewH));
+    paintPaper(p, QRectF(0, 0, 720, pageH));
+    InkPainter(committed, clip).paint(p, outlines, cached ? &raster : nullptr, visible);
+    InkPainter::Options liveClip = clip;
+    liveClip.live = [&live] { return live; };
+    InkPainter(QList<Stroke>{}, liveClip).paint(p, outlines);
+  }
+};
+
+void FrameWhileDrawing(benchmark::State& state) {
+  const QList<Stroke> committed = pageOfInk(5000);
+  QRandomGenerator rng(7);
+  const Stroke full = scribble(rng, QPointF(300, 300), 200);
+  Frame frame;
+  frame.paint(committed, std::nullopt);  // the page as it was before the pen went down
+  int n = 1;
+  for (auto _ : state) {
+    Stroke live(full.color);
+    n = n % 200 + 1;
+    live.points = full.points.mid(0, n);
+    live.widths = full.widths.mid(0, n);
+    frame.paint(committed, live);
+    benchmark::DoNotOptimize(frame.target.constBits());
+  }
+}
+
+void FullRepaintWithoutCache(benchmark::State& state) {
+  const QList<Stroke> committed = pageOfInk(5000);
+  Frame frame;
+  frame.paint(committed, std::nullopt, false);  // outlines built once
+  for (auto _ : state) {
+    frame.paint(committed, std::nullopt, false);
+    benchmark::DoNotOptimize(frame.target.constBits());
+  }
+}
+
+void CommitStroke(benchmark::State& state) {
+  const QList<Stroke> committed = pageOfInk(5000);
+  QRandomGenerator rng(9);
+  Frame frame;
+  frame.paint(committed, std::nullopt);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QList<Stroke> after = committed;
+    after << scribble(rng, QPointF(100 + rng.bounded(500.0), 100 + rng.bounded(400.0)), 200);
+    state.ResumeTiming();
+    frame.paint(after, std::nullopt);  // the frame that shows the committed stroke
+    benchmark::DoNotOptimize(frame.target.constBits());
+    state.PauseTiming();
+    frame.paint(committed, std::nullopt);
+    state.ResumeTiming();
+  }
+}
+
+void UndoStroke(benchmark::State& state) {
+  const QList<Stroke> committed = pageOfInk(5000);
+  QRandomGenerator rng(11);
+  Frame frame;
+  frame.paint(committed, std::nullopt);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QList<Stroke> after = committed;
+    after.removeAt(int(rng.bounded(5000)));
+    state.ResumeTiming();
+    frame.paint(after, std::nullopt);
+    benchmark::DoNotOptimize(frame.target.constBits());
+    state.PauseTiming();
+    frame.paint(committed, std::nullopt);
+    state.ResumeTiming();
+  }
+}
+
+// -- The render loop --
+
+QByteArray a4Page() {
+  QByteArray content;
+  for (int i = 0; i < 50; ++i)
+    content += "BT /F1 11 Tf 60 " + QByteArray::number(790 - 14.5 * i) + " Td (" + QByteArray::number(i + 1) +
+               ". Worksheet line with words to read and a gap to fill in by hand ______) Tj ET\n";
+  content += "0.5 w 60 60 m 535 60 l S\n";
+  const QByteArray objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  QByteArray out = "%PDF-1.7\n";
+  QList<qsizetype> at;
+  for (int i = 0; i < 5; ++i) {
+    at << out.size();
+    out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 6\n0000000000 65535 f \n";
+  for (qsizetype o : at) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return out;
+}
+
+PdfHandle openPage() {
+  static const PdfHandle handle = [] { return PdfEngine::shared().openMemory(a4Page()).result(); }();
+  return handle;
+}
+
+constexpr int renderWidth = 1440;  // a page at zoom 2
+
+void DirectRender(benchmark::State& state) {
+  PdfEngine& engine = PdfEngine::shared();
+  const PdfHandle h = openPage();
+  for (auto _ : state) {
+    const QImage image = engine.renderImage(h, 0, renderWidth).result();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+void RenderLoopNearPage(benchmark::State& state) {
+  PdfEngine& engine = PdfEngine::shared();
+  const PdfHandle h = openPage();
+  ManualFrameClock clock;
+  Lab flags;
+  InkPageState::Hooks hooks;
+  hooks.animationsOff = [] { return true; };
+  InkPageState editor(InkPage{}, clock, engine, flags, hooks);
+  PagePictures pictures(editor);
+  editor.start();
+  auto page = std::make_shared<Pg>(PageEntry::pdf("source/a.pdf", 0));
+  page->pdfPage = PdfPageRef{h, 0, engine.pageInfo(h, 0).result()};
+  page->height = 720 * 842.0 / 595;
+  page->near = true;
+  editor.pages = {page};
+  editor.viewport = QSizeF(viewW, viewH);
+  editor.scale = renderWidth / 720.0;
+  editor.offset = QPointF(0, 0);
+  clock.advance(1000000);  // the view rests
+  for (auto _ : state) {
+    page->picture = QImage();
+    page->picturePx = 0;
+    pictures.renderNear();
+    while (page->picturePx == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    clock.drawFrame();  // the loop's wait for a frame, then it ends
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(page->picture.constBits());
+  }
+  if (editor.rendering) state.SkipWithError("the render loop did not end");
+  editor.dispose();
+}
+
+}  // namespace
+
+BENCHMARK(FrameWhileDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullRepaintWithoutCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(CommitStroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoStroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(DirectRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderLoopNearPage)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
