@@ -32,9 +32,9 @@ std::int64_t ptr(const void* p) {
 
 // Every use of the paragraph engine for read-only text, in one place.
 void paintStyled(QPainter& p, QPointF at, double width, const QList<Span>& spans, const TextStyle& base,
-                 const QRectF& clip) {
-  const auto para = Paragraph::layout(paragraphSpec(spans, base), width);
-  para->paint(p, at, {}, formulaPainter(spans), clip);
+                 const QRectF& clip, const FormulaLook& formulas) {
+  const auto para = Paragraph::layout(paragraphSpec(spans, base, formulas), width);
+  para->paint(p, at, {}, formulaPainter(spans, formulas), clip);
 }
 
 TextStyle pageTextStyle(std::uint32_t colour = nearBlack) {
@@ -281,13 +281,14 @@ void PageStack::paintTextRead(QPainter& p, Pg& page, int index) {
   if (text.text().isEmpty()) {
     if (index == 0 && doc.strokes().isEmpty() && doc.texts().isEmpty()) {
       const QList<Span> hint{Span{emptyHint, pageTextStyle(0xB3000000 | 0x9AA3AE), std::nullopt}};
-      paintStyled(p, QPointF(24, 40), 672, hint, pageTextStyle(), QRectF(0, 0, Pg::width, page.height));
+      paintStyled(p, QPointF(24, 40), 672, hint, pageTextStyle(), QRectF(0, 0, Pg::width, page.height),
+                  state.boxLook().formulas);
     }
     return;
   }
   const TextStyle base = pageTextStyle();
-  paintStyled(p, QPointF(24, 40), 672, styledSpans(text, base, md()), base,
-              QRectF(0, 0, Pg::width + page.shownExtra, page.height));
+  paintStyled(p, QPointF(24, 40), 672, styledSpans(text, base, state.boxLook().theme), base,
+              QRectF(0, 0, Pg::width + page.shownExtra, page.height), state.boxLook().formulas);
 }
 
 void PageStack::paintBoxes(QPainter& p, Pg& page) {
@@ -296,8 +297,9 @@ void PageStack::paintBoxes(QPainter& p, Pg& page) {
     if (work && ((editingBox && editingBox->id() == b.id()) || state.moving.contains(b.id()))) continue;
     const double width = b.fixedWidth() ? *b.fixedWidth() : textBox::autoWidthAt(b.at(), b.wide(), state.sheet());
     const TextStyle style = textBox::style(b);
-    paintStyled(p, b.at() + QPointF(textBox::padding, textBox::padding), width, markdownSpans(b.text(), style, md()),
-                style, QRectF(-far, -far, 2 * far, 2 * far));
+    paintStyled(p, b.at() + QPointF(textBox::padding, textBox::padding), width,
+                markdownSpans(b.text(), style, state.boxLook().theme), style, QRectF(-far, -far, 2 * far, 2 * far),
+                state.boxLook().formulas);
   }
 }
 

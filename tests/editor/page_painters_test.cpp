@@ -68,7 +68,7 @@ TEST(PagePainters, InkIsCutAtTheClip) {
   StrokeOutlines outlines;
   struct Case {
     const char* name;
-    InkPainter::Options clip;
+    QRectF clip;  // left, top, width, height
     bool inkAt950, inkAtMinus100;
   } cases[] = {
       {"page with 200 of room", {0, 0, 920, 1000}, false, false},
@@ -79,7 +79,12 @@ TEST(PagePainters, InkIsCutAtTheClip) {
     QImage img = canvas(1400, 100);
     QPainter p(&img);
     p.translate(200, 0);
-    InkPainter({line(QPointF(-150, 50), QPointF(1100, 50), 6)}, c.clip).paint(p, outlines);
+    InkPainter::Options clip;
+    clip.clipLeft = c.clip.left();
+    clip.clipTop = c.clip.top();
+    clip.clipWidth = c.clip.width();
+    clip.clipHeight = c.clip.height();
+    InkPainter({line(QPointF(-150, 50), QPointF(1100, 50), 6)}, clip).paint(p, outlines);
     p.end();
     EXPECT_EQ(img.pixel(1150, 50) != qRgb(255, 255, 255), c.inkAt950) << c.name;
     EXPECT_EQ(img.pixel(100, 50) != qRgb(255, 255, 255), c.inkAtMinus100) << c.name;

@@ -87,8 +87,11 @@ TEST(PageStack, AddBarsOnlyBelowPagesOfThePagedColumn) {
   EXPECT_EQ(bars, (std::vector<int>{0, 2}));
   const StackItem* pdf = pageItem(*list, 2);
   ASSERT_TRUE(pdf);
-  for (const StackItem& i : *list)
-    if (i.kind == StackItem::Kind::addBar && i.index == 2) EXPECT_DOUBLE_EQ(i.rect.top(), pdf->rect.bottom() + 8);
+  for (const StackItem& i : *list) {
+    if (i.kind == StackItem::Kind::addBar && i.index == 2) {
+      EXPECT_DOUBLE_EQ(i.rect.top(), pdf->rect.bottom() + 8);
+    }
+  }
   EXPECT_TRUE(pageItem(*list, 1)->layers.empty());  // the canvas board draws itself
 
   EditorRig sheet(true);
