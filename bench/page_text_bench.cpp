@@ -26,7 +26,7 @@ Styled page() {
   while (text.size() < 5000) {
     const int s = int(text.size());
     text += QString("word%1 ").arg(i);
-    if (styles < 40 && i % 17 == 3) {
+    if (styles < 40 && i % 13 == 3) {
       marks.append(Mark(i % 2 ? Kind::bold : Kind::italic, s, s + 4));
       ++styles;
     }
