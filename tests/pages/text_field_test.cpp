@@ -173,6 +173,20 @@ TEST_F(TextFieldTest, ImePreeditIsComposingThenCommitted) {
   EXPECT_EQ(selection(), Selection::caret(3));
 }
 
+TEST_F(TextFieldTest, ImeCommitReplacesAroundTheCaretAndSetsSelection) {
+  setText("ab", 2);
+  QInputMethodEvent replace;
+  replace.setCommitString("X", -1, 1);
+  QCoreApplication::sendEvent(host.get(), &replace);
+  EXPECT_EQ(text(), "aX");
+  EXPECT_EQ(selection(), Selection::caret(2));
+
+  QInputMethodEvent select("", {QInputMethodEvent::Attribute(QInputMethodEvent::Selection, 0, 1)});
+  QCoreApplication::sendEvent(host.get(), &select);
+  EXPECT_EQ(selection(), (Selection{0, 1}));
+  EXPECT_EQ(host->inputMethodQuery(Qt::ImCurrentSelection).toString(), "a");
+}
+
 TEST_F(TextFieldTest, ShortcutsSkipThePreedit) {
   keys("**word*");
   QInputMethodEvent preedit("*", {});
