@@ -90,6 +90,8 @@ void PageText::setValue(TextValue next) {
           return;
         }
         if (g[0].unicode() < 32 || g[0] == QChar(formulaChar)) continue;
+        // A listener told of the last character may have dropped the editor.
+        if (!editor) return;
         editor->type(g);
       }
       notify();
