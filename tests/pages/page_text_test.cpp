@@ -235,6 +235,19 @@ TEST(PageTextFormula, DollarAndLetterOpensEditorHoldingIt) {
   EXPECT_FALSE(ctl.marks().front().string().isEmpty());
 }
 
+TEST(PageTextFormula, ListenerDroppingTheEditorMidTypeIsSafe) {
+  PageText ctl;
+  ctl.apply(Styled("a" + F, {formulaMark(1, "y")}), Selection::caret(0));
+  ctl.openFormula(1);
+  // An undo arriving from a listener while the formula takes a key.
+  QObject::connect(&ctl, &PageText::changed, &ctl, [&] {
+    if (ctl.formula()) ctl.restore({{}, {"b", Selection::caret(1)}});
+  });
+  ctl.setValue({"a12", Selection::caret(3)});
+  EXPECT_EQ(ctl.formula(), nullptr);
+  EXPECT_EQ(ctl.value().text, "b");
+}
+
 TEST(PageTextFormula, MoneyStaysTextAndTwoDollarsOpenEmpty) {
   PageText money;
   money.apply(Styled(), Selection::caret(0));
