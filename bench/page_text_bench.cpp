@@ -30,7 +30,7 @@ Styled page() {
       marks.append(Mark(i % 2 ? Kind::bold : Kind::italic, s, s + 4));
       ++styles;
     }
-    if (formulas < 10 && i % 70 == 9) {
+    if (formulas < 10 && i % 60 == 9) {
       marks.append(Mark(Kind::formula, int(text.size()), int(text.size()) + 1, QString("x^%1+1").arg(i)));
       text += QChar(formulaChar);
       text += ' ';
