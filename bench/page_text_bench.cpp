@@ -1,0 +1,86 @@
+// One typed character in a page of 5,000 characters with 50 marks and 10
+// formulas, from the key to the updated layout of the text field.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "app/base/frame_clock.h"
+#include "app/design/fonts.h"
+#include "app/pages/page_text.h"
+#include "app/pages/text_field.h"
+
+namespace {
+
+using namespace plumwick;
+
+class NoClipboard : public FormulaClipboard {
+ public:
+  void setText(const QString&) override {}
+  void readText(std::function<void(std::optional<QString>)> done) override { done(std::nullopt); }
+};
+
+Styled page() {
+  QString text;
+  QList<Mark> marks;
+  int i = 0, styles = 0, formulas = 0;
+  while (text.size() < 5000) {
+    const int s = int(text.size());
+    text += QString("word%1 ").arg(i);
+    if (styles < 40 && i % 13 == 3) {
+      marks.append(Mark(i % 2 ? Kind::bold : Kind::italic, s, s + 4));
+      ++styles;
+    }
+    if (formulas < 10 && i % 60 == 9) {
+      marks.append(Mark(Kind::formula, int(text.size()), int(text.size()) + 1, QString("x^%1+1").arg(i)));
+      text += QChar(formulaChar);
+      text += ' ';
+      ++formulas;
+    }
+    if (i % 90 == 89) text += '\n';
+    ++i;
+  }
+  return Styled(text, normalize(text, marks));
+}
+
+void TypeOneCharacter(benchmark::State& state) {
+  ManualFrameClock clock;
+  NoClipboard clipboard;
+  PageText ctl(16);
+  TextField field(ctl, clock, clipboard);
+  TextStyle style;
+  style.families = {"Nunito"};
+  style.size = 17;
+  style.height = 1.55;
+  style.color = 0xFF111111;
+  field.setStyle(style);
+  field.setWidth(672);
+  field.setFocused(true);
+  const Styled start = page();
+  ctl.apply(start, Selection::caret(2500));
+  field.layout();
+  const TextKeyEvent x{TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}};
+  const TextKeyEvent back{TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}};
+  for (auto _ : state) {
+    field.key(x);
+    benchmark::DoNotOptimize(field.layout()->height());
+    state.PauseTiming();
+    field.key(back);
+    field.layout();
+    state.ResumeTiming();
+  }
+  state.counters["marks"] = double(start.marks().size());
+  state.counters["chars"] = double(start.text().size());
+}
+BENCHMARK(TypeOneCharacter)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
