@@ -4,8 +4,8 @@
 
 #include <QGuiApplication>
 
+#include "app/base/fonts.h"
 #include "app/base/frame_clock.h"
-#include "app/design/fonts.h"
 #include "app/pages/page_text.h"
 #include "app/pages/text_field.h"
 

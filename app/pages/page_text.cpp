@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
+#include "app/design/ds.h"
 #include "app/formula/formula_editor.h"
 #include "app/model/markdown.h"
 #include "app/model/typing_shortcuts.h"
@@ -53,7 +54,8 @@ detail::TextChange detail::findChange(const TextValue& old, const QString& text)
   return {i, oldLen - j, text.mid(i, newLen - j - i)};
 }
 
-PageText::PageText(double blockAir, QObject* parent) : QObject(parent), air(blockAir) {}
+PageText::PageText(double blockAir, QObject* parent)
+    : QObject(parent), theme(colorArgb(Ds::theme().primary)), air(blockAir) {}
 
 PageText::~PageText() {
   if (editor) editor->disconnect(this);
@@ -292,8 +294,8 @@ void PageText::showPreview(const std::optional<TextPreview>& preview) {
   notify();
 }
 
-std::uint32_t PageText::selectionColor() {
-  return withAlpha(md().accent, 0.28);
+std::uint32_t PageText::selectionColor() const {
+  return withAlpha(theme.accent, 0.28);
 }
 
 QList<Span> PageText::buildTextSpan(const TextStyle& style, bool /*composing*/, bool withSelection) {
@@ -307,7 +309,7 @@ QList<Span> PageText::buildTextSpan(const TextStyle& style, bool /*composing*/, 
   options.selectionStart = selecting ? current.selection.start() : 0;
   options.selectionEnd = selecting ? current.selection.end() : -1;
   options.selectionColor = selectionColor();
-  return styledSpans(styled(), style, md(), options);
+  return styledSpans(styled(), style, theme, options);
 }
 
 FormulaSpan PageText::formulaSpan(const QString& latex, const TextStyle& style, int index,
@@ -316,7 +318,7 @@ FormulaSpan PageText::formulaSpan(const QString& latex, const TextStyle& style, 
   FormulaSpan span{latex, size, style.color.value_or(formulaDefaultColor), selectionColor, index};
   if (editor && editorAt == index) {
     openSize = size;
-    span.background = withAlpha(md().accent, 0.07);
+    span.background = withAlpha(theme.accent, 0.07);
   }
   return span;
 }

@@ -101,7 +101,7 @@ class PageText : public QObject {
   FormulaSpan formulaSpan(const QString& latex, const TextStyle& style, int index,
                           std::optional<std::uint32_t> selectionColor);
   // The theme's primary colour at alpha 0.28.
-  static std::uint32_t selectionColor();
+  std::uint32_t selectionColor() const;
 
  signals:
   void changed();
@@ -120,6 +120,7 @@ class PageText : public QObject {
   PendingStyles pendingStyles;
   std::int64_t changes = 0;
   std::optional<TextPreview> shownPreview;
+  MdTheme theme;  // the styled-text colours: the kit's accent
   double air = 0;
   bool hasFocus = false;
   std::unique_ptr<FormulaEditor> editor;

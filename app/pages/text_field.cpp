@@ -456,7 +456,7 @@ void TextField::paint(QPainter& painter, std::optional<QRectF> clip) {
   const TextValue& v = ctl.value();
   QList<Overlay> overlays;
   if (ctl.focused() && !ctl.formula() && v.hasSelection() && !v.selection.isCollapsed())
-    overlays.append({v.selection.start(), v.selection.end(), PageText::selectionColor(), std::nullopt});
+    overlays.append({v.selection.start(), v.selection.end(), ctl.selectionColor(), std::nullopt});
   if (v.isComposing())
     overlays.append({std::min(v.composing.start, v.composing.end), std::max(v.composing.start, v.composing.end),
                      std::nullopt, base.color.value_or(caretColor)});

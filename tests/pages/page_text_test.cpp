@@ -401,8 +401,7 @@ TEST(PageTextSpans, PreviewAndSelection) {
   auto selected = [&] {
     int n = 0;
     for (const Span& s : ctl.buildTextSpan(base, false))
-      if (s.style.background == PageText::selectionColor() ||
-          (s.formula && s.formula->background == PageText::selectionColor()))
+      if (s.style.background == ctl.selectionColor() || (s.formula && s.formula->background == ctl.selectionColor()))
         ++n;
     return n;
   };

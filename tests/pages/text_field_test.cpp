@@ -271,17 +271,21 @@ TEST_F(TextFieldTest, PlainClipboardKeys) {
 
   // The clipboard issue's hooks replace the plain versions.
   int pastes = 0;
-  field->setHooks({.paste = [&] { ++pastes; }});
+  TextField::Hooks hooks;
+  hooks.paste = [&] { ++pastes; };
+  field->setHooks(hooks);
   key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(pastes, 1);
 }
 
 TEST_F(TextFieldTest, KeyHookRunsFirst) {
   int seen = 0;
-  field->setHooks({.keys = [&](const TextKeyEvent& e) {
+  TextField::Hooks hooks;
+  hooks.keys = [&](const TextKeyEvent& e) {
     ++seen;
     return e.key == Qt::Key_X ? KeyResult::handled : KeyResult::ignored;
-  }});
+  };
+  field->setHooks(hooks);
   keys("axb");
   EXPECT_EQ(text(), "ab");
   EXPECT_GE(seen, 3);
