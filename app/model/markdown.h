@@ -50,6 +50,10 @@ QString showEscapes(const QString& text);
 // Back to backslash and character, as formulas keep them.
 QString keepEscapes(const QString& text);
 
+// The inline constructs of one paragraph whose escapes are hidden, as the
+// reader takes them: the text with escapes shown, and canonical marks.
+Styled readInline(const QString& hidden);
+
 // "#" and six upper-case hex digits of red, green and blue; alpha dropped.
 QString hexColour(std::uint32_t argb);
 
