@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <vector>
 
@@ -580,6 +581,45 @@ bool trimsWhiteSpace(Kind kind) {
   }
 }
 
+// Same-kind colours that overlap cannot be stored as tags (a tag's inside ends
+// at the first closing tag of its name), so they are stored as what shows:
+// over each piece, the colour of the mark that comes last (the display
+// applies marks in order, so the last one covering a character wins).
+void keepVisibleColours(QList<Mark>& marks, Kind kind) {
+  std::vector<qsizetype> of;
+  for (qsizetype i = 0; i < marks.size(); ++i)
+    if (marks[i].kind == kind) of.push_back(i);
+  if (of.size() < 2) return;
+  std::vector<std::pair<int, qsizetype>> events;  // place, then +(i+1) opens or -(i+1) closes
+  for (const qsizetype i : of) {
+    events.push_back({marks[i].start, i + 1});
+    events.push_back({marks[i].end, -(i + 1)});
+  }
+  std::sort(events.begin(), events.end());
+  std::set<qsizetype> covering;
+  QList<Mark> pieces;
+  for (size_t e = 0; e < events.size();) {
+    const int at = events[e].first;
+    for (; e < events.size() && events[e].first == at; ++e) {
+      if (events[e].second > 0)
+        covering.insert(events[e].second - 1);
+      else
+        covering.erase(-events[e].second - 1);
+    }
+    if (covering.empty() || e == events.size()) continue;
+    const int next = events[e].first;
+    const Mark& shown = marks[*covering.rbegin()];
+    if (!pieces.isEmpty() && pieces.back().end == at && pieces.back().value == shown.value)
+      pieces.back().end = next;
+    else
+      pieces.append(shown.at(at, next));
+  }
+  QList<Mark> out;
+  for (const Mark& m : marks)
+    if (m.kind != kind) out.append(m);
+  marks = out + pieces;
+}
+
 // The inline and formula marks of one line as the writer stores them.
 QList<Mark> lineMarksToWrite(const QString& text, const std::vector<const Mark*>& marks, int contentStart,
                              int lineEnd) {
@@ -596,14 +636,46 @@ QList<Mark> lineMarksToWrite(const QString& text, const std::vector<const Mark*>
     if (s < e) collected.append(m.at(s, e));
   }
   // Code content is stored literally, so nothing inside it can be a mark.
+  std::vector<std::pair<int, int>> codes;  // start, end
+  for (const Mark& m : collected)
+    if (m.kind == Kind::code) codes.push_back({m.start, m.end});
+  std::sort(codes.begin(), codes.end());
+  std::vector<int> reach(codes.size());  // the furthest end of codes so far
+  for (size_t i = 0; i < codes.size(); ++i) reach[i] = std::max(codes[i].second, i ? reach[i - 1] : 0);
+  const auto inCode = [&](const Mark& m) {
+    const auto it = std::upper_bound(codes.begin(), codes.end(), std::pair{m.start, INT_MAX});
+    return it != codes.begin() && reach[size_t(it - codes.begin() - 1)] >= m.end;
+  };
   QList<Mark> kept;
-  for (const Mark& m : collected) {
-    const bool inCode = m.kind != Kind::code && std::any_of(collected.begin(), collected.end(), [&](const Mark& c) {
-                          return c.kind == Kind::code && c.start <= m.start && m.end <= c.end;
-                        });
-    if (!inCode) kept.append(m);
+  for (const Mark& m : collected)
+    if (m.kind == Kind::code || !inCode(m)) kept.append(m);
+  keepVisibleColours(kept, Kind::highlight);
+  keepVisibleColours(kept, Kind::color);
+
+  // A mark that starts or ends inside code holds only part of it: the code is
+  // cut there, so that each piece lies wholly inside or outside the mark.
+  std::vector<int> edges;
+  for (const Mark& m : kept) {
+    if (m.kind == Kind::code) continue;
+    edges.push_back(m.start);
+    edges.push_back(m.end);
   }
-  return kept;
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  QList<Mark> result;
+  for (const Mark& m : kept) {
+    if (m.kind != Kind::code) {
+      result.append(m);
+      continue;
+    }
+    int from = m.start;
+    for (auto it = std::upper_bound(edges.begin(), edges.end(), m.start); it != edges.end() && *it < m.end; ++it) {
+      result.append(m.at(from, *it));
+      from = *it;
+    }
+    result.append(m.at(from, m.end));
+  }
+  return result;
 }
 
 }  // namespace
@@ -712,38 +784,61 @@ Written write(const Styled& styled, WriteMode mode) {
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
 
+    // Marks open at their start, in order of start; a mark closed because one
+    // opened inside it ended opens again at once.
+    const qsizetype count = collected.size();
+    std::vector<qsizetype> byStart(static_cast<size_t>(count)), byEnd(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) byStart[size_t(i)] = byEnd[size_t(i)] = i;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&](qsizetype x, qsizetype y) { return collected[x].start < collected[y].start; });
+    std::stable_sort(byEnd.begin(), byEnd.end(),
+                     [&](qsizetype x, qsizetype y) { return collected[x].end < collected[y].end; });
+    size_t nextStart = 0, nextEnd = 0;
     std::vector<qsizetype> open;  // indices into collected, top last
-    const auto isOpen = [&](qsizetype i) { return std::find(open.begin(), open.end(), i) != open.end(); };
+    int openCode = 0;
+    qsizetype formulaClosedAt = -1;  // where the line ended just after a formula
+    const auto close = [&](qsizetype i) {
+      line += delimiters(collected[i], mode).second;
+      if (collected[i].kind == Kind::code) --openCode;
+      if (collected[i].kind == Kind::formula) formulaClosedAt = line.size();
+    };
     for (size_t c = 0; c + 1 < cuts.size(); ++c) {
       const int a = cuts[c];
       const int b = cuts[c + 1];
-      const auto active = [&](qsizetype i) { return collected[i].start <= a && collected[i].end > a; };
-      while (std::any_of(open.begin(), open.end(), [&](qsizetype i) { return !active(i); })) {
-        line += delimiters(collected[open.back()], mode).second;
-        open.pop_back();
-      }
+      int ended = 0;  // open marks that end here
+      for (; nextEnd < byEnd.size() && collected[byEnd[nextEnd]].end <= a; ++nextEnd) ++ended;
       std::vector<qsizetype> opening;
-      for (qsizetype i = 0; i < collected.size(); ++i) {
-        if (active(i) && !isOpen(i)) opening.push_back(i);
+      while (ended > 0) {
+        const qsizetype i = open.back();
+        open.pop_back();
+        close(i);
+        if (collected[i].end <= a)
+          --ended;
+        else
+          opening.push_back(i);
       }
-      std::stable_sort(opening.begin(), opening.end(), [&](qsizetype x, qsizetype y) {
+      for (; nextStart < byStart.size() && collected[byStart[nextStart]].start <= a; ++nextStart)
+        opening.push_back(byStart[nextStart]);
+      // Longer marks outside; code innermost, as nothing inside it is a mark.
+      std::sort(opening.begin(), opening.end(), [&](qsizetype x, qsizetype y) {
         const Mark& p = collected[x];
         const Mark& q = collected[y];
-        return p.end != q.end ? p.end > q.end : p.kind < q.kind;
+        if (p.end != q.end) return p.end > q.end;
+        if ((p.kind == Kind::code) != (q.kind == Kind::code)) return q.kind == Kind::code;
+        return p.kind != q.kind ? p.kind < q.kind : x < y;
       });
+      const Mark* formula = nullptr;
       for (const qsizetype i : opening) {
         line += delimiters(collected[i], mode).first;
         open.push_back(i);
+        if (collected[i].kind == Kind::code) ++openCode;
+        if (collected[i].kind == Kind::formula && !formula) formula = &collected[i];
       }
-      const auto openOf = [&](Kind kind) -> const Mark* {
-        for (const qsizetype i : open) {
-          if (collected[i].kind == kind) return &collected[i];
-        }
-        return nullptr;
-      };
-      if (const Mark* formula = openOf(Kind::formula)) {
+      if (formulaClosedAt == line.size() && QChar::isDigit(QStringView(text).mid(a, b - a).toUcs4().value(0)))
+        line += QStringLiteral("\\") + QChar(afterFormula);
+      if (formula) {
         line += formula->string();
-      } else if (escaping && openOf(Kind::code)) {
+      } else if (escaping && openCode > 0) {
         appendKeepingBackslashes(line, QStringView(text).mid(a, b - a), true);
       } else if (escaping) {
         for (const QChar ch : QStringView(text).mid(a, b - a)) {
@@ -755,7 +850,7 @@ Written write(const Styled& styled, WriteMode mode) {
       }
     }
     while (!open.empty()) {
-      line += delimiters(collected[open.back()], mode).second;
+      close(open.back());
       open.pop_back();
     }
 
