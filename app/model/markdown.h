@@ -29,7 +29,9 @@ namespace detail {
 enum class WriteMode { plain = 0, escaped = 1, tags = 2 };
 
 // One writer mode's output and the marks it actually wrote (clipped to lines
-// and content, trimmed of white space, without marks in fences or code).
+// and content, trimmed of white space, without marks in fences or code; code
+// cut where another mark starts or ends inside it; overlapping highlights or
+// colours as the colour that shows over each piece).
 struct Written {
   QString markdown;
   QList<Mark> marks;

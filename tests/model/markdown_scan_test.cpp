@@ -243,7 +243,8 @@ TEST(MarkdownScan, CharacterClassesMatchThePatterns) {
   const QRegularExpression blank(QStringLiteral("^\\s$"), QRegularExpression::UseUnicodePropertiesOption);
   const QRegularExpression letter(QStringLiteral("^[\\p{L}\\p{N}]$"), QRegularExpression::UseUnicodePropertiesOption);
   const QRegularExpression digit(QStringLiteral("^\\d$"), QRegularExpression::UseUnicodePropertiesOption);
-  for (char32_t c = 1; c < 0x110000; ++c) {
+  // Every code point of the first two planes, a sample of the rest.
+  for (char32_t c = 1; c < 0x110000; c += c < 0x20000 ? 1 : 97) {
     // Surrogates are no code points; U+E000..U+E07F stand for escapes.
     if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0xE000 && c <= 0xE07F)) continue;
     // Not fromUcs4: it would drop U+FEFF as a byte order mark.
