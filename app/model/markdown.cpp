@@ -143,7 +143,8 @@ class NextOf {
 // starts and ends with a character that is neither blank nor its delimiter,
 // ends at the first delimiter (bold: the first "**") and may run over line
 // feeds; italic "*" has no "*" on either side, "_" no letter or number, and a
-// formula stays on its line and is not followed by a digit.
+// formula stays on its line and is not followed by a digit, unless an escaped
+// "?" stands between (the construct takes it in and drops it).
 enum class Construct { none, code, mark, span, tag, link, both, bold, strike, highlight, star, underscore, formula };
 
 struct Match {
