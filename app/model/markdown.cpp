@@ -1,8 +1,8 @@
 #include "app/model/markdown.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <vector>
 
@@ -58,27 +58,23 @@ const QString kTagMid = QStringLiteral("\">");
 const QString kMarkClose = QStringLiteral("</mark>");
 const QString kSpanClose = QStringLiteral("</span>");
 
-// The inline constructs, tried in this order at each place. Group 5 is the
-// name of a simple tag, so that its closing tag must match it. Contents that
-// may run over line feeds are matched as short as possible.
-const QRegularExpression& inlineRe() {
-  // The matcher keeps per-object state, so each thread has its own.
-  thread_local const QRegularExpression re(
-      QStringLiteral(R"re((`[^`\n]+`))re"
-                     R"re(|(<mark style="background:#[0-9A-Fa-f]{6}">[^\n]+?</mark>))re"
-                     R"re(|(<span style="color:#[0-9A-Fa-f]{6}">[^\n]+?</span>))re"
-                     R"re(|(<(b|i|s|code)>[^\n]+?</\5>))re"
-                     R"re(|(\[[^\]\n]+\]\([^)\n]*\)))re"
-                     R"re(|(\*\*\*[^*\s](?:[^*]*?[^*\s])?\*\*\*))re"
-                     R"re(|(\*\*[^*\s](?:(?:[^*]|\*(?!\*))*?[^*\s])?\*\*))re"
-                     R"re(|(~~[^~\s](?:[^~]*?[^~\s])?~~))re"
-                     R"re(|(==[^=\s](?:[^=]*?[^=\s])?==))re"
-                     R"re(|((?<!\*)\*[^*\s](?:[^*]*?[^*\s])?\*(?!\*)))re"
-                     R"re(|((?<![\p{L}\p{N}])_[^_\s](?:[^_]*?[^_\s])?_(?![\p{L}\p{N}])))re"
-                     R"re(|(\$[^$\s](?:[^$\n]*?[^$\s])?\$(?!\d)))re"),
-      QRegularExpression::UseUnicodePropertiesOption);
-  return re;
+// What the reader's patterns count as white space, letters or numbers, and
+// digits, by code point.
+bool isBlank(char32_t c) {
+  // U+180E was white space in older Unicode and still is to the patterns.
+  return QChar::isSpace(c) || c == 0x180E;
 }
+bool isLetterOrNumber(char32_t c) {
+  return QChar::isLetterOrNumber(c);
+}
+bool isDecimalDigit(char32_t c) {
+  return QChar::isDigit(c);
+}
+
+// Written after a formula's closing "$" when a digit follows, which would
+// otherwise make the "$" read as a currency sign. No earlier writer put an
+// escaped "?" there: it never escapes "?" outside formulas and code.
+constexpr char16_t afterFormula = u'?';
 
 QString withoutLoneSurrogates(const QString& text) {
   QString out = text;
@@ -99,106 +95,377 @@ std::uint32_t opaqueFromHex(QStringView digits) {
   return 0xFF000000u | (ok ? rgb : 0u);
 }
 
+bool isHexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// The first place at or after a given one where a fixed text starts. Each use
+// asks from places that only ever move forward (or back by a character or
+// two), so every answer is remembered and the text is searched about once.
+class NextOf {
+ public:
+  NextOf(QStringView text, QStringView what) : text_(text), what_(what) {}
+
+  // text.size() when there is none.
+  qsizetype operator()(qsizetype from) {
+    const qsizetype none = text_.size();
+    if (from >= none) return none;
+    if (from_ >= 0 && from >= from_ && from <= found_) return found_;
+    qsizetype found = -1;
+    if (from_ >= 0 && from < from_) {
+      // Only the places before the remembered search are new.
+      const qsizetype stop = std::min(none, from_ + what_.size() - 1);
+      found = text_.left(stop).indexOf(what_, from);
+      if (found < 0) found = found_;
+    } else {
+      found = text_.indexOf(what_, from);
+      if (found < 0) found = none;
+    }
+    from_ = from;
+    found_ = found;
+    return found;
+  }
+
+ private:
+  QStringView text_;
+  QStringView what_;
+  qsizetype from_ = -1;
+  qsizetype found_ = -1;
+};
+
+// The inline constructs, tried in this order at each place; what matches none
+// is text, and the scan goes on at the next place:
+//   `code`  <mark style="background:#RRGGBB">…</mark>  <span style="color:#RRGGBB">…</span>
+//   <b>…</b> <i>…</i> <s>…</s> <code>…</code>  [label](target)
+//   ***both***  **bold**  ~~strike~~  ==highlight==  *italic*  _italic_  $formula$
+// Tag contents end at the first closing tag on the line. A delimited content
+// starts and ends with a character that is neither blank nor its delimiter,
+// ends at the first delimiter (bold: the first "**") and may run over line
+// feeds; italic "*" has no "*" on either side, "_" no letter or number, and a
+// formula stays on its line and is not followed by a digit, unless an escaped
+// "?" stands between (the construct takes it in and drops it).
+enum class Construct { none, code, mark, span, tag, link, both, bold, strike, highlight, star, underscore, formula };
+
+struct Match {
+  Construct kind = Construct::none;
+  qsizetype end = 0;           // after the construct
+  qsizetype contentStart = 0;  // the inside
+  qsizetype contentEnd = 0;
+  Kind tag = Kind::bold;  // the kind of a tag
+};
+
 // Reads inline constructs into one output text, collecting marks at output
-// positions. Every construct's delimiters are at least two characters, and a
-// construct can only hold constructs of other kinds, so recursion stays shallow.
+// positions. A construct's inside is read again for constructs of other kinds
+// (a tag's inside ends at the first closing tag of its name), so nesting
+// stays shallow and every character is looked at a bounded number of times.
 class InlineReader {
  public:
   QString out;
   QList<Mark> marks;
 
   void read(const QString& src) {
-    // The matcher refuses text with a lone surrogate outright; it matches on a
-    // copy where each is U+FFFD (same length), and the text comes from `src`.
-    const QString probe = withoutLoneSurrogates(src);
-    QRegularExpressionMatchIterator it = inlineRe().globalMatch(probe);
-    qsizetype last = 0;
-    while (it.hasNext()) {
-      const QRegularExpressionMatch m = it.next();
-      out += QStringView(src).mid(last, m.capturedStart() - last);
-      last = m.capturedEnd();
-      construct(m, src.mid(m.capturedStart(), m.capturedLength()));
-    }
-    out += QStringView(src).mid(last);
+    Scan scan(src);
+    scan.reader = this;
+    scan.run(0, src.size());
   }
 
  private:
+  struct Scan {
+    // The matching looks at a copy in which each lone surrogate is U+FFFD
+    // (same length), and the text comes from `src`.
+    explicit Scan(const QString& src)
+        : src(src),
+          probe(withoutLoneSurrogates(src)),
+          backtick(probe, u"`"),
+          feedCode(probe, u"\n"),
+          markClose(probe, kMarkClose),
+          feedMark(probe, u"\n"),
+          spanClose(probe, kSpanClose),
+          feedSpan(probe, u"\n"),
+          tagClose{{probe, u"</b>"}, {probe, u"</i>"}, {probe, u"</s>"}, {probe, u"</code>"}},
+          feedTag(probe, u"\n"),
+          bracket(probe, u"]"),
+          feedLabel(probe, u"\n"),
+          paren(probe, u")"),
+          feedTarget(probe, u"\n"),
+          tripleStar(probe, u"*"),
+          doubleStar(probe, u"**"),
+          tilde(probe, u"~"),
+          equals(probe, u"="),
+          star(probe, u"*"),
+          underscore(probe, u"_"),
+          dollar(probe, u"$"),
+          feedFormula(probe, u"\n") {}
+
+    const QString& src;
+    const QString probe;
+    InlineReader* reader = nullptr;
+    NextOf backtick, feedCode, markClose, feedMark, spanClose, feedSpan;
+    NextOf tagClose[4];
+    NextOf feedTag, bracket, feedLabel, paren, feedTarget;
+    NextOf tripleStar, doubleStar, tilde, equals, star, underscore, dollar, feedFormula;
+
+    QChar at(qsizetype i) const { return probe[i]; }
+    // The code point at i and its length; lone surrogates are gone.
+    char32_t pointAt(qsizetype i, qsizetype hi, qsizetype* length) const {
+      if (probe[i].isHighSurrogate() && i + 1 < hi && probe[i + 1].isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(probe[i], probe[i + 1]);
+      }
+      *length = 1;
+      return probe[i].unicode();
+    }
+    char32_t pointBefore(qsizetype i, qsizetype lo) const {
+      if (probe[i - 1].isLowSurrogate() && i - 2 >= lo && probe[i - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(probe[i - 2], probe[i - 1]);
+      return probe[i - 1].unicode();
+    }
+    bool startsWith(qsizetype p, qsizetype hi, QStringView what) const {
+      return hi - p >= what.size() && QStringView(probe).mid(p, what.size()) == what;
+    }
+
+    // A tag's inside runs from `from` to the first `close` on the line, and
+    // holds at least one character.
+    bool tagged(qsizetype from, qsizetype hi, NextOf& close, NextOf& feed, qsizetype closeLength, Construct kind,
+                Match* m) {
+      if (from >= hi) return false;
+      const qsizetype x = close(from + 1);
+      if (x + closeLength > hi || feed(from) < x) return false;
+      *m = {kind, x + closeLength, from, x};
+      return true;
+    }
+
+    // Delimited by `d` (one or more of one character) around an inside whose
+    // first and last characters are neither blank nor that character.
+    bool delimited(qsizetype p, qsizetype hi, qsizetype open, NextOf& next, Construct kind, Match* m,
+                   qsizetype* closeAt) {
+      const qsizetype first = p + open;
+      if (first >= hi) return false;
+      const char16_t d = at(p).unicode();
+      qsizetype length = 0;
+      const char32_t c0 = pointAt(first, hi, &length);
+      if (c0 == d || isBlank(c0)) return false;
+      const qsizetype q = first + length;
+      const qsizetype t = next(q);
+      if (t >= hi) return false;
+      if (t > q && isBlank(at(t - 1).unicode())) return false;
+      *m = {kind, t, first, t};
+      *closeAt = t;
+      return true;
+    }
+
+    Match matchAt(qsizetype p, qsizetype lo, qsizetype hi) {
+      Match m;
+      qsizetype t = 0;
+      switch (at(p).unicode()) {
+        case u'`': {
+          const qsizetype x = backtick(p + 1);
+          if (x < hi && x > p + 1 && feedCode(p + 1) > x) m = {Construct::code, x + 1, p + 1, x};
+          return m;
+        }
+        case u'<': {
+          if (startsWith(p, hi, kMarkOpen)) {
+            const qsizetype digits = p + kMarkOpen.size();
+            if (hexThenMid(digits, hi))
+              tagged(digits + 6 + kTagMid.size(), hi, markClose, feedMark, kMarkClose.size(), Construct::mark, &m);
+            return m;
+          }
+          if (startsWith(p, hi, kSpanOpen)) {
+            const qsizetype digits = p + kSpanOpen.size();
+            if (hexThenMid(digits, hi))
+              tagged(digits + 6 + kTagMid.size(), hi, spanClose, feedSpan, kSpanClose.size(), Construct::span, &m);
+            return m;
+          }
+          static const QString names[4] = {QStringLiteral("<b>"), QStringLiteral("<i>"), QStringLiteral("<s>"),
+                                           QStringLiteral("<code>")};
+          static const Kind kinds[4] = {Kind::bold, Kind::italic, Kind::strike, Kind::code};
+          for (int k = 0; k < 4; ++k) {
+            if (!startsWith(p, hi, names[k])) continue;
+            if (tagged(p + names[k].size(), hi, tagClose[k], feedTag, names[k].size() + 1, Construct::tag, &m))
+              m.tag = kinds[k];
+            return m;
+          }
+          return m;
+        }
+        case u'[': {
+          const qsizetype r = bracket(p + 1);
+          if (r >= hi || r == p + 1 || feedLabel(p + 1) < r || r + 1 >= hi || at(r + 1) != u'(') return m;
+          const qsizetype c = paren(r + 2);
+          if (c >= hi || feedTarget(r + 2) < c) return m;
+          m = {Construct::link, c + 1, p + 1, r};
+          return m;
+        }
+        case u'*': {
+          if (p + 2 < hi && at(p + 1) == u'*' && at(p + 2) == u'*' &&
+              delimited(p, hi, 3, tripleStar, Construct::both, &m, &t) && t + 2 < hi && at(t + 1) == u'*' &&
+              at(t + 2) == u'*') {
+            m.end = t + 3;
+            return m;
+          }
+          if (p + 1 < hi && at(p + 1) == u'*') {
+            if (delimited(p, hi, 2, doubleStar, Construct::bold, &m, &t) && t + 1 < hi) {
+              m.end = t + 2;
+              return m;
+            }
+          }
+          m = {};
+          if ((p == lo || at(p - 1) != u'*') && delimited(p, hi, 1, star, Construct::star, &m, &t) &&
+              (t + 1 == hi || at(t + 1) != u'*')) {
+            m.end = t + 1;
+            return m;
+          }
+          return {};
+        }
+        case u'~':
+        case u'=': {
+          const bool strike = at(p) == u'~';
+          if (p + 1 < hi && at(p + 1) == at(p) &&
+              delimited(p, hi, 2, strike ? tilde : equals, strike ? Construct::strike : Construct::highlight, &m, &t) &&
+              t + 1 < hi && at(t + 1) == at(p)) {
+            m.end = t + 2;
+            return m;
+          }
+          return {};
+        }
+        case u'_': {
+          if (p > lo && isLetterOrNumber(pointBefore(p, lo))) return m;
+          if (!delimited(p, hi, 1, underscore, Construct::underscore, &m, &t)) return {};
+          qsizetype length = 0;
+          if (t + 1 < hi && isLetterOrNumber(pointAt(t + 1, hi, &length))) return {};
+          m.end = t + 1;
+          return m;
+        }
+        case u'$': {
+          if (!delimited(p, hi, 1, dollar, Construct::formula, &m, &t) || feedFormula(p + 1) < t) return {};
+          qsizetype length = 0;
+          if (t + 1 < hi && isDecimalDigit(pointAt(t + 1, hi, &length))) return {};
+          m.end = t + 1;
+          if (t + 2 < hi && at(t + 1) == QChar(char16_t(hiddenFirst + afterFormula)) &&
+              isDecimalDigit(pointAt(t + 2, hi, &length)))
+            m.end = t + 2;
+          return m;
+        }
+        default:
+          return m;
+      }
+    }
+
+    bool hexThenMid(qsizetype digits, qsizetype hi) const {
+      if (hi - digits < 6) return false;
+      for (qsizetype i = digits; i < digits + 6; ++i)
+        if (!isHexDigit(at(i))) return false;
+      return startsWith(digits + 6, hi, kTagMid);
+    }
+
+    void run(qsizetype lo, qsizetype hi) {
+      qsizetype last = lo;
+      qsizetype p = lo;
+      while (p < hi) {
+        const Match m = matchAt(p, lo, hi);
+        if (m.kind == Construct::none) {
+          ++p;
+          continue;
+        }
+        reader->out += QStringView(src).mid(last, p - last);
+        construct(m, p);
+        p = last = m.end;
+      }
+      reader->out += QStringView(src).mid(last, hi - last);
+    }
+
+    QStringView inside(const Match& m) const {
+      return QStringView(src).mid(m.contentStart, m.contentEnd - m.contentStart);
+    }
+
+    void styled(Kind kind, const Match& m, MarkValue value = {}) {
+      const int begin = reader->pos();
+      run(m.contentStart, m.contentEnd);
+      reader->marks.append(Mark(kind, begin, reader->pos(), std::move(value)));
+    }
+
+    void literal(Kind kind, const Match& m) {
+      const int begin = reader->pos();
+      reader->out += inside(m);
+      reader->marks.append(Mark(kind, begin, reader->pos()));
+    }
+
+    // An inner mark of the same kind with another colour wins: the outer colour
+    // covers only what no such inner mark covers.
+    void coloured(Kind kind, std::uint32_t colour, const Match& m) {
+      const int begin = reader->pos();
+      const qsizetype before = reader->marks.size();
+      run(m.contentStart, m.contentEnd);
+      const MarkValue value = std::int64_t(colour);
+      std::vector<Mark> others;
+      for (qsizetype i = before; i < reader->marks.size(); ++i) {
+        if (reader->marks[i].kind == kind && reader->marks[i].value != value) others.push_back(reader->marks[i]);
+      }
+      std::stable_sort(others.begin(), others.end(), [](const Mark& a, const Mark& b) { return a.start < b.start; });
+      int cursor = begin;
+      for (const Mark& o : others) {
+        if (o.start > cursor) reader->marks.append(Mark(kind, cursor, o.start, value));
+        cursor = std::max(cursor, o.end);
+      }
+      if (cursor < reader->pos()) reader->marks.append(Mark(kind, cursor, reader->pos(), value));
+    }
+
+    void construct(const Match& m, qsizetype p) {
+      switch (m.kind) {
+        case Construct::code:
+          literal(Kind::code, m);
+          break;
+        case Construct::mark:
+          coloured(Kind::highlight, opaqueFromHex(QStringView(src).mid(p + kMarkOpen.size(), 6)), m);
+          break;
+        case Construct::span:
+          coloured(Kind::color, opaqueFromHex(QStringView(src).mid(p + kSpanOpen.size(), 6)), m);
+          break;
+        case Construct::tag:
+          if (m.tag == Kind::code)
+            literal(Kind::code, m);
+          else
+            styled(m.tag, m);
+          break;
+        case Construct::link: {
+          // The target runs from after "](" to before ")".
+          const QString target = src.mid(m.contentEnd + 2, m.end - 1 - (m.contentEnd + 2));
+          styled(Kind::link, m, detail::showEscapes(target));
+          break;
+        }
+        case Construct::both: {
+          const int begin = reader->pos();
+          run(m.contentStart, m.contentEnd);
+          reader->marks.append(Mark(Kind::bold, begin, reader->pos()));
+          reader->marks.append(Mark(Kind::italic, begin, reader->pos()));
+          break;
+        }
+        case Construct::bold:
+          styled(Kind::bold, m);
+          break;
+        case Construct::strike:
+          styled(Kind::strike, m);
+          break;
+        case Construct::highlight:
+          styled(Kind::highlight, m, std::int64_t(defaultHighlight));
+          break;
+        case Construct::star:
+        case Construct::underscore:
+          styled(Kind::italic, m);
+          break;
+        case Construct::formula: {
+          const int begin = reader->pos();
+          reader->out += QChar(formulaChar);
+          reader->marks.append(Mark(Kind::formula, begin, reader->pos(), detail::keepEscapes(inside(m).toString())));
+          break;
+        }
+        case Construct::none:
+          break;
+      }
+    }
+  };
+
   int pos() const { return int(out.size()); }
-
-  void styled(Kind kind, const QString& inner, MarkValue value = {}) {
-    const int begin = pos();
-    read(inner);
-    marks.append(Mark(kind, begin, pos(), std::move(value)));
-  }
-
-  void literal(Kind kind, const QString& content) {
-    const int begin = pos();
-    out += content;
-    marks.append(Mark(kind, begin, pos()));
-  }
-
-  // An inner mark of the same kind with another colour wins: the outer colour
-  // covers only what no such inner mark covers.
-  void coloured(Kind kind, std::uint32_t colour, const QString& inner) {
-    const int begin = pos();
-    const qsizetype before = marks.size();
-    read(inner);
-    const MarkValue value = std::int64_t(colour);
-    std::vector<Mark> others;
-    for (qsizetype i = before; i < marks.size(); ++i) {
-      if (marks[i].kind == kind && marks[i].value != value) others.push_back(marks[i]);
-    }
-    std::stable_sort(others.begin(), others.end(), [](const Mark& a, const Mark& b) { return a.start < b.start; });
-    int cursor = begin;
-    for (const Mark& o : others) {
-      if (o.start > cursor) marks.append(Mark(kind, cursor, o.start, value));
-      cursor = std::max(cursor, o.end);
-    }
-    if (cursor < pos()) marks.append(Mark(kind, cursor, pos(), value));
-  }
-
-  void construct(const QRegularExpressionMatch& m, const QString& whole) {
-    const auto inside = [&](qsizetype open, qsizetype close) { return whole.mid(open, whole.size() - open - close); };
-    if (m.hasCaptured(1)) {
-      literal(Kind::code, inside(1, 1));
-    } else if (m.hasCaptured(2)) {
-      const qsizetype open = kMarkOpen.size() + 6 + kTagMid.size();
-      coloured(Kind::highlight, opaqueFromHex(QStringView(whole).mid(kMarkOpen.size(), 6)),
-               inside(open, kMarkClose.size()));
-    } else if (m.hasCaptured(3)) {
-      const qsizetype open = kSpanOpen.size() + 6 + kTagMid.size();
-      coloured(Kind::color, opaqueFromHex(QStringView(whole).mid(kSpanOpen.size(), 6)),
-               inside(open, kSpanClose.size()));
-    } else if (m.hasCaptured(4)) {
-      const QString name = m.captured(5);  // ASCII, the same in `whole`
-      const QString content = inside(name.size() + 2, name.size() + 3);
-      if (name == u"code")
-        literal(Kind::code, content);
-      else
-        styled(name == u"b" ? Kind::bold : name == u"i" ? Kind::italic : Kind::strike, content);
-    } else if (m.hasCaptured(6)) {
-      const qsizetype close = whole.indexOf(u']');
-      const QString target = whole.mid(close + 2, whole.size() - close - 3);
-      styled(Kind::link, whole.mid(1, close - 1), detail::showEscapes(target));
-    } else if (m.hasCaptured(7)) {
-      const int begin = pos();
-      read(inside(3, 3));
-      marks.append(Mark(Kind::bold, begin, pos()));
-      marks.append(Mark(Kind::italic, begin, pos()));
-    } else if (m.hasCaptured(8)) {
-      styled(Kind::bold, inside(2, 2));
-    } else if (m.hasCaptured(9)) {
-      styled(Kind::strike, inside(2, 2));
-    } else if (m.hasCaptured(10)) {
-      styled(Kind::highlight, inside(2, 2), std::int64_t(defaultHighlight));
-    } else if (m.hasCaptured(11) || m.hasCaptured(12)) {
-      styled(Kind::italic, inside(1, 1));
-    } else if (m.hasCaptured(13)) {
-      const int begin = pos();
-      out += QChar(formulaChar);
-      marks.append(Mark(Kind::formula, begin, pos(), detail::keepEscapes(inside(1, 1))));
-    }
-  }
 };
 
 // One to six "#" at the very start and one or more blanks: the level (four to
@@ -315,6 +582,45 @@ bool trimsWhiteSpace(Kind kind) {
   }
 }
 
+// Same-kind colours that overlap cannot be stored as tags (a tag's inside ends
+// at the first closing tag of its name), so they are stored as what shows:
+// over each piece, the colour of the mark that comes last (the display
+// applies marks in order, so the last one covering a character wins).
+void keepVisibleColours(QList<Mark>& marks, Kind kind) {
+  std::vector<qsizetype> of;
+  for (qsizetype i = 0; i < marks.size(); ++i)
+    if (marks[i].kind == kind) of.push_back(i);
+  if (of.size() < 2) return;
+  std::vector<std::pair<int, qsizetype>> events;  // place, then +(i+1) opens or -(i+1) closes
+  for (const qsizetype i : of) {
+    events.push_back({marks[i].start, i + 1});
+    events.push_back({marks[i].end, -(i + 1)});
+  }
+  std::sort(events.begin(), events.end());
+  std::set<qsizetype> covering;
+  QList<Mark> pieces;
+  for (size_t e = 0; e < events.size();) {
+    const int at = events[e].first;
+    for (; e < events.size() && events[e].first == at; ++e) {
+      if (events[e].second > 0)
+        covering.insert(events[e].second - 1);
+      else
+        covering.erase(-events[e].second - 1);
+    }
+    if (covering.empty() || e == events.size()) continue;
+    const int next = events[e].first;
+    const Mark& shown = marks[*covering.rbegin()];
+    if (!pieces.isEmpty() && pieces.back().end == at && pieces.back().value == shown.value)
+      pieces.back().end = next;
+    else
+      pieces.append(shown.at(at, next));
+  }
+  QList<Mark> out;
+  for (const Mark& m : marks)
+    if (m.kind != kind) out.append(m);
+  marks = out + pieces;
+}
+
 // The inline and formula marks of one line as the writer stores them.
 QList<Mark> lineMarksToWrite(const QString& text, const std::vector<const Mark*>& marks, int contentStart,
                              int lineEnd) {
@@ -331,14 +637,46 @@ QList<Mark> lineMarksToWrite(const QString& text, const std::vector<const Mark*>
     if (s < e) collected.append(m.at(s, e));
   }
   // Code content is stored literally, so nothing inside it can be a mark.
+  std::vector<std::pair<int, int>> codes;  // start, end
+  for (const Mark& m : collected)
+    if (m.kind == Kind::code) codes.push_back({m.start, m.end});
+  std::sort(codes.begin(), codes.end());
+  std::vector<int> reach(codes.size());  // the furthest end of codes so far
+  for (size_t i = 0; i < codes.size(); ++i) reach[i] = std::max(codes[i].second, i ? reach[i - 1] : 0);
+  const auto inCode = [&](const Mark& m) {
+    const auto it = std::upper_bound(codes.begin(), codes.end(), std::pair{m.start, INT_MAX});
+    return it != codes.begin() && reach[size_t(it - codes.begin() - 1)] >= m.end;
+  };
   QList<Mark> kept;
-  for (const Mark& m : collected) {
-    const bool inCode = m.kind != Kind::code && std::any_of(collected.begin(), collected.end(), [&](const Mark& c) {
-                          return c.kind == Kind::code && c.start <= m.start && m.end <= c.end;
-                        });
-    if (!inCode) kept.append(m);
+  for (const Mark& m : collected)
+    if (m.kind == Kind::code || !inCode(m)) kept.append(m);
+  keepVisibleColours(kept, Kind::highlight);
+  keepVisibleColours(kept, Kind::color);
+
+  // A mark that starts or ends inside code holds only part of it: the code is
+  // cut there, so that each piece lies wholly inside or outside the mark.
+  std::vector<int> edges;
+  for (const Mark& m : kept) {
+    if (m.kind == Kind::code) continue;
+    edges.push_back(m.start);
+    edges.push_back(m.end);
   }
-  return kept;
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  QList<Mark> result;
+  for (const Mark& m : kept) {
+    if (m.kind != Kind::code) {
+      result.append(m);
+      continue;
+    }
+    int from = m.start;
+    for (auto it = std::upper_bound(edges.begin(), edges.end(), m.start); it != edges.end() && *it < m.end; ++it) {
+      result.append(m.at(from, *it));
+      from = *it;
+    }
+    result.append(m.at(from, m.end));
+  }
+  return result;
 }
 
 }  // namespace
@@ -447,38 +785,61 @@ Written write(const Styled& styled, WriteMode mode) {
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
 
+    // Marks open at their start, in order of start; a mark closed because one
+    // opened inside it ended opens again at once.
+    const qsizetype count = collected.size();
+    std::vector<qsizetype> byStart(static_cast<size_t>(count)), byEnd(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) byStart[size_t(i)] = byEnd[size_t(i)] = i;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&](qsizetype x, qsizetype y) { return collected[x].start < collected[y].start; });
+    std::stable_sort(byEnd.begin(), byEnd.end(),
+                     [&](qsizetype x, qsizetype y) { return collected[x].end < collected[y].end; });
+    size_t nextStart = 0, nextEnd = 0;
     std::vector<qsizetype> open;  // indices into collected, top last
-    const auto isOpen = [&](qsizetype i) { return std::find(open.begin(), open.end(), i) != open.end(); };
+    int openCode = 0;
+    qsizetype formulaClosedAt = -1;  // where the line ended just after a formula
+    const auto close = [&](qsizetype i) {
+      line += delimiters(collected[i], mode).second;
+      if (collected[i].kind == Kind::code) --openCode;
+      if (collected[i].kind == Kind::formula) formulaClosedAt = line.size();
+    };
     for (size_t c = 0; c + 1 < cuts.size(); ++c) {
       const int a = cuts[c];
       const int b = cuts[c + 1];
-      const auto active = [&](qsizetype i) { return collected[i].start <= a && collected[i].end > a; };
-      while (std::any_of(open.begin(), open.end(), [&](qsizetype i) { return !active(i); })) {
-        line += delimiters(collected[open.back()], mode).second;
-        open.pop_back();
-      }
+      int ended = 0;  // open marks that end here
+      for (; nextEnd < byEnd.size() && collected[byEnd[nextEnd]].end <= a; ++nextEnd) ++ended;
       std::vector<qsizetype> opening;
-      for (qsizetype i = 0; i < collected.size(); ++i) {
-        if (active(i) && !isOpen(i)) opening.push_back(i);
+      while (ended > 0) {
+        const qsizetype i = open.back();
+        open.pop_back();
+        close(i);
+        if (collected[i].end <= a)
+          --ended;
+        else
+          opening.push_back(i);
       }
-      std::stable_sort(opening.begin(), opening.end(), [&](qsizetype x, qsizetype y) {
+      for (; nextStart < byStart.size() && collected[byStart[nextStart]].start <= a; ++nextStart)
+        opening.push_back(byStart[nextStart]);
+      // Longer marks outside; code innermost, as nothing inside it is a mark.
+      std::sort(opening.begin(), opening.end(), [&](qsizetype x, qsizetype y) {
         const Mark& p = collected[x];
         const Mark& q = collected[y];
-        return p.end != q.end ? p.end > q.end : p.kind < q.kind;
+        if (p.end != q.end) return p.end > q.end;
+        if ((p.kind == Kind::code) != (q.kind == Kind::code)) return q.kind == Kind::code;
+        return p.kind != q.kind ? p.kind < q.kind : x < y;
       });
+      const Mark* formula = nullptr;
       for (const qsizetype i : opening) {
         line += delimiters(collected[i], mode).first;
         open.push_back(i);
+        if (collected[i].kind == Kind::code) ++openCode;
+        if (collected[i].kind == Kind::formula && !formula) formula = &collected[i];
       }
-      const auto openOf = [&](Kind kind) -> const Mark* {
-        for (const qsizetype i : open) {
-          if (collected[i].kind == kind) return &collected[i];
-        }
-        return nullptr;
-      };
-      if (const Mark* formula = openOf(Kind::formula)) {
+      if (formulaClosedAt == line.size() && QChar::isDigit(QStringView(text).mid(a, b - a).toUcs4().value(0)))
+        line += QStringLiteral("\\") + QChar(afterFormula);
+      if (formula) {
         line += formula->string();
-      } else if (escaping && openOf(Kind::code)) {
+      } else if (escaping && openCode > 0) {
         appendKeepingBackslashes(line, QStringView(text).mid(a, b - a), true);
       } else if (escaping) {
         for (const QChar ch : QStringView(text).mid(a, b - a)) {
@@ -490,7 +851,7 @@ Written write(const Styled& styled, WriteMode mode) {
       }
     }
     while (!open.empty()) {
-      line += delimiters(collected[open.back()], mode).second;
+      close(open.back());
       open.pop_back();
     }
 
@@ -505,6 +866,14 @@ Written write(const Styled& styled, WriteMode mode) {
   }
   result.markdown = bulletsForFile(written.join(u'\n'));
   return result;
+}
+
+Styled readInline(const QString& hidden) {
+  InlineReader reader;
+  reader.read(hidden);
+  const QString text = showEscapes(reader.out);
+  QList<Mark> marks = normalize(text, reader.marks);
+  return Styled(text, std::move(marks));
 }
 
 Chosen chooseMarkdown(const Styled& styled) {

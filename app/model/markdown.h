@@ -29,7 +29,9 @@ namespace detail {
 enum class WriteMode { plain = 0, escaped = 1, tags = 2 };
 
 // One writer mode's output and the marks it actually wrote (clipped to lines
-// and content, trimmed of white space, without marks in fences or code).
+// and content, trimmed of white space, without marks in fences or code; code
+// cut where another mark starts or ends inside it; overlapping highlights or
+// colours as the colour that shows over each piece).
 struct Written {
   QString markdown;
   QList<Mark> marks;
@@ -49,6 +51,10 @@ QString hideEscapes(const QString& text);
 QString showEscapes(const QString& text);
 // Back to backslash and character, as formulas keep them.
 QString keepEscapes(const QString& text);
+
+// The inline constructs of one paragraph whose escapes are hidden, as the
+// reader takes them: the text with escapes shown, and canonical marks.
+Styled readInline(const QString& hidden);
 
 // "#" and six upper-case hex digits of red, green and blue; alpha dropped.
 QString hexColour(std::uint32_t argb);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace plumwick {
@@ -203,7 +204,7 @@ QList<Mark> normalize(const QString& text, const QList<Mark>& marks) {
   const QList<TextLine> lines = linesOf(text);
 
   std::vector<Mark> pieces;
-  std::vector<Mark> formulas;
+  std::set<Mark, decltype(&canonicalLess)> formulas(&canonicalLess);
   std::map<int, Mark> lineMarks;
 
   for (const Mark& m : marks) {
@@ -212,8 +213,7 @@ QList<Mark> normalize(const QString& text, const QList<Mark>& marks) {
     if (s >= e) continue;
     if (m.kind == Kind::formula) {
       if (e - s != 1 || text[s] != QChar(formulaChar)) continue;
-      const Mark f = m.at(s, e);
-      if (std::find(formulas.begin(), formulas.end(), f) == formulas.end()) formulas.push_back(f);
+      formulas.insert(m.at(s, e));
     } else if (isLineKind(m.kind)) {
       // The first line that ends after s; lines are ordered, so stop past e.
       auto it = std::lower_bound(lines.begin(), lines.end(), s,
@@ -223,12 +223,12 @@ QList<Mark> normalize(const QString& text, const QList<Mark>& marks) {
         lineMarks[int(it - lines.begin())] = m.at(it->start, it->end);
       }
     } else {
-      int pos = s;
-      while (pos < e) {
-        int feed = int(text.indexOf(u'\n', pos));
-        if (feed < 0 || feed >= e) feed = e;
-        if (feed > pos) pieces.push_back(m.at(pos, feed));
-        pos = feed + 1;
+      // One piece per line it reaches.
+      auto it = std::lower_bound(lines.begin(), lines.end(), s,
+                                 [](const TextLine& line, int pos) { return line.end <= pos; });
+      for (; it != lines.end() && it->start < e; ++it) {
+        const int a = std::max(s, it->start), b = std::min(e, it->end);
+        if (a < b) pieces.push_back(m.at(a, b));
       }
     }
   }
@@ -240,20 +240,16 @@ QList<Mark> normalize(const QString& text, const QList<Mark>& marks) {
   // Pieces come in order of start, so only the latest merged mark of a style
   // can overlap or touch the next piece of that style.
   QList<Mark> result;
-  std::vector<std::vector<qsizetype>> byKind(size_t(Kind::formula) + 1);
+  const auto styleLess = [](const Mark& a, const Mark& b) {
+    return a.kind != b.kind ? a.kind < b.kind : compareValues(a.value, b.value) < 0;
+  };
+  std::map<Mark, qsizetype, decltype(styleLess)> latest(styleLess);
   for (const Mark& p : pieces) {
-    auto& same = byKind[size_t(p.kind)];
-    qsizetype found = -1;
-    for (auto it = same.rbegin(); it != same.rend(); ++it) {
-      if (result[*it].value == p.value) {
-        found = *it;
-        break;
-      }
-    }
-    if (found >= 0 && result[found].end >= p.start) {
-      result[found].end = std::max(result[found].end, p.end);
+    const auto [it, added] = latest.try_emplace(p, result.size());
+    if (!added && result[it->second].end >= p.start) {
+      result[it->second].end = std::max(result[it->second].end, p.end);
     } else {
-      same.push_back(result.size());
+      it->second = result.size();
       result.append(p);
     }
   }

@@ -107,6 +107,14 @@ class SpanBuilder {
   QList<Span> build() {
     const std::set<int> fenced = fencedLines(text);
     const QList<TextLine> lines = linesOf(text);
+    // The marks that reach into each line, in mark order, so that a line
+    // looks only at its own.
+    std::vector<std::vector<const Mark*>> lineMarks(size_t(lines.size()));
+    for (const Mark& m : styled.marks()) {
+      auto it = std::lower_bound(lines.begin(), lines.end(), m.start,
+                                 [](const TextLine& line, int pos) { return line.end < pos; });
+      for (; it != lines.end() && it->start < m.end; ++it) lineMarks[size_t(it - lines.begin())].push_back(&m);
+    }
     bool previousBlank = true;
     bool previousQuote = false;
     for (int li = 0; li < lines.size(); ++li) {
@@ -126,9 +134,9 @@ class SpanBuilder {
       }
       const Mark* lineMark = nullptr;
       if (line.end > line.start)
-        for (const Mark& m : styled.marks())
-          if ((m.kind == Kind::heading || m.kind == Kind::quote) && m.start <= line.start && m.end >= line.end) {
-            lineMark = &m;
+        for (const Mark* m : lineMarks[size_t(li)])
+          if ((m->kind == Kind::heading || m->kind == Kind::quote) && m->start <= line.start && m->end >= line.end) {
+            lineMark = m;
             break;
           }
       const bool heading = lineMark && lineMark->kind == Kind::heading;
@@ -173,7 +181,7 @@ class SpanBuilder {
         addCut(line.start, content, prefix);
       }
 
-      addContent(content, line.end, runEnd, lineStyle);
+      addContent(lineMarks[size_t(li)], content, line.end, runEnd, lineStyle);
       if (air) airAbove(first);
       previousQuote = quote;
     }
@@ -201,11 +209,12 @@ class SpanBuilder {
     add(b, to, style);
   }
 
-  void addContent(int content, int lineEnd, int runEnd, const TextStyle& lineStyle) {
+  void addContent(const std::vector<const Mark*>& reaching, int content, int lineEnd, int runEnd,
+                  const TextStyle& lineStyle) {
     const QList<Range> addresses = webAddresses(text, content, lineEnd);
     QList<const Mark*> marks;
-    for (const Mark& m : styled.marks())
-      if (!isLineKind(m.kind) && m.start < runEnd && m.end > content) marks.append(&m);
+    for (const Mark* m : reaching)
+      if (!isLineKind(m->kind) && m->start < runEnd && m->end > content) marks.append(m);
     std::vector<int> cuts{content, runEnd};
     auto cut = [&](int c) {
       if (c >= content && c <= runEnd) cuts.push_back(c);
@@ -228,18 +237,34 @@ class SpanBuilder {
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // Every mark and address edge is a cut, so a run is covered by the marks
+    // that started at or before it and have not ended; they apply in order.
+    std::vector<qsizetype> byStart(static_cast<size_t>(marks.size()));
+    for (qsizetype k = 0; k < marks.size(); ++k) byStart[size_t(k)] = k;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&](qsizetype x, qsizetype y) { return marks[x]->start < marks[y]->start; });
+    size_t nextMark = 0;
+    std::set<qsizetype> covering;
+    qsizetype nextAddress = 0;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
       const int a = cuts[i], b = cuts[i + 1];
       if (a >= b) continue;
+      for (; nextMark < byStart.size() && marks[byStart[nextMark]]->start <= a; ++nextMark)
+        covering.insert(byStart[nextMark]);
       TextStyle s = lineStyle;
       const Mark* formula = nullptr;
-      for (const Mark* m : marks)
-        if (m->start <= a && m->end >= b) {
-          applyMark(s, *m, theme);
-          if (m->kind == Kind::formula && m->start == a) formula = m;
+      for (auto it = covering.begin(); it != covering.end();) {
+        const Mark* m = marks[*it];
+        if (m->end < b) {
+          it = covering.erase(it);
+          continue;
         }
-      for (const Range& r : addresses)
-        if (r.start <= a && r.end >= b) s = link(s, theme);
+        applyMark(s, *m, theme);
+        if (m->kind == Kind::formula && m->start == a) formula = m;
+        ++it;
+      }
+      while (nextAddress < addresses.size() && addresses[nextAddress].end < b) ++nextAddress;
+      if (nextAddress < addresses.size() && addresses[nextAddress].start <= a) s = link(s, theme);
       if (options.preview && options.preview->start <= a && options.preview->end >= b)
         s.background = options.preview->color;
       const bool sel = selected(a, b);

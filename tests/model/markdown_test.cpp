@@ -223,3 +223,59 @@ TEST(Markdown, EscapeHelpers) {
   EXPECT_EQ(detail::hexColour(0x80a0b1c2), "#A0B1C2");
   EXPECT_EQ(detail::hexColour(0xFF00000F), "#00000F");
 }
+
+// Marks that overlap in ways tags cannot nest are stored in a form that reads
+// back: code is cut where a mark starts or ends inside it, same-kind colours
+// are stored as the colour that shows over each piece, and a formula before a
+// digit gets "\?" after its closing "$".
+TEST(Markdown, OverlapsAndFormulasBeforeDigitsReadBack) {
+  const std::uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+  struct Case {
+    const char* name;
+    Styled styled;
+    QString markdown;
+    Styled back;  // what shows, as marks that do not overlap
+  } cases[] = {
+      {"strike over part of code", Styled("ord", {Mark(Kind::code, 0, 2), Mark(Kind::strike, 1, 3)}), "`o`~~`r`d~~",
+       Styled("ord", {Mark(Kind::code, 0, 2), Mark(Kind::strike, 1, 3)})},
+      {"bold from inside code", Styled("abcd", {Mark(Kind::bold, 0, 2), Mark(Kind::code, 1, 4)}), "**a`b`**`cd`",
+       Styled("abcd", {Mark(Kind::bold, 0, 2), Mark(Kind::code, 1, 4)})},
+      {"highlight inside another", Styled("abcde", {highlight(0, 5, red), highlight(1, 3, blue)}),
+       "<mark style=\"background:#FF0000\">a</mark><mark style=\"background:#0000FF\">bc</mark>"
+       "<mark style=\"background:#FF0000\">de</mark>",
+       Styled("abcde", {highlight(0, 1, red), highlight(1, 3, blue), highlight(3, 5, red)})},
+      {"colours crossing", Styled("abcde", {colour(0, 3, red), colour(2, 5, blue)}),
+       "<span style=\"color:#FF0000\">ab</span><span style=\"color:#0000FF\">cde</span>",
+       Styled("abcde", {colour(0, 2, red), colour(2, 5, blue)})},
+      {"default highlight around a colour", Styled("abc", {highlight(0, 3), highlight(1, 2, blue)}),
+       "==a==<mark style=\"background:#0000FF\">b</mark>==c==",
+       Styled("abc", {highlight(0, 1), highlight(1, 2, blue), highlight(2, 3)})},
+      {"formula before a digit", Styled(F + "5", {formula(0, "x^2")}), "$x^2$\\?5",
+       Styled(F + "5", {formula(0, "x^2")})},
+      {"formula before another digit", Styled(F + "٣", {formula(0, "x")}), "$x$\\?٣",
+       Styled(F + "٣", {formula(0, "x")})},
+      {"formula before a digit in bold", Styled(F + "5", {formula(0, "x"), Mark(Kind::bold, 0, 2)}), "**$x$\\?5**",
+       Styled(F + "5", {Mark(Kind::bold, 0, 2), formula(0, "x")})},
+      {"formula before text", Styled(F + "?5", {formula(0, "x")}), "$x$?5", Styled(F + "?5", {formula(0, "x")})},
+      {"formula before a backslash", Styled(F + "\\?5", {formula(0, "x")}), "$x$\\\\?5",
+       Styled(F + "\\?5", {formula(0, "x")})},
+  };
+  for (const Case& c : cases) {
+    const detail::Chosen chosen = detail::chooseMarkdown(c.styled);
+    EXPECT_EQ(chosen.markdown, c.markdown) << c.name;
+    EXPECT_TRUE(chosen.readsBack) << c.name;
+    EXPECT_EQ(parseMarkdown(chosen.markdown), c.back) << c.name;
+  }
+}
+
+// What earlier writers stored reads as it did: "$" before a digit is no
+// formula, and an escaped "?" after a formula is a "?" unless a digit follows
+// (which no earlier writer stored: it never escaped "?").
+TEST(Markdown, EarlierFormsAroundFormulasReadAsBefore) {
+  EXPECT_EQ(parseMarkdown("$x^2$5"), Styled("$x^2$5", {}));
+  EXPECT_EQ(parseMarkdown("costs $5 and $10"), Styled("costs $5 and $10", {}));
+  EXPECT_EQ(parseMarkdown("$x$\\?a"), Styled(F + "?a", {formula(0, "x")}));
+  EXPECT_EQ(parseMarkdown("$x$?5"), Styled(F + "?5", {formula(0, "x")}));
+  EXPECT_EQ(parseMarkdown("$x\\?$5"), Styled("$x?$5", {}));
+  EXPECT_EQ(parseMarkdown("\\$x$\\?5"), Styled("$x$?5", {}));
+}
