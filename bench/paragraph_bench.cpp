@@ -108,8 +108,9 @@ void Paint(benchmark::State& state) {
   const int scale = int(state.range(0));
   QImage image(int(700 * scale), int((p->height() + 10) * scale), QImage::Format_ARGB32_Premultiplied);
   const PlaceholderPainter formulas = formulaPainter(spans);
+  // Filled once: clearing a picture of up to 23 MB would dwarf the text.
+  image.fill(Qt::white);
   for (auto _ : state) {
-    image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(scale, scale);
     p->paint(painter, {10, 5}, {}, formulas);
@@ -127,8 +128,8 @@ void PaintClippedAt8(benchmark::State& state) {
   const PlaceholderPainter formulas = formulaPainter(spans);
   const QRectF frame(0, 0, 1920.0 / scale, 1080.0 / scale);
   const QPointF origin(-200, -p->height() / 2);
+  image.fill(Qt::white);
   for (auto _ : state) {
-    image.fill(Qt::white);
     QPainter painter(&image);
     painter.setClipRect(QRect(0, 0, 1920, 1080));
     painter.scale(scale, scale);

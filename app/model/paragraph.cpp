@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -19,6 +20,9 @@
 #include <list>
 #include <mutex>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "app/base/fonts.h"
 
@@ -168,54 +172,114 @@ struct LineRef {
   int index = 0;
 };
 
+// Premultiplied source over destination, four pixels at a time.
+void blendRow(const QRgb* src, QRgb* dst, int n) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i half = _mm_set1_epi16(0x80);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    const __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(s, 24));
+    const __m128i inv16 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+    const __m128i invLo = _mm_unpacklo_epi32(inv16, inv16), invHi = _mm_unpackhi_epi32(inv16, inv16);
+    auto scaled = [&](__m128i v, __m128i by) {
+      const __m128i t = _mm_mullo_epi16(v, by);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    const __m128i lo = scaled(_mm_unpacklo_epi8(d, zero), invLo);
+    const __m128i hi = scaled(_mm_unpackhi_epi8(d, zero), invHi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_add_epi8(s, _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; x < n; ++x) {
+    const QRgb c = src[x];
+    const uint inv = 255 - qAlpha(c);
+    if (inv == 255) continue;
+    const QRgb d = dst[x];
+    uint rb = (d & 0xff00ff) * inv;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint ag = ((d >> 8) & 0xff00ff) * inv;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    dst[x] = c + (ag | rb);
+  }
+}
+
 }  // namespace
 
 struct GlyphCache::Impl {
-  // One rendered glyph at one quarter-pixel position. The mask is kept; the
-  // tinted image is made again when the colour changes.
   struct Face;
+  // One glyph at one quarter-pixel position, tinted in its face's colour.
   struct Glyph {
     Face* face = nullptr;
     quint64 key = 0;
     QPoint offset;  // of the image's top left from the pen, device pixels
-    QImage mask;    // Alpha8
-    QImage tinted;  // premultiplied
-    std::uint32_t tint = 0;
+    QImage image;   // premultiplied
     std::int64_t bytes = 0;
   };
-  // A font at one device size.
+  // A font at one device size in one colour.
   struct Face {
     QString key;
     QRawFont font;
+    QRgb color = 0;
+    std::array<uchar, 256> coverage{};
     QHash<quint64, std::list<Glyph>::iterator> glyphs;
   };
 
   // What a font engine at one size costs besides its glyphs, roughly.
   static constexpr std::int64_t faceBytes = 16 << 10;
+  // Qt blends its own glyph images in a gamma-corrected space, which thins
+  // dark text on light ground; images blended plainly match it when their
+  // coverage is bent the same way (exact on white, the page's ground).
+  static constexpr double textGamma = 1.7;
   std::int64_t budget = 0;
   std::int64_t bytes = 0;
   std::list<Glyph> recent;  // most recently drawn first
   QHash<QString, std::shared_ptr<Face>> faces;
 
-  Face& face(const QRawFont& font, double pixelSize) {
+  // The face of the previous run, which the next one mostly shares.
+  struct {
+    QRawFont font;
+    qint64 size = 0;
+    QRgb color = 0;
+    Face* face = nullptr;
+  } last;
+
+  Face& face(const QRawFont& font, double pixelSize, QRgb color) {
     // Sizes are kept in 1/64 px, as the font engines measure.
     const qint64 size = std::llround(pixelSize * 64);
-    const QString key = QString("%1|%2|%3|%4|%5")
+    if (last.face && last.size == size && last.color == color && last.font == font) return *last.face;
+    const QString key = QString("%1|%2|%3|%4|%5|%6")
                             .arg(font.familyName(), font.styleName())
                             .arg(font.weight())
                             .arg(int(font.style()))
-                            .arg(size);
+                            .arg(size)
+                            .arg(color);
     std::shared_ptr<Face>& f = faces[key];
     if (!f) {
       f = std::make_shared<Face>();
       f->key = key;
       f->font = font;
       f->font.setPixelSize(size / 64.0);
+      f->color = color;
+      const double c = qGray(color) / 255.0;
+      const double linear = std::pow(c, textGamma);
+      for (int i = 0; i < 256; ++i) {
+        const double a = i / 255.0;
+        const double shown = std::pow(a * linear + (1 - a), 1 / textGamma);
+        const double bent = c < 0.999 ? (1 - shown) / (1 - c) : a;
+        f->coverage[size_t(i)] = uchar(std::clamp(std::lround(bent * 255), 0L, 255L));
+      }
       bytes += faceBytes;
     }
+    last = {font, size, color, f.get()};
     return *f;
   }
 
+  // The mask moved right by a quarter pixels, one column wider.
   static QImage shifted(const QImage& mask, int quarter) {
     if (quarter == 0 || mask.isNull()) return mask;
     const int w = mask.width(), h = mask.height();
@@ -233,6 +297,21 @@ struct GlyphCache::Impl {
     return out;
   }
 
+  static QImage tinted(const QImage& mask, const Face& face) {
+    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb color = face.color;
+    const int a = int(qAlpha(color)), r = int(qRed(color)), gr = int(qGreen(color)), b = int(qBlue(color));
+    for (int y = 0; y < mask.height(); ++y) {
+      const uchar* in = mask.constScanLine(y);
+      auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (int x = 0; x < mask.width(); ++x) {
+        const int alpha = (face.coverage[in[x]] * a + 127) / 255;
+        o[x] = qRgba((r * alpha + 127) / 255, (gr * alpha + 127) / 255, (b * alpha + 127) / 255, alpha);
+      }
+    }
+    return out;
+  }
+
   Glyph& glyph(Face& face, quint32 index, int quarter) {
     const quint64 key = quint64(index) << 2 | quint64(quarter);
     if (auto it = face.glyphs.find(key); it != face.glyphs.end()) {
@@ -243,11 +322,13 @@ struct GlyphCache::Impl {
     g.face = &face;
     g.key = key;
     QImage mask = face.font.alphaMapForGlyph(index, QRawFont::PixelAntialiasing);
-    if (mask.format() != QImage::Format_Alpha8 && !mask.isNull()) mask = mask.convertToFormat(QImage::Format_Alpha8);
-    const QRectF bounds = face.font.boundingRect(index);
-    g.offset = QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y())));
-    g.mask = shifted(mask, quarter);
-    g.bytes = 64 + g.mask.sizeInBytes() * 5;  // the mask and its tinted copy
+    if (!mask.isNull()) {
+      if (mask.format() != QImage::Format_Alpha8) mask = mask.convertToFormat(QImage::Format_Alpha8);
+      const QRectF bounds = face.font.boundingRect(index);
+      g.offset = QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y())));
+      g.image = tinted(shifted(mask, quarter), face);
+    }
+    g.bytes = 64 + g.image.sizeInBytes();
     recent.push_front(std::move(g));
     face.glyphs.insert(key, recent.begin());
     bytes += recent.front().bytes;
@@ -266,50 +347,10 @@ struct GlyphCache::Impl {
       // A font at a size no longer drawn (a pinch passes through many) goes too.
       if (face->glyphs.isEmpty()) {
         bytes -= faceBytes;
+        if (last.face == face) last.face = nullptr;
         faces.remove(face->key);
       }
     }
-  }
-
-  // Qt blends its own glyph images in a gamma-corrected space, which thins
-  // dark text on light ground; images drawn plainly match it when their
-  // coverage is bent the same way (exact on white, the page's ground).
-  static constexpr double textGamma = 1.7;
-  std::uint32_t curveColor = 0;
-  std::array<uchar, 256> curve{};
-  bool curveMade = false;
-  const std::array<uchar, 256>& coverageFor(std::uint32_t color) {
-    const QRgb rgb = color & 0xFFFFFF;
-    if (curveMade && curveColor == rgb) return curve;
-    curveMade = true;
-    curveColor = rgb;
-    const double c = qGray(rgb) / 255.0;
-    const double linear = std::pow(c, textGamma);
-    for (int i = 0; i < 256; ++i) {
-      const double a = i / 255.0;
-      const double shown = std::pow(a * linear + (1 - a), 1 / textGamma);
-      const double bent = c < 0.999 ? (1 - shown) / (1 - c) : a;
-      curve[size_t(i)] = uchar(std::clamp(std::lround(bent * 255), 0L, 255L));
-    }
-    return curve;
-  }
-
-  const QImage& tinted(Glyph& g, std::uint32_t color) {
-    if (g.tinted.isNull() || g.tint != color) {
-      g.tint = color;
-      g.tinted = QImage(g.mask.size(), QImage::Format_ARGB32_Premultiplied);
-      const int a = int(qAlpha(color)), r = int(qRed(color)), gr = int(qGreen(color)), b = int(qBlue(color));
-      const std::array<uchar, 256>& coverage = coverageFor(color);
-      for (int y = 0; y < g.mask.height(); ++y) {
-        const uchar* in = g.mask.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(g.tinted.scanLine(y));
-        for (int x = 0; x < g.mask.width(); ++x) {
-          const int alpha = (coverage[in[x]] * a + 127) / 255;
-          out[x] = qRgba((r * alpha + 127) / 255, (gr * alpha + 127) / 255, (b * alpha + 127) / 255, alpha);
-        }
-      }
-    }
-    return g.tinted;
   }
 };
 
@@ -333,6 +374,7 @@ int GlyphCache::glyphCount() const {
   return int(d->recent.size());
 }
 void GlyphCache::clear() {
+  d->last.face = nullptr;
   d->recent.clear();
   d->faces.clear();
   d->bytes = 0;
@@ -595,6 +637,34 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
     painter.save();
     painter.setWorldTransform(device.inverted() * world);
   }
+  // Into a plain image the masks are blended here: a painter call per glyph
+  // would cost more than the glyph.
+  QImage* image = nullptr;
+  QRect imageArea;
+  if (raster && target->devType() == QInternal::Image && painter.opacity() >= 1 &&
+      painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+    auto* candidate = static_cast<QImage*>(target);
+    const bool plain =
+        candidate->format() == QImage::Format_ARGB32_Premultiplied || candidate->format() == QImage::Format_RGB32;
+    QRegion region;
+    if (painter.hasClipping()) region = painter.clipRegion() * device;
+    if (plain && (!painter.hasClipping() || region.rectCount() <= 1)) {
+      image = candidate;
+      imageArea = area.toAlignedRect() & candidate->rect();
+      if (painter.hasClipping()) imageArea &= region.boundingRect();
+    }
+  }
+  auto blend = [&](const QImage& glyph, QPoint at) {
+    const QRect r = QRect(at, glyph.size()) & imageArea;
+    if (r.isEmpty()) return;
+    // Writes where the painter writes, without detaching the image.
+    auto* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      blendRow(reinterpret_cast<const QRgb*>(glyph.constScanLine(y - at.y())) + (r.left() - at.x()),
+               reinterpret_cast<QRgb*>(bits + y * stride) + r.left(), r.width());
+  };
+
   for (int k = 0; k < lines.size(); ++k) {
     if (!visible(k)) continue;
     const QTextLine ql = qline(k);
@@ -611,7 +681,7 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
           drawRun(k, run, color);
           continue;
         }
-        GlyphCache::Impl::Face& face = glyphs.face(font, size);
+        GlyphCache::Impl::Face& face = glyphs.face(font, size, color);
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < indexes.size(); ++i) {
@@ -628,9 +698,12 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
             quarter = 0;
           }
           GlyphCache::Impl::Glyph& g = glyphs.glyph(face, indexes[i], quarter);
-          if (g.mask.isNull()) continue;
-          painter.drawImage(QPoint(int(x) + g.offset.x(), int(std::lround(pen.y())) + g.offset.y()),
-                            glyphs.tinted(g, color));
+          if (g.image.isNull()) continue;
+          const QPoint at(int(x) + g.offset.x(), int(std::lround(pen.y())) + g.offset.y());
+          if (image)
+            blend(g.image, at);
+          else
+            painter.drawImage(at, g.image);
         }
       }
     });

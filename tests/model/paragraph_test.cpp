@@ -487,6 +487,21 @@ TEST(Paragraph, GlyphCacheRendersOnceAndStaysInItsBudget) {
   painter.end();
   EXPECT_EQ(roomy.glyphCount(), made);
 
+  // Drawn through the painter (not a premultiplied image) it looks the same.
+  QImage straight(first.size(), QImage::Format_ARGB32);
+  straight.fill(Qt::white);
+  {
+    QPainter painter(&straight);
+    painter.scale(4, 4);
+    p->paint(painter, {10, 5}, {}, {}, std::nullopt, roomy);
+  }
+  straight = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int worst = 0;
+  for (int y = 0; y < first.height(); ++y)
+    for (int x = 0; x < first.width(); ++x)
+      worst = std::max(worst, std::abs(qGray(first.pixel(x, y)) - qGray(straight.pixel(x, y))));
+  EXPECT_LE(worst, 2);
+
   GlyphCache small(200 << 10);
   for (const double scale : {4.0, 5.0, 6.0, 7.0}) paintAt(scale, small);
   EXPECT_LE(small.bytes(), small.budget());
