@@ -348,7 +348,8 @@ struct GlyphCache::Impl {
       if (face->glyphs.isEmpty()) {
         bytes -= faceBytes;
         if (last.face == face) last.face = nullptr;
-        faces.remove(face->key);
+        const QString key = face->key;
+        faces.remove(key);
       }
     }
   }
