@@ -388,10 +388,6 @@ TEST(Paragraph, GlyphImagesDrawWhatQtDraws) {
       painter.scale(scale, scale);
       paintWithQt(painter, text, style, QPointF(10, 5 + p->lines()[0].baseline));
     }
-    if (qEnvironmentVariableIsSet("DUMP_GLYPHS")) {
-      ours.save(QString("/tmp/speed_ours_%1.png").arg(scale));
-      theirs.save(QString("/tmp/speed_theirs_%1.png").arg(scale));
-    }
     const Ink a = inkOf(ours), b = inkOf(theirs);
     // At body size the two rasterisers differ a little in weight, never by
     // more than a fraction of a pixel in place.
