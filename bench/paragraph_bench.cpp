@@ -1,6 +1,5 @@
 // The paragraph engine on a 2,000-character paragraph of mixed runs and
-// formulas: build and layout, re-layout, caret, hit test, boxes and paint at
-// every zoom; layout with many objects at two sizes; text box hit tests.
+// formulas: build and layout, re-layout, caret, hit test, boxes and paint.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,7 +9,6 @@
 #include "app/base/fonts.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
-#include "app/model/text_box_geometry.h"
 
 namespace {
 
@@ -108,68 +106,14 @@ void Paint(benchmark::State& state) {
   const int scale = int(state.range(0));
   QImage image(int(700 * scale), int((p->height() + 10) * scale), QImage::Format_ARGB32_Premultiplied);
   const PlaceholderPainter formulas = formulaPainter(spans);
-  // Filled once: clearing a picture of up to 23 MB would dwarf the text.
-  image.fill(Qt::white);
   for (auto _ : state) {
+    image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(scale, scale);
     p->paint(painter, {10, 5}, {}, formulas);
   }
 }
-BENCHMARK(Paint)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
-
-// A full-HD frame onto the middle of the paragraph at 8×: the cost must be
-// that of what shows, not of the whole paragraph.
-void PaintClippedAt8(benchmark::State& state) {
-  const QList<Span> spans = styledSpans(sample(), base(), accentTheme);
-  const auto p = Paragraph::layout(paragraphSpec(spans, base()), 672);
-  constexpr int scale = 8;
-  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-  const PlaceholderPainter formulas = formulaPainter(spans);
-  const QRectF frame(0, 0, 1920.0 / scale, 1080.0 / scale);
-  const QPointF origin(-200, -p->height() / 2);
-  image.fill(Qt::white);
-  for (auto _ : state) {
-    QPainter painter(&image);
-    painter.setClipRect(QRect(0, 0, 1920, 1080));
-    painter.scale(scale, scale);
-    p->paint(painter, origin, {}, formulas, frame);
-  }
-}
-BENCHMARK(PaintClippedAt8)->Unit(benchmark::kMicrosecond);
-
-// One line per object: "see ○, " lines, each with a formula-sized box.
-ParagraphSpec manyObjects(int count) {
-  ParagraphSpec paraSpec;
-  paraSpec.base = base();
-  for (int i = 0; i < count; ++i) {
-    paraSpec.text += "see ";
-    paraSpec.placeholders.append({int(paraSpec.text.size()), {30, 20, 14}, i});
-    paraSpec.text += QChar(0xFFFC);
-    paraSpec.text += i % 2 ? ", and\n" : ". ";
-  }
-  return paraSpec;
-}
-
-void LayoutObjects(benchmark::State& state) {
-  const ParagraphSpec paraSpec = manyObjects(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
-}
-BENCHMARK(LayoutObjects)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
-// A hit test per mouse event on a 2,000-character box, as during a drag.
-void TextBoxIndexAt(benchmark::State& state) {
-  QString text;
-  for (int i = 0; text.size() < 2000; ++i) text += QString(i % 9 == 1 ? "**word%1** " : "word%1 ").arg(i);
-  const TextBox box(QPointF(40, 40), text, 1.55, 17);
-  const textBox::Look look(accentTheme);
-  double y = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(textBox::indexAt(box, QPointF(40 + y * 2.7, 40 + y), look));
-    y = y > 700 ? 0 : y + 13;
-  }
-}
-BENCHMARK(TextBoxIndexAt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Paint)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
