@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -172,39 +173,49 @@ struct LineRef {
   int index = 0;
 };
 
-// Premultiplied source over destination, four pixels at a time.
-void blendRow(const QRgb* src, QRgb* dst, int n) {
+// x·a/255 rounded, on each byte of a pixel.
+inline QRgb byteMul(QRgb x, uint a) {
+  uint rb = (x & 0xff00ff) * a;
+  rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  uint ag = ((x >> 8) & 0xff00ff) * a;
+  ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return ag | rb;
+}
+
+// A premultiplied colour through a coverage mask over the destination, four
+// pixels at a time: masks are a quarter of tinted images to read.
+void blendRow(const uchar* mask, QRgb color, QRgb* dst, int n) {
   int x = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi32(255);
+  const __m128i full = _mm_set1_epi16(255);
   const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+  auto div255 = [&](__m128i t) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
   for (; x + 4 <= n; x += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
-    const __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(s, 24));
-    const __m128i inv16 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
-    const __m128i invLo = _mm_unpacklo_epi32(inv16, inv16), invHi = _mm_unpackhi_epi32(inv16, inv16);
-    auto scaled = [&](__m128i v, __m128i by) {
-      const __m128i t = _mm_mullo_epi16(v, by);
-      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    std::uint32_t m32;
+    std::memcpy(&m32, mask + x, 4);
+    if (m32 == 0) continue;
+    __m128i m = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(m32)), zero);  // m0..m3 in 16 bits
+    m = _mm_unpacklo_epi16(m, m);                                      // m0 m0 m1 m1 …
+    const __m128i mLo = _mm_unpacklo_epi32(m, m), mHi = _mm_unpackhi_epi32(m, m);
+    const __m128i sLo = div255(_mm_mullo_epi16(color16, mLo)), sHi = div255(_mm_mullo_epi16(color16, mHi));
+    auto inverse = [&](__m128i s) {
+      return _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
     };
-    const __m128i lo = scaled(_mm_unpacklo_epi8(d, zero), invLo);
-    const __m128i hi = scaled(_mm_unpackhi_epi8(d, zero), invHi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_add_epi8(s, _mm_packus_epi16(lo, hi)));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    const __m128i dLo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse(sLo)));
+    const __m128i dHi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse(sHi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                     _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi)));
   }
 #endif
   for (; x < n; ++x) {
-    const QRgb c = src[x];
-    const uint inv = 255 - qAlpha(c);
-    if (inv == 255) continue;
-    const QRgb d = dst[x];
-    uint rb = (d & 0xff00ff) * inv;
-    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    uint ag = ((d >> 8) & 0xff00ff) * inv;
-    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    dst[x] = c + (ag | rb);
+    if (mask[x] == 0) continue;
+    const QRgb s = byteMul(color, mask[x]);
+    dst[x] = s + byteMul(dst[x], 255 - qAlpha(s));
   }
 }
 
@@ -217,7 +228,8 @@ struct GlyphCache::Impl {
     Face* face = nullptr;
     quint64 key = 0;
     QPoint offset;  // of the image's top left from the pen, device pixels
-    QImage image;   // premultiplied
+    QImage mask;    // Alpha8, coverage already bent for the face's colour
+    QImage image;   // the mask tinted, made for painters that need images
     std::int64_t bytes = 0;
   };
   // A font at one device size in one colour.
@@ -297,19 +309,27 @@ struct GlyphCache::Impl {
     return out;
   }
 
-  static QImage tinted(const QImage& mask, const Face& face) {
-    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    const QRgb color = face.color;
-    const int a = int(qAlpha(color)), r = int(qRed(color)), gr = int(qGreen(color)), b = int(qBlue(color));
+  static QImage bent(QImage mask, const Face& face) {
     for (int y = 0; y < mask.height(); ++y) {
-      const uchar* in = mask.constScanLine(y);
-      auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-      for (int x = 0; x < mask.width(); ++x) {
-        const int alpha = (face.coverage[in[x]] * a + 127) / 255;
-        o[x] = qRgba((r * alpha + 127) / 255, (gr * alpha + 127) / 255, (b * alpha + 127) / 255, alpha);
-      }
+      uchar* line = mask.scanLine(y);
+      for (int x = 0; x < mask.width(); ++x) line[x] = face.coverage[line[x]];
     }
-    return out;
+    return mask;
+  }
+
+  const QImage& image(Glyph& g) {
+    if (g.image.isNull() && !g.mask.isNull()) {
+      g.image = QImage(g.mask.size(), QImage::Format_ARGB32_Premultiplied);
+      const QRgb color = qPremultiply(g.face->color);
+      for (int y = 0; y < g.mask.height(); ++y) {
+        const uchar* in = g.mask.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(g.image.scanLine(y));
+        for (int x = 0; x < g.mask.width(); ++x) out[x] = byteMul(color, in[x]);
+      }
+      g.bytes += g.image.sizeInBytes();
+      bytes += g.image.sizeInBytes();
+    }
+    return g.image;
   }
 
   Glyph& glyph(Face& face, quint32 index, int quarter) {
@@ -326,9 +346,9 @@ struct GlyphCache::Impl {
       if (mask.format() != QImage::Format_Alpha8) mask = mask.convertToFormat(QImage::Format_Alpha8);
       const QRectF bounds = face.font.boundingRect(index);
       g.offset = QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y())));
-      g.image = tinted(shifted(mask, quarter), face);
+      g.mask = bent(shifted(mask, quarter), face);
     }
-    g.bytes = 64 + g.image.sizeInBytes();
+    g.bytes = 64 + g.mask.sizeInBytes();
     recent.push_front(std::move(g));
     face.glyphs.insert(key, recent.begin());
     bytes += recent.front().bytes;
@@ -655,14 +675,14 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
       if (painter.hasClipping()) imageArea &= region.boundingRect();
     }
   }
-  auto blend = [&](const QImage& glyph, QPoint at) {
-    const QRect r = QRect(at, glyph.size()) & imageArea;
+  auto blend = [&](const QImage& mask, QRgb color, QPoint at) {
+    const QRect r = QRect(at, mask.size()) & imageArea;
     if (r.isEmpty()) return;
     // Writes where the painter writes, without detaching the image.
     auto* bits = const_cast<uchar*>(image->constBits());
     const qsizetype stride = image->bytesPerLine();
     for (int y = r.top(); y <= r.bottom(); ++y)
-      blendRow(reinterpret_cast<const QRgb*>(glyph.constScanLine(y - at.y())) + (r.left() - at.x()),
+      blendRow(mask.constScanLine(y - at.y()) + (r.left() - at.x()), color,
                reinterpret_cast<QRgb*>(bits + y * stride) + r.left(), r.width());
   };
 
@@ -683,6 +703,7 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
           continue;
         }
         GlyphCache::Impl::Face& face = glyphs.face(font, size, color);
+        const QRgb premultiplied = qPremultiply(color);
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < indexes.size(); ++i) {
@@ -699,12 +720,12 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
             quarter = 0;
           }
           GlyphCache::Impl::Glyph& g = glyphs.glyph(face, indexes[i], quarter);
-          if (g.image.isNull()) continue;
+          if (g.mask.isNull()) continue;
           const QPoint at(int(x) + g.offset.x(), int(std::lround(pen.y())) + g.offset.y());
           if (image)
-            blend(g.image, at);
+            blend(g.mask, premultiplied, at);
           else
-            painter.drawImage(at, g.image);
+            painter.drawImage(at, glyphs.image(g));
         }
       }
     });
