@@ -359,10 +359,10 @@ struct GlyphCache::Impl {
   void evict() {
     // The glyph just made stays, however large.
     while (bytes > budget && recent.size() > 1) {
-      Glyph& last = recent.back();
-      Face* face = last.face;
-      bytes -= last.bytes;
-      face->glyphs.remove(last.key);
+      const Glyph& oldest = recent.back();
+      Face* face = oldest.face;
+      bytes -= oldest.bytes;
+      face->glyphs.remove(oldest.key);
       recent.pop_back();
       // A font at a size no longer drawn (a pinch passes through many) goes too.
       if (face->glyphs.isEmpty()) {
