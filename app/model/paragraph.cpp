@@ -2,18 +2,28 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
+#include <QRegion>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <list>
 #include <mutex>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "app/base/fonts.h"
 
@@ -163,12 +173,241 @@ struct LineRef {
   int index = 0;
 };
 
+// x·a/255 rounded, on each byte of a pixel.
+inline QRgb byteMul(QRgb x, uint a) {
+  uint rb = (x & 0xff00ff) * a;
+  rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  uint ag = ((x >> 8) & 0xff00ff) * a;
+  ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return ag | rb;
+}
+
+// A premultiplied colour through a coverage mask over the destination, four
+// pixels at a time: masks are a quarter of tinted images to read.
+void blendRow(const uchar* mask, QRgb color, QRgb* dst, int n) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+  auto div255 = [&](__m128i t) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
+  for (; x + 4 <= n; x += 4) {
+    std::uint32_t m32;
+    std::memcpy(&m32, mask + x, 4);
+    if (m32 == 0) continue;
+    __m128i m = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(m32)), zero);  // m0..m3 in 16 bits
+    m = _mm_unpacklo_epi16(m, m);                                      // m0 m0 m1 m1 …
+    const __m128i mLo = _mm_unpacklo_epi32(m, m), mHi = _mm_unpackhi_epi32(m, m);
+    const __m128i sLo = div255(_mm_mullo_epi16(color16, mLo)), sHi = div255(_mm_mullo_epi16(color16, mHi));
+    auto inverse = [&](__m128i s) {
+      return _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
+    };
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    const __m128i dLo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse(sLo)));
+    const __m128i dHi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse(sHi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                     _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi)));
+  }
+#endif
+  for (; x < n; ++x) {
+    if (mask[x] == 0) continue;
+    const QRgb s = byteMul(color, mask[x]);
+    dst[x] = s + byteMul(dst[x], 255 - qAlpha(s));
+  }
+}
+
 }  // namespace
+
+struct GlyphCache::Impl {
+  struct Face;
+  // One glyph at one quarter-pixel position, tinted in its face's colour.
+  struct Glyph {
+    Face* face = nullptr;
+    quint64 key = 0;
+    QPoint offset;  // of the image's top left from the pen, device pixels
+    QImage mask;    // Alpha8, coverage already bent for the face's colour
+    QImage image;   // the mask tinted, made for painters that need images
+    std::int64_t bytes = 0;
+  };
+  // A font at one device size in one colour.
+  struct Face {
+    QString key;
+    QRawFont font;
+    QRgb color = 0;
+    std::array<uchar, 256> coverage{};
+    QHash<quint64, std::list<Glyph>::iterator> glyphs;
+  };
+
+  // What a font engine at one size costs besides its glyphs, roughly.
+  static constexpr std::int64_t faceBytes = 16 << 10;
+  // Qt blends its own glyph images in a gamma-corrected space, which thins
+  // dark text on light ground; images blended plainly match it when their
+  // coverage is bent the same way (exact on white, the page's ground).
+  static constexpr double textGamma = 1.7;
+  std::int64_t budget = 0;
+  std::int64_t bytes = 0;
+  std::list<Glyph> recent;  // most recently drawn first
+  QHash<QString, std::shared_ptr<Face>> faces;
+
+  // The face of the previous run, which the next one mostly shares.
+  struct {
+    QRawFont font;
+    qint64 size = 0;
+    QRgb color = 0;
+    Face* face = nullptr;
+  } last;
+
+  Face& face(const QRawFont& font, double pixelSize, QRgb color) {
+    // Sizes are kept in 1/64 px, as the font engines measure.
+    const qint64 size = std::llround(pixelSize * 64);
+    if (last.face && last.size == size && last.color == color && last.font == font) return *last.face;
+    const QString key = QString("%1|%2|%3|%4|%5|%6")
+                            .arg(font.familyName(), font.styleName())
+                            .arg(font.weight())
+                            .arg(int(font.style()))
+                            .arg(size)
+                            .arg(color);
+    std::shared_ptr<Face>& f = faces[key];
+    if (!f) {
+      f = std::make_shared<Face>();
+      f->key = key;
+      f->font = font;
+      f->font.setPixelSize(size / 64.0);
+      f->color = color;
+      const double c = qGray(color) / 255.0;
+      const double linear = std::pow(c, textGamma);
+      for (int i = 0; i < 256; ++i) {
+        const double a = i / 255.0;
+        const double shown = std::pow(a * linear + (1 - a), 1 / textGamma);
+        const double bent = c < 0.999 ? (1 - shown) / (1 - c) : a;
+        f->coverage[size_t(i)] = uchar(std::clamp(std::lround(bent * 255), 0L, 255L));
+      }
+      bytes += faceBytes;
+    }
+    last = {font, size, color, f.get()};
+    return *f;
+  }
+
+  // The mask moved right by a quarter pixels, one column wider.
+  static QImage shifted(const QImage& mask, int quarter) {
+    if (quarter == 0 || mask.isNull()) return mask;
+    const int w = mask.width(), h = mask.height();
+    QImage out(w + 1, h, QImage::Format_Alpha8);
+    const int f = quarter * 64;  // of 256
+    for (int y = 0; y < h; ++y) {
+      const uchar* in = mask.constScanLine(y);
+      uchar* o = out.scanLine(y);
+      for (int x = 0; x <= w; ++x) {
+        const int here = x < w ? in[x] : 0;
+        const int left = x > 0 ? in[x - 1] : 0;
+        o[x] = uchar((here * (256 - f) + left * f + 128) >> 8);
+      }
+    }
+    return out;
+  }
+
+  static QImage bent(QImage mask, const Face& face) {
+    for (int y = 0; y < mask.height(); ++y) {
+      uchar* line = mask.scanLine(y);
+      for (int x = 0; x < mask.width(); ++x) line[x] = face.coverage[line[x]];
+    }
+    return mask;
+  }
+
+  const QImage& image(Glyph& g) {
+    if (g.image.isNull() && !g.mask.isNull()) {
+      g.image = QImage(g.mask.size(), QImage::Format_ARGB32_Premultiplied);
+      const QRgb color = qPremultiply(g.face->color);
+      for (int y = 0; y < g.mask.height(); ++y) {
+        const uchar* in = g.mask.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(g.image.scanLine(y));
+        for (int x = 0; x < g.mask.width(); ++x) out[x] = byteMul(color, in[x]);
+      }
+      g.bytes += g.image.sizeInBytes();
+      bytes += g.image.sizeInBytes();
+    }
+    return g.image;
+  }
+
+  Glyph& glyph(Face& face, quint32 index, int quarter) {
+    const quint64 key = quint64(index) << 2 | quint64(quarter);
+    if (auto it = face.glyphs.find(key); it != face.glyphs.end()) {
+      recent.splice(recent.begin(), recent, *it);
+      return *recent.begin();
+    }
+    Glyph g;
+    g.face = &face;
+    g.key = key;
+    QImage mask = face.font.alphaMapForGlyph(index, QRawFont::PixelAntialiasing);
+    if (!mask.isNull()) {
+      if (mask.format() != QImage::Format_Alpha8) mask = mask.convertToFormat(QImage::Format_Alpha8);
+      const QRectF bounds = face.font.boundingRect(index);
+      g.offset = QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y())));
+      g.mask = bent(shifted(mask, quarter), face);
+    }
+    g.bytes = 64 + g.mask.sizeInBytes();
+    recent.push_front(std::move(g));
+    face.glyphs.insert(key, recent.begin());
+    bytes += recent.front().bytes;
+    evict();
+    return recent.front();
+  }
+
+  void evict() {
+    // The glyph just made stays, however large.
+    while (bytes > budget && recent.size() > 1) {
+      const Glyph& oldest = recent.back();
+      Face* face = oldest.face;
+      bytes -= oldest.bytes;
+      face->glyphs.remove(oldest.key);
+      recent.pop_back();
+      // A font at a size no longer drawn (a pinch passes through many) goes too.
+      if (face->glyphs.isEmpty()) {
+        bytes -= faceBytes;
+        if (last.face == face) last.face = nullptr;
+        const QString key = face->key;
+        faces.remove(key);
+      }
+    }
+  }
+};
+
+GlyphCache::GlyphCache(std::int64_t budget) : d(std::make_unique<Impl>()) {
+  d->budget = std::max<std::int64_t>(budget, 0);
+}
+GlyphCache::~GlyphCache() = default;
+
+GlyphCache& GlyphCache::shared() {
+  thread_local GlyphCache cache;
+  return cache;
+}
+
+std::int64_t GlyphCache::bytes() const {
+  return d->bytes;
+}
+std::int64_t GlyphCache::budget() const {
+  return d->budget;
+}
+int GlyphCache::glyphCount() const {
+  return int(d->recent.size());
+}
+void GlyphCache::clear() {
+  d->last.face = nullptr;
+  d->recent.clear();
+  d->faces.clear();
+  d->bytes = 0;
+}
 
 struct Paragraph::Impl {
   ParagraphSpec paraSpec;
   double maxWidth = 0;
-  QHash<int, InlineBox> objects;  // by offset
+  QHash<int, InlineBox> objects;   // by offset
+  std::vector<int> objectOffsets;  // ascending
+  QHash<int, int> placeholderAt;   // offset to index into paraSpec.placeholders
+  QHash<int, int> placeholderOfId;
   QTextDocument doc;
   std::vector<Resolved> styles;
   std::vector<Piece> pieces;
@@ -186,17 +425,16 @@ struct Paragraph::Impl {
     auto it = std::upper_bound(pieces.begin(), pieces.end(), offset, [](int o, const Piece& p) { return o < p.start; });
     return int(it - pieces.begin()) - 1;
   }
-  int placeholderIndex(int id) const {
-    for (int i = 0; i < paraSpec.placeholders.size(); ++i)
-      if (paraSpec.placeholders[i].id == id) return i;
-    return -1;
-  }
+  int placeholderIndex(int id) const { return placeholderOfId.value(id, -1); }
 
   void buildPieces();
   void buildDocument();
   void layoutBlock(const QTextBlock& block, double width);
   void measureLines();
   void buildBoundaries();
+  template <class Visible>
+  void paintText(QPainter& painter, QPointF origin, std::optional<QRectF> clip, GlyphCache::Impl& glyphs,
+                 const Visible& visible) const;
   // Calls f(line, start, end, piece) for each part of start..end on one line
   // and in one piece.
   template <class F>
@@ -213,8 +451,17 @@ struct Paragraph::Impl {
 
 void Paragraph::Impl::buildPieces() {
   const int n = length();
-  for (const Placeholder& p : paraSpec.placeholders)
-    if (p.offset >= 0 && p.offset < n && paraSpec.text[p.offset] == QChar(0xFFFC)) objects.insert(p.offset, p.box);
+  // Where several placeholders claim one offset, or one id, the last wins.
+  for (int i = 0; i < paraSpec.placeholders.size(); ++i) {
+    const Placeholder& p = paraSpec.placeholders[i];
+    placeholderOfId.insert(p.id, i);
+    if (p.offset >= 0 && p.offset < n && paraSpec.text[p.offset] == QChar(0xFFFC)) {
+      objects.insert(p.offset, p.box);
+      placeholderAt.insert(p.offset, i);
+    }
+  }
+  objectOffsets.assign(objects.keyBegin(), objects.keyEnd());
+  std::sort(objectOffsets.begin(), objectOffsets.end());
 
   styles.push_back(resolve(paraSpec.base, paraSpec.base));
   QList<StyledRun> runs = paraSpec.runs;
@@ -230,15 +477,13 @@ void Paragraph::Impl::buildPieces() {
   };
   auto add = [&](int from, int to, int style) {
     int s = from;
-    for (int i = from; i < to; ++i)
-      if (objects.contains(i)) {
-        if (i > s) pieces.push_back({s, i, style, -1});
-        int idx = 0;
-        for (int j = 0; j < paraSpec.placeholders.size(); ++j)
-          if (paraSpec.placeholders[j].offset == i) idx = j;
-        pieces.push_back({i, i + 1, style, idx});
-        s = i + 1;
-      }
+    for (auto it = std::lower_bound(objectOffsets.begin(), objectOffsets.end(), from);
+         it != objectOffsets.end() && *it < to; ++it) {
+      const int i = *it;
+      if (i > s) pieces.push_back({s, i, style, -1});
+      pieces.push_back({i, i + 1, style, placeholderAt.value(i)});
+      s = i + 1;
+    }
     if (to > s) pieces.push_back({s, to, style, -1});
   };
   int at = 0;
@@ -296,8 +541,8 @@ void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
   tl->setTextOption(option);
   const QString text = block.text();
   const int base = block.position();
-  const bool hasObjects =
-      std::any_of(objects.keyBegin(), objects.keyEnd(), [&](int o) { return o >= base && o < base + text.size(); });
+  const auto firstObject = std::lower_bound(objectOffsets.begin(), objectOffsets.end(), base);
+  const bool hasObjects = firstObject != objectOffsets.end() && *firstObject < base + text.size();
   std::optional<QTextBoundaryFinder> breaks;
   if (hasObjects) breaks.emplace(QTextBoundaryFinder::Line, text);
   tl->beginLayout();
@@ -377,6 +622,115 @@ void Paragraph::Impl::buildBoundaries() {
   QTextBoundaryFinder w(QTextBoundaryFinder::Word, paraSpec.text);
   for (int p = 0; p >= 0; p = int(w.toNextBoundary())) wordBounds.push_back(p);
   if (wordBounds.back() != n) wordBounds.push_back(n);
+}
+
+template <class Visible>
+void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional<QRectF> clip, GlyphCache::Impl& glyphs,
+                                const Visible& visible) const {
+  // Qt's own text drawing for a run: on vector devices, through rotations,
+  // and at sizes where glyph images would not pay.
+  const QTransform world = painter.worldTransform();
+  auto drawRun = [&](int k, const QGlyphRun& run, std::uint32_t color) {
+    const QTextLine ql = qline(k);
+    painter.save();
+    painter.setWorldTransform(world);
+    painter.translate(origin.x(), origin.y() + lines[k].baseline);
+    painter.scale(1 / S, 1 / S);
+    painter.setPen(QColor::fromRgba(color));
+    painter.drawGlyphRun(QPointF(0, -ql.ascent()), run);
+    painter.restore();
+  };
+  QPaintDevice* target = painter.device();
+  const QTransform device = painter.deviceTransform();
+  const double scale = device.m11();
+  const bool raster = target && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+                      device.type() <= QTransform::TxScale && scale > 0 &&
+                      std::abs(device.m22() - scale) <= 1e-9 * scale;
+  // Device pixels that can show; glyphs wholly outside are not drawn.
+  QRectF area;
+  if (raster) {
+    // What the painter adds below the world transform (a redirection, the
+    // device pixel ratio) is undone while images are drawn at device pixels.
+    const QTransform below = world.inverted() * device;
+    area = below.mapRect(QRectF(0, 0, target->width(), target->height()));
+    if (painter.hasClipping()) area &= device.mapRect(painter.clipBoundingRect());
+    if (clip) area &= device.mapRect(*clip);
+    painter.save();
+    painter.setWorldTransform(device.inverted() * world);
+  }
+  // Into a plain image the masks are blended here: a painter call per glyph
+  // would cost more than the glyph.
+  QImage* image = nullptr;
+  QRect imageArea;
+  if (raster && target->devType() == QInternal::Image && painter.opacity() >= 1 &&
+      painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+    auto* candidate = static_cast<QImage*>(target);
+    const bool plain =
+        candidate->format() == QImage::Format_ARGB32_Premultiplied || candidate->format() == QImage::Format_RGB32;
+    QRegion region;
+    if (painter.hasClipping()) region = painter.clipRegion() * device;
+    if (plain && (!painter.hasClipping() || region.rectCount() <= 1)) {
+      image = candidate;
+      imageArea = area.toAlignedRect() & candidate->rect();
+      if (painter.hasClipping()) imageArea &= region.boundingRect();
+    }
+  }
+  auto blend = [&](const QImage& mask, QRgb color, QPoint at) {
+    const QRect r = QRect(at, mask.size()) & imageArea;
+    if (r.isEmpty()) return;
+    // Writes where the painter writes, without detaching the image.
+    auto* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      blendRow(mask.constScanLine(y - at.y()) + (r.left() - at.x()), color,
+               reinterpret_cast<QRgb*>(bits + y * stride) + r.left(), r.width());
+  };
+
+  for (int k = 0; k < lines.size(); ++k) {
+    if (!visible(k)) continue;
+    const QTextLine ql = qline(k);
+    const int blockStart = refs[size_t(k)].blockStart;
+    const double lineY = origin.y() + lines[k].baseline - ql.ascent() / S;
+    forEachPart(lines[k].start, lines[k].end, [&](int, int s, int e, int p) {
+      const Piece& piece = pieces[size_t(p)];
+      if (piece.placeholder >= 0) return;
+      const std::uint32_t color = styles[size_t(piece.style)].color;
+      for (const QGlyphRun& run : ql.glyphRuns(s - blockStart, e - s)) {
+        const QRawFont font = run.rawFont();
+        const double size = font.pixelSize() * scale / S;
+        if (!raster || size < 2 || size > 512) {
+          drawRun(k, run, color);
+          continue;
+        }
+        GlyphCache::Impl::Face& face = glyphs.face(font, size, color);
+        const QRgb premultiplied = qPremultiply(color);
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+          const QPointF pen = device.map(QPointF(origin.x() + positions[i].x() / S, lineY + positions[i].y() / S));
+          if (pen.x() > area.right() + size || pen.x() < area.left() - 2 * size || pen.y() < area.top() - size ||
+              pen.y() > area.bottom() + 2 * size)
+            continue;
+          // Quarter pixels across, as Qt positions its own glyph images;
+          // whole pixels down, on the baseline.
+          double x = std::floor(pen.x());
+          int quarter = int(std::floor((pen.x() - x) * 4 + 1e-6));
+          if (quarter == 4) {
+            x += 1;
+            quarter = 0;
+          }
+          GlyphCache::Impl::Glyph& g = glyphs.glyph(face, indexes[i], quarter);
+          if (g.mask.isNull()) continue;
+          const QPoint at(int(x) + g.offset.x(), int(std::lround(pen.y())) + g.offset.y());
+          if (image)
+            blend(g.mask, premultiplied, at);
+          else
+            painter.drawImage(at, glyphs.image(g));
+        }
+      }
+    });
+  }
+  if (raster) painter.restore();
 }
 
 template <class F>
@@ -551,6 +905,11 @@ int Paragraph::previousGrapheme(int offset) const {
 
 void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& overlays,
                       const PlaceholderPainter& placeholders, std::optional<QRectF> clip) const {
+  paint(painter, origin, overlays, placeholders, clip, GlyphCache::shared());
+}
+
+void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& overlays,
+                      const PlaceholderPainter& placeholders, std::optional<QRectF> clip, GlyphCache& glyphs) const {
   const auto& lines = d->lines;
   auto visible = [&](int k) {
     if (!clip) return true;
@@ -577,15 +936,7 @@ void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& o
         painter.fillRect(d->partRect(k, s, e, q, BoxHeight::run).translated(origin), QColor::fromRgba(*o.background));
     });
   }
-  for (int k = 0; k < lines.size(); ++k) {
-    if (!visible(k)) continue;
-    const QTextLine ql = d->qline(k);
-    painter.save();
-    painter.translate(origin.x(), origin.y() + lines[k].baseline);
-    painter.scale(1 / S, 1 / S);
-    ql.draw(&painter, QPointF(0, -ql.ascent()));
-    painter.restore();
-  }
+  d->paintText(painter, origin, clip, *glyphs.d, visible);
   // Decorations are drawn here: formats have no colour for a strike line.
   auto line = [&](double x1, double x2, double y, double thickness, std::uint32_t color) {
     painter.fillRect(QRectF(origin.x() + x1, origin.y() + y - thickness / 2, x2 - x1, thickness),
@@ -626,6 +977,8 @@ void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& o
 
 // A 72-dpi device: point sizes are pixel sizes, whatever the screens say.
 QPaintDevice* unitDevice() {
+  // Every measurer comes here first: no layout may see a fallback font.
+  ensureAppFonts();
   static QImage device = [] {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(2835);

@@ -112,6 +112,34 @@ using PlaceholderPainter = std::function<void(QPainter&, const QRectF&, const Pl
 // The 72-dpi device on which every styled text is measured.
 QPaintDevice* unitDevice();
 
+// Glyph images for painting text on raster devices: each glyph is rendered
+// once per font, device size and quarter-pixel position and drawn as a mask
+// in its run's colour, so text costs the same at any zoom. The cache keeps
+// at most `budget` bytes and drops the least recently drawn glyphs first.
+class GlyphCache {
+ public:
+  static constexpr std::int64_t defaultBudget = 32 << 20;
+  explicit GlyphCache(std::int64_t budget = defaultBudget);
+  ~GlyphCache();
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+
+  // The cache of the calling thread, which every paragraph painted there
+  // shares (all those of the windows on the UI thread).
+  static GlyphCache& shared();
+
+  std::int64_t bytes() const;
+  std::int64_t budget() const;
+  int glyphCount() const;
+  void clear();
+
+  struct Impl;
+
+ private:
+  friend class Paragraph;
+  std::unique_ptr<Impl> d;
+};
+
 class Paragraph {
  public:
   // Lays out within maxWidth page units (infinite for no limit).
@@ -151,6 +179,9 @@ class Paragraph {
   // outside clip (painter coordinates) are skipped.
   void paint(QPainter& painter, QPointF origin, const QList<Overlay>& overlays = {},
              const PlaceholderPainter& placeholders = {}, std::optional<QRectF> clip = std::nullopt) const;
+  // The same, with glyph images from `glyphs` (the thread's shared cache above).
+  void paint(QPainter& painter, QPointF origin, const QList<Overlay>& overlays, const PlaceholderPainter& placeholders,
+             std::optional<QRectF> clip, GlyphCache& glyphs) const;
 
   struct Impl;
 

@@ -20,10 +20,40 @@ QRectF Look::measure(const TextBox& box) const {
   return measureRect(box, *this);
 }
 
+LayoutMemo& LayoutMemo::operator=(const LayoutMemo& other) {
+  if (this != &other) {
+    std::lock_guard g(lock);
+    entries.clear();
+  }
+  return *this;
+}
+
+std::shared_ptr<const Paragraph> LayoutMemo::find(const QString& text, const TextStyle& style, double width,
+                                                  const MdTheme& theme, bool sheet) const {
+  std::lock_guard g(lock);
+  for (auto it = entries.begin(); it != entries.end(); ++it)
+    if (it->width == width && it->sheet == sheet && it->theme == theme && it->style == style && it->text == text) {
+      std::rotate(entries.begin(), it, it + 1);
+      return entries.front().paragraph;
+    }
+  return nullptr;
+}
+
+void LayoutMemo::keep(const QString& text, const TextStyle& style, double width, const MdTheme& theme, bool sheet,
+                      std::shared_ptr<const Paragraph> paragraph) const {
+  std::lock_guard g(lock);
+  entries.insert(entries.begin(), Entry{text, style, width, theme, sheet, std::move(paragraph)});
+  if (entries.size() > size_t(capacity)) entries.pop_back();
+}
+
 std::shared_ptr<const Paragraph> layout(const QString& text, const TextStyle& style, std::optional<double> width,
                                         const Look& look) {
+  const double w = width.value_or(defaultLayoutWidth);
+  if (auto kept = look.memo.find(text, style, w, look.theme, look.sheet)) return kept;
   const QList<Span> spans = markdownSpans(text, style, look.theme);
-  return Paragraph::layout(paragraphSpec(spans, style, look.formulas), width.value_or(defaultLayoutWidth));
+  auto paragraph = Paragraph::layout(paragraphSpec(spans, style, look.formulas), w);
+  look.memo.keep(text, style, w, look.theme, look.sheet, paragraph);
+  return paragraph;
 }
 
 double autoWidthAt(QPointF at, bool wide, bool sheet) {

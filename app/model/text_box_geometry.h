@@ -5,8 +5,11 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/model/doc.h"
 #include "app/model/paragraph.h"
@@ -31,6 +34,33 @@ inline TextStyle style(const TextBox& box) {
   return style(box.size(), box.lineHeight());
 }
 
+// The last few layouts a look made, by text, style, width and look, so that
+// hit tests during a drag reuse one. A copied look starts with none.
+class LayoutMemo {
+ public:
+  static constexpr int capacity = 8;
+  LayoutMemo() = default;
+  LayoutMemo(const LayoutMemo&) {}
+  LayoutMemo& operator=(const LayoutMemo&);
+
+  std::shared_ptr<const Paragraph> find(const QString& text, const TextStyle& style, double width, const MdTheme& theme,
+                                        bool sheet) const;
+  void keep(const QString& text, const TextStyle& style, double width, const MdTheme& theme, bool sheet,
+            std::shared_ptr<const Paragraph> paragraph) const;
+
+ private:
+  struct Entry {
+    QString text;
+    TextStyle style;
+    double width;
+    MdTheme theme;
+    bool sheet;
+    std::shared_ptr<const Paragraph> paragraph;
+  };
+  mutable std::mutex lock;
+  mutable std::vector<Entry> entries;  // most recent first
+};
+
 // What laying a box out depends on besides the box: the styled-text theme
 // (its accent is the design kit's primary colour in the program), the
 // "sheet" flag and how inline formulas are sized. It measures box outlines
@@ -43,7 +73,8 @@ class Look final : public BoxMeasure {
 
   MdTheme theme;
   bool sheet;
-  FormulaLook formulas;
+  FormulaLook formulas;  // set before the first layout: the memo cannot compare it
+  LayoutMemo memo;
 };
 
 // The Markdown text laid out as the editor shows it, within width (600 when

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -25,6 +26,15 @@ std::unique_ptr<MethodChannel>& openChannel() {
 std::unique_ptr<MethodChannel>& files() {
   static std::unique_ptr<MethodChannel> c;
   return c;
+}
+
+void registerLaterFonts() {
+  QTimer::singleShot(0, qApp, [] {
+    if (registerPendingFont())
+      registerLaterFonts();
+    else
+      Trace::once("all fonts registered");
+  });
 }
 
 }  // namespace
@@ -58,7 +68,10 @@ PlumwickApp* appMain(EngineApi& engine) {
   for (const auto& a : engine.arguments) args.push_back(QString::fromStdString(a));
   startupPdf() = firstPdfArgument(args);
 
-  if (!moduleDataDir().isEmpty()) registerAppFonts(moduleDataDir() + "/fonts");
+  // The interface fonts before the first frame, the rest one file per event
+  // loop turn after it; measuring styled text registers any still pending.
+  if (!moduleDataDir().isEmpty()) registerFirstFonts(moduleDataDir() + "/fonts");
+  Trace::once("interface fonts registered");
   installFileDialogs();
   const DsTheme theme = Ds::theme();
   QApplication::setPalette(theme.palette());
@@ -74,7 +87,10 @@ PlumwickApp* appMain(EngineApi& engine) {
       return true;
     });
   }
-  FrameClock::instance().afterNextFrame([] { Trace::once("first frame drawn"); });
+  FrameClock::instance().afterNextFrame([] {
+    Trace::once("first frame drawn");
+    registerLaterFonts();
+  });
 
   if (engine.messenger) {
     openChannel() = std::make_unique<MethodChannel>(engine.messenger, openChannelName);

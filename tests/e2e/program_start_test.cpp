@@ -32,6 +32,9 @@ TEST(ProgramStart, DrawsItsFirstFrameAndClosesCleanly) {
   ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("first frame drawn"); }, 30000)) << r.err.constData();
   EXPECT_TRUE(r.sawLine("app started"));
   EXPECT_LT(r.err.indexOf("app started"), r.err.indexOf("first frame drawn"));
+  // Fonts the first frame does not draw with come after it.
+  EXPECT_TRUE(test::waitUntil([&] { return r.sawLine("all fonts registered"); }, 10000)) << r.err.constData();
+  EXPECT_LT(r.err.indexOf("first frame drawn"), r.err.indexOf("all fonts registered"));
   r.process.terminate();  // closes the window as the user would
   ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 20000));
   EXPECT_EQ(r.process.exitStatus(), QProcess::NormalExit);

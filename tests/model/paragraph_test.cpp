@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "tests/model/styled_printing.h"
 
@@ -317,6 +318,214 @@ TEST(Paragraph, PaintsBackgroundsOverlaysAndPlaceholders) {
   p->paint(clipped, {10, 5}, {}, {}, QRectF(0, -100, 300, 50));
   clipped.end();
   EXPECT_EQ(QColor(blank.pixel(int(red.left()) + 1, int(red.top()) + 1)), QColor(Qt::white));
+}
+
+// The line as Qt draws it itself: the engine's font at its internal scale on
+// the 72-dpi device, placed on the engine's baseline.
+void paintWithQt(QPainter& painter, const QString& text, const TextStyle& style, QPointF at) {
+  QFont font;
+  font.setFamilies(style.families);
+  font.setPointSizeF(*style.size * 8);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  QTextLayout layout(text, font, unitDevice());
+  QTextOption option;
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  QTextCharFormat format;
+  painter.save();
+  painter.translate(at);
+  painter.scale(1.0 / 8, 1.0 / 8);
+  painter.setPen(QColor::fromRgba(*style.color));
+  line.draw(&painter, QPointF(0, -line.ascent()));
+  painter.restore();
+}
+
+QImage canvas(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  return image;
+}
+
+// Ink per column and row, to compare where two pictures put their glyphs.
+struct Ink {
+  double x = 0, y = 0, total = 0;
+};
+Ink inkOf(const QImage& image) {
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const double v = 255 - qGray(image.pixel(x, y));
+      ink.x += v * x;
+      ink.y += v * y;
+      ink.total += v;
+    }
+  ink.x /= ink.total;
+  ink.y /= ink.total;
+  return ink;
+}
+
+TEST(Paragraph, GlyphImagesDrawWhatQtDraws) {
+  const QString text = "The quick brown fox, jumps over 1,234 lazy dogs!";
+  for (const double scale : {1.0, 3.0}) {
+    const TextStyle style = body();
+    const auto p = Paragraph::layout(plain(text, style), 1000);
+    ASSERT_EQ(p->lines().size(), 1);
+    const int w = int(std::ceil((p->longestLine() + 20) * scale)), h = int(std::ceil((p->height() + 10) * scale));
+    QImage ours = canvas(w, h), theirs = canvas(w, h);
+    {
+      QPainter painter(&ours);
+      painter.scale(scale, scale);
+      GlyphCache glyphs;
+      p->paint(painter, {10, 5}, {}, {}, std::nullopt, glyphs);
+      EXPECT_GT(glyphs.glyphCount(), 10);
+    }
+    {
+      QPainter painter(&theirs);
+      painter.scale(scale, scale);
+      paintWithQt(painter, text, style, QPointF(10, 5 + p->lines()[0].baseline));
+    }
+    const Ink a = inkOf(ours), b = inkOf(theirs);
+    // At body size the two rasterisers differ a little in weight, never by
+    // more than a fraction of a pixel in place.
+    const bool small = scale < 2;
+    EXPECT_NEAR(a.x, b.x, small ? 0.5 : 0.1 * scale) << scale;
+    EXPECT_NEAR(a.y, b.y, small ? 0.2 : 0.1 * scale) << scale;
+    EXPECT_NEAR(a.total / b.total, 1, small ? 0.15 : 0.03) << scale;
+    // Pixel by pixel: glyph edges may differ, never a glyph's place.
+    double diff = 0;
+    int far = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int d = std::abs(qGray(ours.pixel(x, y)) - qGray(theirs.pixel(x, y)));
+        diff += d;
+        if (d > 128) ++far;
+      }
+    EXPECT_LT(diff / b.total, small ? 0.35 : 0.15) << scale;
+    EXPECT_LT(far, int(text.size()) * scale * scale) << scale;
+  }
+}
+
+TEST(Paragraph, GlyphImagesKeepRunColoursAndDecorations) {
+  ParagraphSpec paraSpec = plain("black red under struck");
+  TextStyle red = body();
+  red.color = 0xFFFF0000;
+  TextStyle under = body();
+  under.underline = true;
+  under.decorationColor = 0xFF0000FF;
+  TextStyle struck = body();
+  struck.strike = true;
+  paraSpec.runs = {{6, 9, red}, {10, 15, under}, {16, 22, struck}};
+  const auto p = Paragraph::layout(paraSpec, 600);
+  constexpr double scale = 5;  // beyond the size Qt keeps glyph images for
+  QImage image = canvas(int(250 * scale), int((p->height() + 10) * scale));
+  QPainter painter(&image);
+  painter.scale(scale, scale);
+  p->paint(painter, {10, 5}, {{0, 5, 0xFF00FF00, std::nullopt}});
+  painter.end();
+  auto count = [&](const QRectF& box, auto&& test) {
+    int n = 0;
+    const QRect r = QRectF(box.topLeft() * scale, box.bottomRight() * scale).toAlignedRect();
+    for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
+      for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
+        if (test(QColor(image.pixel(x, y)))) ++n;
+    return n;
+  };
+  auto dark = [](const QColor& c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+  auto pureRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+  auto green = [](const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+  const QRectF first = p->boxes(0, 5)[0].translated(10, 5), second = p->boxes(6, 9)[0].translated(10, 5);
+  EXPECT_GT(count(first, dark), 50);
+  EXPECT_GT(count(first, green), 50);  // the overlay under the glyphs
+  EXPECT_EQ(count(first, pureRed), 0);
+  EXPECT_GT(count(second, pureRed), 50);
+  EXPECT_EQ(count(second, dark), 0);
+  // Decorations are rows covering the whole range: the underline below the
+  // baseline in its own colour, the strike line above it in the text colour.
+  auto widestRow = [&](const QRectF& box, double top, double bottom, auto&& test) {
+    int best = 0;
+    for (int y = int(top * scale); y <= int(bottom * scale); ++y)
+      best = std::max(best, count(QRectF(box.left(), y / scale, box.width(), 0.5 / scale), test));
+    return best;
+  };
+  const double baseline = 5 + p->lines()[0].baseline;
+  const QRectF third = p->boxes(10, 15)[0].translated(10, 5), fourth = p->boxes(16, 22)[0].translated(10, 5);
+  EXPECT_GT(widestRow(third, baseline, third.bottom(), blue), third.width() * scale * 0.9);
+  EXPECT_GT(widestRow(fourth, baseline - 8, baseline - 2, dark), fourth.width() * scale * 0.9);
+  EXPECT_LT(widestRow(third, baseline - 8, baseline - 2, dark), third.width() * scale * 0.7);
+}
+
+TEST(Paragraph, GlyphCacheRendersOnceAndStaysInItsBudget) {
+  const auto p = Paragraph::layout(plain(words(120)), 400);
+  auto paintAt = [&](double scale, GlyphCache& glyphs) {
+    QImage image = canvas(int(420 * scale), int((p->height() + 10) * scale));
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    p->paint(painter, {10, 5}, {}, {}, std::nullopt, glyphs);
+    return image;
+  };
+  GlyphCache roomy;
+  const QImage first = paintAt(4, roomy);
+  const int made = roomy.glyphCount();
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(paintAt(4, roomy), first);
+  EXPECT_EQ(roomy.glyphCount(), made);  // every glyph was kept, none made again
+  // Glyphs of one size are shared by every paragraph painted with the cache.
+  const auto other = Paragraph::layout(plain(words(30)), 400);
+  QImage image = canvas(1700, 600);
+  QPainter painter(&image);
+  painter.scale(4, 4);
+  other->paint(painter, {10, 5}, {}, {}, std::nullopt, roomy);
+  painter.end();
+  EXPECT_EQ(roomy.glyphCount(), made);
+
+  // Drawn through the painter (not a premultiplied image) it looks the same.
+  QImage straight(first.size(), QImage::Format_ARGB32);
+  straight.fill(Qt::white);
+  {
+    QPainter painter(&straight);
+    painter.scale(4, 4);
+    p->paint(painter, {10, 5}, {}, {}, std::nullopt, roomy);
+  }
+  straight = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int worst = 0;
+  for (int y = 0; y < first.height(); ++y)
+    for (int x = 0; x < first.width(); ++x)
+      worst = std::max(worst, std::abs(qGray(first.pixel(x, y)) - qGray(straight.pixel(x, y))));
+  EXPECT_LE(worst, 2);
+
+  GlyphCache small(200 << 10);
+  for (const double scale : {4.0, 5.0, 6.0, 7.0}) paintAt(scale, small);
+  EXPECT_LE(small.bytes(), small.budget());
+  EXPECT_GT(small.glyphCount(), 0);
+  // What is drawn does not depend on what the cache still holds.
+  EXPECT_EQ(paintAt(4, small), first);
+  small.clear();
+  EXPECT_EQ(small.bytes(), 0);
+  EXPECT_EQ(small.glyphCount(), 0);
+}
+
+TEST(Paragraph, ManyObjectsOnManyLinesKeepTheirPlaces) {
+  ParagraphSpec paraSpec = plain("");
+  for (int i = 0; i < 300; ++i) {
+    paraSpec.text += "a ";
+    paraSpec.placeholders.append({int(paraSpec.text.size()), {10.0 + i % 4, 12, 9}, 1000 - i});
+    paraSpec.text += QChar(0xFFFC);
+    paraSpec.text += i % 3 ? " b\n" : " ";
+  }
+  const auto p = Paragraph::layout(paraSpec, 300);
+  for (int i = 0; i < 300; ++i) {
+    const Placeholder& ph = paraSpec.placeholders[i];
+    const std::optional<QRectF> r = p->placeholderRect(ph.id);
+    ASSERT_TRUE(r) << i;
+    EXPECT_DOUBLE_EQ(r->width(), 10.0 + i % 4);
+    EXPECT_NEAR(r->left(), p->caretRect({ph.offset}).left(), 1e-9);
+    EXPECT_EQ(p->lineAt({ph.offset}), p->lineAt({ph.offset - 2}));
+  }
 }
 
 }  // namespace

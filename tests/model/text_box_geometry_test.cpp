@@ -130,5 +130,38 @@ TEST_F(TextBoxGeometry, StepHeight) {
         << c.height << " " << c.delta;
 }
 
+TEST_F(TextBoxGeometry, LayoutsAreKeptPerTextStyleAndWidth) {
+  const TextStyle s = textBox::style(17, 1.55);
+  const auto first = textBox::layout("**one** two", s, 300, look);
+  EXPECT_EQ(textBox::layout("**one** two", s, 300, look), first);
+  EXPECT_NE(textBox::layout("**one** two", s, 301, look), first);
+  EXPECT_NE(textBox::layout("**one** two", textBox::style(22, 1.55), 300, look), first);
+  const auto edited = textBox::layout("**one** twoo", s, 300, look);
+  EXPECT_EQ(edited->paraSpec().text, "one twoo");
+  // A look with another theme or a copy lays out anew.
+  const textBox::Look red(MdTheme(0xFFFF0000), true);
+  EXPECT_NE(textBox::layout("**one** two", s, 300, red), first);
+  const textBox::Look copy = look;
+  EXPECT_NE(textBox::layout("**one** two", s, 300, copy), first);
+  // Only the last few are kept.
+  for (int i = 0; i < textBox::LayoutMemo::capacity; ++i) textBox::layout(QString("text %1").arg(i), s, 300, look);
+  EXPECT_NE(textBox::layout("**one** two", s, 300, look), first);
+}
+
+TEST_F(TextBoxGeometry, HitTestsOnAKeptLayoutFollowEdits) {
+  TextBox b = box("alpha beta gamma delta");
+  const QPointF atGamma =
+      b.at() + QPointF(4, 4) +
+      textBox::layout(b.text(), textBox::style(b), textBox::layoutWidth(b, look), look)->caretRect({11}).center();
+  EXPECT_EQ(textBox::indexAt(b, atGamma, look), 11);
+  EXPECT_EQ(textBox::indexAt(b, atGamma, look), 11);
+  b = textBox::edited(b, b.at(), "**alpha** beta gamma delta", std::nullopt);
+  // The same point now falls into the word moved by the bold run's width.
+  const auto fresh = Paragraph::layout(
+      paragraphSpec(markdownSpans(b.text(), textBox::style(b), look.theme), textBox::style(b), look.formulas),
+      textBox::layoutWidth(b, look));
+  EXPECT_EQ(textBox::indexAt(b, atGamma, look), fresh->offsetAt(atGamma - b.at() - QPointF(4, 4)));
+}
+
 }  // namespace
 }  // namespace plumwick
