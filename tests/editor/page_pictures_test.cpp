@@ -18,6 +18,13 @@ using namespace plumwick::test;
 
 namespace {
 
+PdfPageInfo pageInfo(double width, double height) {
+  PdfPageInfo info;
+  info.width = width;
+  info.height = height;
+  return info;
+}
+
 // An engine that answers renders only when the test says so, in its order.
 class QueuedPdf : public RecordingPdf {
  public:
@@ -99,7 +106,7 @@ struct PictureRig {
     QList<PgRef> list;
     for (int i = 0; i < n; ++i) {
       auto p = pdfPage(720 * 842.0 / 595);
-      p->pdfPage = PdfPageRef{1, i, PdfPageInfo{595, 842}};
+      p->pdfPage = PdfPageRef{1, i, pageInfo(595, 842)};
       p->height = *p->fixedH;
       p->top = i * (p->height + 20);
       list << p;

@@ -12,6 +12,13 @@ using namespace plumwick::test;
 
 namespace {
 
+PdfPageInfo pageInfo(double width, double height) {
+  PdfPageInfo info;
+  info.width = width;
+  info.height = height;
+  return info;
+}
+
 int count(const PageStackList& stack, StackItem::Kind kind) {
   return int(std::count_if(stack.begin(), stack.end(), [kind](const StackItem& i) { return i.kind == kind; }));
 }
@@ -130,7 +137,7 @@ TEST(PageStack, MissingPdfShowsItsTextAndKeepsItsInk) {
   EXPECT_GT(inked(img, QRect(150, 97, 200, 6), qRgb(0, 0, 255)), 1000);          // the stroke
   EXPECT_GT(notWhite(img, QRect(200, int(pdf->height / 2) - 10, 320, 20)), 20);  // the text
   // With an open PDF page and no picture yet, the middle stays blank.
-  pdf->pdfPage = PdfPageRef{1, 0, PdfPageInfo{595, 842}};
+  pdf->pdfPage = PdfPageRef{1, 0, pageInfo(595, 842)};
   const QImage blank = paintPage(stack, *item);
   EXPECT_EQ(notWhite(blank, QRect(200, int(pdf->height / 2) - 10, 320, 20)), 0);
 }

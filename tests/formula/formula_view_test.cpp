@@ -144,7 +144,7 @@ TEST(InlineFormula, DimensionsEqualTheDrawnElement) {
   for (const QString latex : {"", "x", "\\frac{a}{b}", "\\sqrt[3]{x^{2}}", "\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}",
                               "\\frac{}{}", "\\ce{H2O}"}) {
     const InlineBox box = InlineFormula::dimensions(latex, 19.04);
-    const InlineFormula f{latex, 19.04, 0xFF000000};
+    const InlineFormula f{latex, 19.04, 0xFF000000, std::nullopt, nullptr};
     const std::unique_ptr<FormulaGeometry> g = f.geometry();
     EXPECT_EQ(box.width, g->size().width()) << latex.toStdString();
     EXPECT_EQ(box.height, g->size().height()) << latex.toStdString();
@@ -165,7 +165,7 @@ TEST(InlineFormula, DimensionsEqualTheDrawnElement) {
         }
   }
   // An empty formula shows its grey placeholder.
-  const InlineFormula empty{"", 20, 0xFF000000};
+  const InlineFormula empty{"", 20, 0xFF000000, std::nullopt, nullptr};
   QImage img = blankImage(empty.geometry()->size());
   {
     QPainter p(&img);
