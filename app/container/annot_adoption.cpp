@@ -124,6 +124,11 @@ ImportedAnnots importedFrom(const ForeignPage& page) {
   const PdfPageText* text = page.text ? &*page.text : nullptr;
   for (const ForeignHighlight& h : page.highlights) out.highlights.append(highlightOf(h, *m, text));
   for (const ForeignText& t : page.texts) out.texts.append(boxOf(t, *m));
+  if (page.overlay) {
+    const PdfBox& b = page.overlayBounds;
+    out.overlay = OverlayImage{page.overlay->bgra, page.overlay->width, page.overlay->height,
+                               unitsRect(*m, {QPointF(b.x0, b.y0), QPointF(b.x1, b.y1)})};
+  }
   return out;
 }
 

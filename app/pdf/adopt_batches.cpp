@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/pdf/mupdf_guard.h"
 #include "app/pdf/pdf_batches.h"
@@ -161,6 +162,152 @@ Kind kindOf(pdf_obj* annot) {
   return kind;
 }
 
+// The state of one pass of the content filter over the page's images. Plain
+// data: the filter calls back from inside the engine.
+struct OverlayScan {
+  double pageArea = 0;
+  int index = 0;      // the image the filter shows next
+  int removeAt = -1;  // the second pass removes this image
+  int chosen = -1;
+  fz_pixmap* pixmap = nullptr;
+  fz_rect bounds{};
+};
+
+bool qualifies(const unsigned char* samples, int width, int height, std::ptrdiff_t stride) {
+  long long all = 0, clear = 0, inked = 0;
+  for (int y = 0; y < height; y += overlayRule::step)
+    for (int x = 0; x < width; x += overlayRule::step) {
+      const int alpha = samples[y * stride + std::ptrdiff_t(x) * 4 + 3];
+      ++all;
+      clear += alpha < overlayRule::clear;
+      inked += alpha > overlayRule::inked;
+    }
+  return all > 0 && clear * 2 >= all && inked > 0;
+}
+
+// Draws the picture as the page would (its soft mask included) at its own
+// resolution within the clamp; the kept pixmap of the last one that
+// qualifies replaces any earlier one.
+void scanImage(fz_context* ctx, OverlayScan& s, int at, fz_matrix ctm, fz_image* image) {
+  const fz_rect b = fz_transform_rect(fz_unit_rect, ctm);
+  const double bw = double(b.x1) - b.x0, bh = double(b.y1) - b.y0;
+  if (!(bw > 0 && bh > 0) || !(bw * bh >= overlayRule::cover * s.pageArea)) return;
+  const double m =
+      std::clamp(image->w >= 1 ? image->w / bw : 1.0, overlayRule::minResolution, overlayRule::maxResolution);
+  const double w = std::round(bw * m), h = std::round(bh * m);
+  if (!(w >= 1 && h >= 1) || w * h > double(overlayRule::maxPixels)) return;
+  fz_pixmap* pix = nullptr;
+  fz_device* dev = nullptr;
+  fz_var(pix);
+  fz_var(dev);
+  fz_try(ctx) {
+    pix = fz_new_pixmap(ctx, fz_device_bgr(ctx), int(w), int(h), nullptr, 1);
+    fz_clear_pixmap(ctx, pix);
+    dev = fz_new_draw_device(ctx, fz_identity, pix);
+    const fz_matrix toPixels = fz_make_matrix(float(m), 0, 0, float(-m), float(-b.x0 * m), float(b.y1 * m));
+    const fz_matrix drawn = fz_concat(ctm, toPixels);
+    if (image->mask) fz_clip_image_mask(ctx, dev, image->mask, drawn, fz_infinite_rect);
+    fz_fill_image(ctx, dev, image, drawn, 1, fz_default_color_params);
+    if (image->mask) fz_pop_clip(ctx, dev);
+    fz_close_device(ctx, dev);
+    if (qualifies(fz_pixmap_samples(ctx, pix), int(w), int(h), fz_pixmap_stride(ctx, pix))) {
+      fz_drop_pixmap(ctx, s.pixmap);
+      s.pixmap = pix;
+      pix = nullptr;
+      s.bounds = b;
+      s.chosen = at;
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, pix);
+  }
+  fz_catch(ctx) {
+    // A picture that cannot be drawn is passed over.
+  }
+}
+
+fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char*, fz_image* image) {
+  OverlayScan& s = *static_cast<OverlayScan*>(opaque);
+  const int at = s.index++;
+  if (s.removeAt >= 0) return at == s.removeAt ? nullptr : fz_keep_image(ctx, image);
+  scanImage(ctx, s, at, ctm, image);
+  return fz_keep_image(ctx, image);
+}
+
+void putBack(fz_context* ctx, pdf_obj* page, pdf_obj* key, pdf_obj* value) {
+  if (value)
+    pdf_dict_put(ctx, page, key, value);
+  else
+    pdf_dict_del(ctx, page, key);
+}
+
+// Runs the content filter over the page; the first pass puts the page's
+// content and resources back as they were, so that nothing changes unless
+// a picture is taken.
+void filterPage(pdf_document* doc, pdf_page* page, OverlayScan& scan, bool dry) {
+  ObjOwner contents, resources;
+  guarded("Could not read the page's content", [&] {
+    fz_context* ctx = context();
+    contents.p = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Contents)));
+    resources.p = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Resources)));
+  });
+  pdf_filter_options options{};
+  options.opaque = &scan;
+  options.image_filter = filterImage;
+  options.sanitize = 1;
+  std::optional<PdfError> failed;
+  try {
+    guarded("Could not write the page's content", [&] { pdf_filter_page_contents(context(), doc, page, &options); });
+  } catch (const PdfError& e) {
+    failed = e;
+  }
+  if (dry || failed)
+    guarded("Could not write the page's content", [&] {
+      fz_context* ctx = context();
+      putBack(ctx, page->obj, PDF_NAME(Contents), contents.p);
+      putBack(ctx, page->obj, PDF_NAME(Resources), resources.p);
+    });
+  if (failed) throw *failed;
+}
+
+// Takes the overlay picture of a page that is not turned.
+void takeOverlay(PdfHandle handle, pdf_document* doc, int index, ForeignPage& out) {
+  const PdfBox& box = out.info.boundingBox;
+  if (out.info.rotation != 0 || box.isEmpty()) return;
+  PageOwner page;
+  loadPage(handle, index, page);
+  OverlayScan scan;
+  scan.pageArea = box.width() * box.height();
+  struct PixmapDrop {
+    OverlayScan& s;
+    ~PixmapDrop() {
+      if (s.pixmap) fz_drop_pixmap(context(), s.pixmap);
+    }
+  } drop{scan};
+  try {
+    filterPage(doc, page.p, scan, true);
+  } catch (const PdfError&) {
+    return;  // content the filter cannot read keeps its pictures
+  }
+  if (scan.chosen < 0) return;
+  scan.removeAt = scan.chosen;
+  scan.index = 0;
+  filterPage(doc, page.p, scan, false);
+  fz_context* ctx = context();
+  PdfPixels pixels;
+  pixels.width = fz_pixmap_width(ctx, scan.pixmap);
+  pixels.height = fz_pixmap_height(ctx, scan.pixmap);
+  const unsigned char* samples = fz_pixmap_samples(ctx, scan.pixmap);
+  const std::ptrdiff_t stride = fz_pixmap_stride(ctx, scan.pixmap);
+  pixels.bgra.resize(qsizetype(pixels.width) * pixels.height * 4);
+  for (int y = 0; y < pixels.height; ++y)
+    std::memcpy(pixels.bgra.data() + qsizetype(y) * pixels.width * 4, samples + y * stride,
+                std::size_t(pixels.width) * 4);
+  out.overlay = std::move(pixels);
+  out.overlayBounds = toBox(scan.bounds);
+}
+
 // Takes from one page; nothing when the page cannot be found.
 std::optional<ForeignPage> takePage(PdfHandle handle, pdf_document* doc, int index) {
   ForeignPage out;
@@ -170,6 +317,7 @@ std::optional<ForeignPage> takePage(PdfHandle handle, pdf_document* doc, int ind
   } catch (const PdfError&) {
     return std::nullopt;
   }
+  takeOverlay(handle, doc, index, out);
   pdf_obj* annots = nullptr;
   int count = 0;
   guarded("Could not read the page's annotations", [&] {
@@ -216,6 +364,12 @@ std::optional<ForeignPage> takePage(PdfHandle handle, pdf_document* doc, int ind
 }
 
 }  // namespace
+
+bool isOverlay(const PdfPixels& pixels) {
+  if (pixels.isNull() || pixels.bgra.size() != qsizetype(pixels.width) * pixels.height * 4) return false;
+  return qualifies(reinterpret_cast<const unsigned char*>(pixels.bgra.constData()), pixels.width, pixels.height,
+                   std::ptrdiff_t(pixels.width) * 4);
+}
 
 std::vector<ForeignPage> takeForeignOn(const TakeRequest& request) {
   pdf_document* doc = document(request.handle);

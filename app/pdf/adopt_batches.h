@@ -44,7 +44,11 @@ struct ForeignPage {
   std::vector<ForeignText> texts;
   // The page's text, read when a highlight was taken.
   std::optional<PdfPageText> text;
-  bool isEmpty() const { return inks.empty() && highlights.empty() && texts.empty(); }
+  // A page-sized, mostly clear picture taken out of the page's content, as
+  // drawn (premultiplied), with the bounds it had on the page.
+  std::optional<PdfPixels> overlay;
+  PdfBox overlayBounds;
+  bool isEmpty() const { return inks.empty() && highlights.empty() && texts.empty() && !overlay; }
 };
 
 struct TakeRequest {
@@ -55,11 +59,30 @@ struct TakeRequest {
 // The subject that marks the note's own formula stamps: removed, never taken.
 inline const QString formulaStampSubject = QStringLiteral("Plumwick formula");
 
+// Overlay pictures: the least share of the page their bounds cover, the
+// clamp of their resolution (pixels per point), and the sampling of their
+// alpha (every sixth pixel of every sixth row): at least half the samples
+// below 8 and one above 32.
+namespace overlayRule {
+inline constexpr double cover = 0.9;
+inline constexpr double minResolution = 1;
+inline constexpr double maxResolution = 4;
+inline constexpr int step = 6;
+inline constexpr int clear = 8;
+inline constexpr int inked = 32;
+inline constexpr long long maxPixels = 1LL << 24;  // larger renderings are passed over
+}  // namespace overlayRule
+
+// Whether BGRA pixels (premultiplied, rows of 4 x width bytes) pass the alpha sampling.
+bool isOverlay(const PdfPixels& pixels);
+
 // The batch; it must run on the worker (through onPdfEngine). Pages that do
 // not load are passed over; a page from which nothing was taken (only formula
 // stamps removed, say) has no entry. Annotations that do not fit (an Ink
 // without points, a Highlight without quadrilaterals, a FreeText without text
-// or rectangle, any other kind) stay. PdfError on an engine failure.
+// or rectangle, any other kind) stay. On a page that is not turned, the last
+// drawn qualifying picture of its own content is taken too, and the content
+// is written anew without it. PdfError on an engine failure.
 std::vector<ForeignPage> takeForeignOn(const TakeRequest& request);
 
 }  // namespace plumwick

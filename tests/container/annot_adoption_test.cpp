@@ -388,3 +388,132 @@ TEST_F(Adoption, OverlayBecomesTheLayerPictureAndRecord) {
 
 }  // namespace
 }  // namespace plumwick
+
+namespace plumwick {
+namespace {
+
+// A picture of one colour over part of an A4 page, with an optional soft
+// mask whose value at (x, y) `alpha` gives.
+struct PictureSpec {
+  int width = 40, height = 40;
+  QByteArray cm = "595 0 0 842 0 0";
+  std::function<int(int, int)> alpha;  // none: opaque
+};
+
+QByteArray picturesPdf(const std::vector<PictureSpec>& pictures, const QByteArray& more = {}) {
+  std::vector<QByteArray> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", {}, {}};
+  QByteArray xobjects, content;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const PictureSpec& p = pictures[i];
+    const QByteArray size = "/Width " + QByteArray::number(p.width) + " /Height " + QByteArray::number(p.height);
+    QByteArray mask;
+    if (p.alpha) {
+      QByteArray gray;
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) gray += char(p.alpha(x, y));
+      objects.push_back(test::streamObject(
+          "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray /BitsPerComponent 8", gray));
+      mask = " /SMask " + QByteArray::number(objects.size()) + " 0 R";
+    }
+    QByteArray red;
+    for (int k = 0; k < p.width * p.height; ++k) red += QByteArray("\xFF\x00\x00", 3);
+    objects.push_back(test::streamObject(
+        "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8" + mask, red));
+    const QByteArray name = "/Im" + QByteArray::number(i);
+    xobjects += name + " " + QByteArray::number(objects.size()) + " 0 R ";
+    content += "q " + p.cm + " cm " + name + " Do Q\n";
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] " + more +
+               " /Contents 4 0 R /Resources << /XObject << " + xobjects + ">> >> >>";
+  objects[3] = test::streamObject("", content);
+  return test::makePdf(objects);
+}
+
+// The number of pictures qpdf finds on the page.
+int picturesOn(const QByteArray& pdf) {
+  const QString path = test::writeTemp("pictures.pdf", pdf);
+  int code = -1;
+  test::runTool("qpdf", {"--check", path}, &code);
+  EXPECT_EQ(code, 0) << "qpdf --check";
+  const nlohmann::json json =
+      nlohmann::json::parse(test::runTool("qpdf", {"--json", "--json-key=pages", path}).toStdString());
+  return int(json["pages"][0]["images"].size());
+}
+
+// A stripe of ink down the left, the rest clear.
+int stripe(int x, int) {
+  return x < 4 ? 255 : 0;
+}
+
+TEST(TakeOverlay, WhichPicturesQualify) {
+  const struct {
+    const char* name;
+    std::vector<PictureSpec> pictures;
+    QByteArray more;
+    bool taken;
+  } cases[] = {
+      {"mostly clear", {{40, 40, "595 0 0 842 0 0", stripe}}, {}, true},
+      {"opaque scan", {{40, 40, "595 0 0 842 0 0", {}}}, {}, false},
+      {"fully clear", {{40, 40, "595 0 0 842 0 0", [](int, int) { return 0; }}}, {}, false},
+      {"85 % of the page", {{40, 40, "506 0 0 842 0 0", stripe}}, {}, false},
+      {"turned page", {{40, 40, "595 0 0 842 0 0", stripe}}, "/Rotate 90", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray pdf = picturesPdf(c.pictures, c.more);
+    const auto taken = importBytes(pdf);
+    EXPECT_EQ(bool(taken), c.taken);
+    if (taken) EXPECT_EQ(picturesOn(taken->bytes), 0);
+  }
+}
+
+TEST(TakeOverlay, PixelsPlaceAndTheLastOfTwo) {
+  // Left half alpha 128, right half clear: premultiplied red 128.
+  const auto half = [](int x, int) { return x < 20 ? 128 : 0; };
+  const auto taken = importBytes(picturesPdf({{40, 40, "595 0 0 842 0 0", stripe}, {40, 40, "595 0 0 842 0 0", half}}));
+  ASSERT_TRUE(taken);
+  ASSERT_TRUE(taken->pages.at(0).overlay);
+  const OverlayImage& o = *taken->pages.at(0).overlay;
+  EXPECT_EQ(o.width, 595);  // 40 pixels over 595 points: one pixel per point
+  EXPECT_EQ(o.height, 842);
+  EXPECT_NEAR(o.rect.left, 0, 1e-3);
+  EXPECT_NEAR(o.rect.top, 0, 1e-3);
+  EXPECT_NEAR(o.rect.right, 720, 1e-3);
+  EXPECT_NEAR(o.rect.bottom, 842 / a4s, 1e-3);
+  const auto pixel = [&](int x, int y) {
+    return reinterpret_cast<const unsigned char*>(o.pixels.constData()) + (y * o.width + x) * 4;
+  };
+  const unsigned char* inked = pixel(100, 400);
+  EXPECT_EQ(int(inked[3]), 128);
+  EXPECT_NEAR(int(inked[2]), 128, 1);  // red, premultiplied
+  EXPECT_EQ(int(inked[1]), 0);
+  EXPECT_EQ(int(pixel(500, 400)[3]), 0);
+  EXPECT_EQ(picturesOn(taken->bytes), 1);  // the other one stays
+}
+
+TEST(TakeOverlay, ResolutionFollowsThePictureUpToFourPerPoint) {
+  const auto wide =
+      importBytes(picturesPdf({{2480, 4, "595 0 0 842 0 0", [](int x, int) { return x < 100 ? 255 : 0; }}}));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->pages.at(0).overlay->width, 595 * 4);
+  EXPECT_EQ(wide->pages.at(0).overlay->height, 842 * 4);
+  const auto narrow = importBytes(picturesPdf({{400, 4, "595 0 0 842 0 0", stripe}}));
+  ASSERT_TRUE(narrow);
+  EXPECT_EQ(narrow->pages.at(0).overlay->width, 595);
+}
+
+TEST_F(Adoption, AnOverlayBecomesThePagesLayer) {
+  put("source/note.pdf", picturesPdf({{40, 40, "595 0 0 842 0 0", stripe}}));
+  const PageEntry e = PageEntry::pdf("source/note.pdf", 0);
+  EXPECT_TRUE(adoptAnnotationsNow(folder(), "source/note.pdf", {{0, e}}));
+  const QString base = path(QString(*e.ink).replace(".ink.json", ""));
+  const Json record = Json::parse(test::readFile(base + ".layer.json").toStdString());
+  EXPECT_NEAR(record["rect"][2].get<double>(), 720, 1e-3);
+  EXPECT_EQ(QImage(base + ".layer.png").size(), QSize(595, 842));
+  EXPECT_EQ(picturesOn(test::readFile(path("source/note.pdf"))), 0);
+  EXPECT_TRUE(QFileInfo::exists(path(*e.ink)));
+}
+
+}  // namespace
+}  // namespace plumwick
