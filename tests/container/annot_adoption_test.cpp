@@ -206,6 +206,31 @@ TEST(TakeAnnotations, NothingTakenIsNothing) {
   EXPECT_THROW(importBytes("%PDF-1.4 not really"), PdfError);
 }
 
+// Files that qpdf rewrote with object streams or an owner password.
+TEST(TakeAnnotations, ObjectStreamsAndOwnerPasswords) {
+  const QByteArray ink = "<< /Type /Annot /Subtype /Ink /Rect [0 0 99 99] /InkList [[10 10 20 20]] /C [1 0 0] >>";
+  const QString plain = test::writeTemp("plain.pdf", test::pagesPdf(1, {{0, {ink}}}));
+  const struct {
+    const char* name;
+    QStringList args;
+  } cases[] = {
+      {"object streams", {"--object-streams=generate"}},
+      {"owner password", {"--encrypt", "", "owner", "256", "--"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString out = test::writeTemp("rewritten.pdf", {});
+    int code = -1;
+    test::runTool("qpdf", c.args + QStringList{plain, out}, &code);
+    ASSERT_EQ(code, 0);
+    const auto taken = importPdfAnnotationsNow({0}, out);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->pages.at(0).strokes.size(), 1);
+    EXPECT_EQ(taken->pages.at(0).strokes[0].color, 0xFFFF0000u);
+    EXPECT_TRUE(subtypesByPage(taken->bytes)[0].empty());
+  }
+}
+
 // Content written by the note and taken back comes out the same.
 TEST(TakeAnnotations, RoundTripThroughTheWriter) {
   Stroke a(0xFFFF0000);
