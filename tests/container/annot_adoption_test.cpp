@@ -231,6 +231,51 @@ TEST(TakeAnnotations, ObjectStreamsAndOwnerPasswords) {
   }
 }
 
+// Annotations made by the engine's own annotation code, through its tool.
+TEST(TakeAnnotations, MadeByTheEnginesTool) {
+  const QString in = test::writeTemp("tool-in.pdf", textPdf({}));
+  const QString out = test::writeTemp("tool-out.pdf", {});
+  const QString script = test::writeTemp("make.js", R"(var doc = new PDFDocument(scriptArgs[0]);
+var page = doc.loadPage(0);
+var ink = page.createAnnotation("Ink");
+ink.setInkList([[[72, 72], [144, 100]]]);
+ink.setColor([0, 0, 1]);
+ink.setBorder(3);
+ink.update();
+var ft = page.createAnnotation("FreeText");
+ft.setRect([100, 100, 300, 130]);
+ft.setContents("Typed here");
+ft.setDefaultAppearance("Helv", 16, [0, 0, 0]);
+ft.update();
+var hl = page.createAnnotation("Highlight");
+hl.setQuadPoints([[98, 118, 156, 118, 98, 146, 156, 146]]);
+hl.update();
+doc.save(scriptArgs[1]);
+)");
+  int code = -1;
+  test::runTool("mutool", {"run", script, in, out}, &code);
+  ASSERT_EQ(code, 0);
+  const auto taken = importPdfAnnotationsNow({0}, out);
+  ASSERT_TRUE(taken);
+  const ImportedAnnots& page = taken->pages.at(0);
+  ASSERT_EQ(page.strokes.size(), 1);
+  EXPECT_EQ(page.strokes[0].color, 0xFF0000FFu);
+  EXPECT_NEAR(page.strokes[0].widths[0], 3 / a4s, 1e-6);
+  ASSERT_EQ(page.strokes[0].points.size(), 2);
+  EXPECT_NEAR(page.strokes[0].points[1].x(), 144 / a4s, 1e-3);
+  EXPECT_NEAR(page.strokes[0].points[1].y(), 100 / a4s, 1e-3);
+  ASSERT_EQ(page.texts.size(), 1);
+  EXPECT_EQ(page.texts[0].text(), "Typed here");
+  EXPECT_NEAR(page.texts[0].at().x(), 100 / a4s - 4, 1e-3);
+  EXPECT_NEAR(page.texts[0].at().y(), 100 / a4s - 4, 1e-3);
+  EXPECT_NEAR(page.texts[0].size(), 16 / a4s, 1e-6);
+  EXPECT_FALSE(page.texts[0].fixedWidth());
+  ASSERT_EQ(page.highlights.size(), 1);
+  EXPECT_EQ(page.highlights[0].from, 0);
+  EXPECT_EQ(page.highlights[0].to, 5);  // "Hello"
+  EXPECT_TRUE(subtypesByPage(taken->bytes)[0].empty());
+}
+
 // Content written by the note and taken back comes out the same.
 TEST(TakeAnnotations, RoundTripThroughTheWriter) {
   Stroke a(0xFFFF0000);
