@@ -63,6 +63,49 @@ std::optional<std::uint32_t> colorOf(pdf_obj* annot) {
   return 0xFF000000u | component(r) << 16 | component(g) << 8 | component(b);
 }
 
+// The stroke colour that an annotation's own appearance draws with: the first
+// one set before anything is painted, black (the default) when none is.
+// Nothing without an appearance stream.
+std::optional<std::uint32_t> appearanceColor(pdf_obj* annot) {
+  BufferOwner data;
+  guarded("Could not read an annotation's appearance", [&] {
+    fz_context* ctx = context();
+    pdf_obj* normal = pdf_dict_getp(ctx, annot, "AP/N");
+    if (pdf_is_stream(ctx, normal)) data.p = pdf_load_stream(ctx, normal);
+  });
+  if (!data.p) return std::nullopt;
+  unsigned char* bytes = nullptr;
+  const size_t size = fz_buffer_storage(context(), data.p, &bytes);
+  const QList<QByteArray> tokens =
+      QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)).simplified().split(' ');
+  static const QList<QByteArray> painting{"S",  "s",  "f",  "F", "f*", "B",  "B*", "b",
+                                          "b*", "Tj", "TJ", "'", "\"", "Do", "sh", "BI"};
+  std::vector<double> stack;
+  for (const QByteArray& token : tokens) {
+    bool number = false;
+    const double v = token.toDouble(&number);
+    if (number && std::isfinite(v)) {
+      stack.push_back(std::clamp(v, 0.0, 1.0));
+      continue;
+    }
+    const std::size_t n = stack.size();
+    if (token == "G" && n >= 1) {
+      const std::uint32_t g = component(stack[n - 1]);
+      return 0xFF000000u | g << 16 | g << 8 | g;
+    }
+    if (token == "RG" && n >= 3)
+      return 0xFF000000u | component(stack[n - 3]) << 16 | component(stack[n - 2]) << 8 | component(stack[n - 1]);
+    if (token == "K" && n >= 4) {
+      const double k = stack[n - 1];
+      return 0xFF000000u | component(1 - std::min(1.0, stack[n - 4] + k)) << 16 |
+             component(1 - std::min(1.0, stack[n - 3] + k)) << 8 | component(1 - std::min(1.0, stack[n - 2] + k));
+    }
+    if (painting.contains(token)) return 0xFF000000u;
+    stack.clear();
+  }
+  return 0xFF000000u;
+}
+
 // The border width: /BS /W where given (it overrides /Border), else the
 // third entry of /Border; only a width above 0.
 std::optional<double> widthOf(pdf_obj* annot) {
@@ -106,6 +149,7 @@ std::optional<ForeignInk> takeInk(pdf_obj* annot) {
   }
   if (ink.paths.empty()) return std::nullopt;
   ink.color = colorOf(annot);
+  if (!ink.color) ink.color = appearanceColor(annot);
   ink.width = widthOf(annot);
   return ink;
 }

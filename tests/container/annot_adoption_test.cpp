@@ -113,6 +113,36 @@ TEST(TakeAnnotations, InkColoursWidthsAndWhatStays) {
             (std::vector<std::vector<std::string>>{{"/Ink", "/Square", "/Stamp", "/FreeText"}}));
 }
 
+// Without /C an Ink annotation takes the colour its appearance strokes with.
+TEST(TakeAnnotations, InkColourFromItsAppearance) {
+  const struct {
+    QByteArray ops;
+    std::uint32_t color;
+  } cases[] = {
+      {"q 1 J 0 0.5 1 RG 2 w 10 10 m 20 20 l S Q", 0xFF0080FF},
+      {"0.25 G 10 10 m 20 20 l S", 0xFF404040},
+      {"0 0 0 0.5 K 10 10 m S", 0xFF808080},
+      {"10 10 m 20 20 l S 1 0 0 RG", 0xFF000000},  // drawn before any colour: black
+  };
+  for (const auto& c : cases) {
+    const QByteArray pdf = test::makePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Ink /Rect [0 0 99 99] /InkList [[10 10 20 20]] /AP << /N 5 0 R >> >>",
+        test::streamObject("/Type /XObject /Subtype /Form /BBox [0 0 99 99]", c.ops),
+    });
+    const auto taken = importBytes(pdf);
+    ASSERT_TRUE(taken) << c.ops.constData();
+    EXPECT_EQ(taken->pages.at(0).strokes[0].color, c.color) << c.ops.constData();
+  }
+  // Without an appearance either: the default.
+  const auto bare = importBytes(
+      test::pagesPdf(1, {{0, {"<< /Type /Annot /Subtype /Ink /Rect [0 0 99 99] /InkList [[10 10 20 20]] >>"}}}));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->pages.at(0).strokes[0].color, adoption::inkColor);
+}
+
 TEST(TakeAnnotations, HighlightsOverTextTakeTheCharacterRange) {
   // "Hello" spans about x 100..157 at 24 points; the quad runs a bit past it.
   const QByteArray quadHello = "/QuadPoints [98 724 156 724 98 694 156 694]";
