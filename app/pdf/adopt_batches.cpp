@@ -274,9 +274,10 @@ void scanImage(fz_context* ctx, OverlayScan& s, int at, fz_matrix ctm, fz_image*
 fz_image* filterImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char*, fz_image* image) {
   OverlayScan& s = *static_cast<OverlayScan*>(opaque);
   const int at = s.index++;
-  if (s.removeAt >= 0) return at == s.removeAt ? nullptr : fz_keep_image(ctx, image);
+  // The image handed back stays the filter's own: no reference is added.
+  if (s.removeAt >= 0) return at == s.removeAt ? nullptr : image;
   scanImage(ctx, s, at, ctm, image);
-  return fz_keep_image(ctx, image);
+  return image;
 }
 
 void putBack(fz_context* ctx, pdf_obj* page, pdf_obj* key, pdf_obj* value) {
