@@ -167,18 +167,13 @@ QString adoptedMarker(const QString& folder, const QString& source) {
 namespace {
 
 // The layer files of a page: its ink file's name with ".layer.png" and
-// ".layer.json" in place of ".ink.json".
+// ".layer.json" in place of its first ".ink.json".
 std::pair<QString, QString> layerFiles(const QString& folder, const PageEntry& entry) {
-  if (!entry.ink) throw NoteFormatError(("The page " + entry.id + " has no ink file").toStdString());
-  const QString& ink = *entry.ink;
-  const qsizetype at = ink.indexOf(QStringLiteral(".ink.json"));
+  if (!entry.ink) throw NoteFormatError("The page has no ink file.");
+  const qsizetype at = entry.ink->indexOf(QStringLiteral(".ink.json"));
+  if (at < 0) throw NoteFormatError("The page's ink file is not named like one.");
   const auto with = [&](const char* ending) {
-    QString name = ink;
-    if (at >= 0)
-      name.replace(at, 9, QString::fromLatin1(ending));
-    else
-      name += QString::fromLatin1(ending);
-    return resolveNotePath(folder, name);
+    return resolveNotePath(folder, QString(*entry.ink).replace(at, 9, QString::fromLatin1(ending)));
   };
   return {with(".layer.png"), with(".layer.json")};
 }
