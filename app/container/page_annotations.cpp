@@ -101,6 +101,7 @@ std::optional<PageMapping> PageMapping::of(const PdfPageInfo& page) {
     default:
       m.matrix = QTransform(s, 0, 0, -s, b.x0, b.y1);
   }
+  m.inverse = m.matrix.inverted();
   return m;
 }
 

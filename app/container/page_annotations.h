@@ -44,6 +44,8 @@ class PageMapping {
   static std::optional<PageMapping> of(const PdfPageInfo& page);
 
   QPointF toPdf(QPointF units) const { return units * matrix; }
+  // The way back, for annotations read from a page.
+  QPointF toUnits(QPointF pdf) const { return pdf * inverse; }
   double scale() const { return s; }  // points per unit
   // The matrix part of a text matrix that shows text upright on the page.
   QByteArray textMatrix() const;
@@ -52,6 +54,7 @@ class PageMapping {
 
  private:
   QTransform matrix;
+  QTransform inverse;
   double s = 1;
 };
 
