@@ -14,6 +14,7 @@
 #include "app/base/swap_file.h"
 #include "app/container/engine_wait.h"
 #include "app/container/page_annotations.h"
+#include "app/container/raster_layer.h"
 #include "app/model/formatting.h"
 #include "app/model/markdown.h"
 #include "app/model/note_files.h"
@@ -166,18 +167,6 @@ QString adoptedMarker(const QString& folder, const QString& source) {
 
 namespace {
 
-// The layer files of a page: its ink file's name with ".layer.png" and
-// ".layer.json" in place of its first ".ink.json".
-std::pair<QString, QString> layerFiles(const QString& folder, const PageEntry& entry) {
-  if (!entry.ink) throw NoteFormatError("The page has no ink file.");
-  const qsizetype at = entry.ink->indexOf(QStringLiteral(".ink.json"));
-  if (at < 0) throw NoteFormatError("The page's ink file is not named like one.");
-  const auto with = [&](const char* ending) {
-    return resolveNotePath(folder, QString(*entry.ink).replace(at, 9, QString::fromLatin1(ending)));
-  };
-  return {with(".layer.png"), with(".layer.json")};
-}
-
 QByteArray pngOf(const OverlayImage& overlay) {
   if (overlay.width <= 0 || overlay.height <= 0 ||
       overlay.pixels.size() != qsizetype(overlay.width) * overlay.height * 4)
@@ -221,7 +210,8 @@ void restore(const std::vector<Backup>& backups) {
 }  // namespace
 
 void saveLayer(const QString& folder, const PageEntry& entry, const OverlayImage& overlay) {
-  const auto [png, info] = layerFiles(folder, entry);
+  const QString png = layerPng(folder, entry);
+  const QString info = layerInfo(folder, entry);
   const QByteArray bytes = pngOf(overlay);
   realFileOps().makePath(QFileInfo(png).absolutePath());
   SwapFile::replaceFile(png, bytes);
@@ -242,7 +232,8 @@ bool adoptAnnotationsNow(const QString& folder, const QString& source, const std
         const PageEntry& entry = pages.at(index);
         const NoteFiles files(folder, entry, false);
         if (imported.overlay) {
-          const auto [png, info] = layerFiles(folder, entry);
+          const QString png = layerPng(folder, entry);
+          const QString info = layerInfo(folder, entry);
           backups.push_back(backupOf(png));
           backups.push_back(backupOf(info));
           saveLayer(folder, entry, *imported.overlay);

@@ -564,7 +564,9 @@ TEST(TakeOverlay, WhichPicturesQualify) {
     const QByteArray pdf = picturesPdf(c.pictures, c.more);
     const auto taken = importBytes(pdf);
     EXPECT_EQ(bool(taken), c.taken);
-    if (taken) EXPECT_EQ(picturesOn(taken->bytes), 0);
+    if (taken) {
+      EXPECT_EQ(picturesOn(taken->bytes), 0);
+    }
   }
 }
 
