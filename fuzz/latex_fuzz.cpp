@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again == written, written.toUtf8() + "\n-> " + again.toUtf8());
 
   if (!written.isEmpty()) {
-    const QString text(QChar(formulaChar));
+    const QString text = QString(QChar(formulaChar));
     const Styled page(text, {Mark(Kind::formula, 0, 1, written)});
     const QString markdown = toMarkdown(page);
     const Styled back = parseMarkdown(markdown);

@@ -86,14 +86,16 @@ case "${1:-}" in
       while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
       mkdir -p "$out/corpus/$t" "$out/findings/$t" "$out/logs"
       seeds "$t" "$out/fixtures-$t"
+      # In fork mode a finding is kept and the run goes on.
       (cd "$out/findings/$t" && "$out/fuzz/fuzz_$t" "${common[@]}" -max_total_time="$secs" \
+        -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -artifact_prefix="$out/findings/$t/" "$out/corpus/$t" "$here/fuzz/corpus/$t" "$out/fixtures-$t" \
         >"$out/logs/$t.log" 2>&1; echo "exit $?" >>"$out/logs/$t.log") &
       pids+=($!)
     done
     wait
     for t in $(targets_of "$@"); do
-      n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/$t.log" | tail -1)
+      n=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$out/logs/$t.log" | tail -1)
       found=$(find "$out/findings/$t" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
       echo "$t: ${n:-?} executions, $found findings"
     done
