@@ -55,7 +55,9 @@ void removeTree(const QString& folder) {
 
 void fail(const char* what, const QByteArray& detail) {
   std::fprintf(stderr, "\n%s\n", what);
-  if (!detail.isEmpty()) std::fprintf(stderr, "%s\n", detail.constData());
+  // Percent-encoded: the detail may hold NUL and other control bytes.
+  if (!detail.isEmpty())
+    std::fprintf(stderr, "%s\n", detail.toPercentEncoding(" \n/\\{}[]()^_$*#<>-=:,\"").constData());
   std::fflush(stderr);
   std::abort();
 }
