@@ -15,6 +15,8 @@ packages=(
   fonts-inter fonts-manrope fonts-lmodern fonts-dejavu-core fonts-noto-mono
   xvfb xauth x11-utils qpdf poppler-utils openssl xdg-utils
   clang-format python3
+  # clang and its runtimes (libFuzzer among them) for scripts/fuzz.sh
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

@@ -382,6 +382,14 @@ void Isf::metrics(qsizetype end) {
 }
 
 IsfTransform Isf::transform(uint64_t tag) {
+  const IsfTransform m = transformOf(tag);
+  // An infinity or NaN would carry into every point and width of the strokes
+  // that use it, and no ink file can hold those.
+  if (!std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); })) fail("a transform is not finite");
+  return m;
+}
+
+IsfTransform Isf::transformOf(uint64_t tag) {
   switch (tag) {
     case 17: {
       const double s = f32();

@@ -76,6 +76,7 @@ class Isf {
   void property(std::uint64_t tag);
   void metrics(qsizetype end);
   IsfTransform transform(std::uint64_t tag);
+  IsfTransform transformOf(std::uint64_t tag);
   Desc desc(qsizetype end);
   Da drawAttrs(qsizetype end);
   std::optional<IsfStroke> stroke(qsizetype end, const Desc& d, const Da& a, const IsfTransform* t);

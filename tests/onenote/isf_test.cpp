@@ -232,6 +232,12 @@ TEST(IsfErrors, MessagesForBadStreams) {
       {"width past the data", stream(block(3, mb(69) + mb(10) + mb(27) + mb(40))), "a block runs past the end"},
       {"raster op cut", stream(mb(3) + mb(3) + mb(87) + QByteArray(2, '\0')), "a block runs past the end"},
       {"table entry past the data", stream(block(2, mb(200))), "a block runs past the end"},
+      {"infinite scale", stream(mb(17) + f32(std::numeric_limits<float>::infinity()) + stroke),
+       "a transform is not finite"},
+      {"NaN offset", stream(mb(20) + f32(1) + f32(std::numeric_limits<float>::quiet_NaN()) + stroke),
+       "a transform is not finite"},
+      {"NaN in a table", stream(block(15, mb(17) + f32(2) + mb(16) + QByteArray(24, char(0xFF))) + stroke),
+       "a transform is not finite"},
       {"2^30 points in 40 bytes", stream(strokeBlock(1ull << 30, QByteArray("\x10", 1) + QByteArray(30, '\x55'))),
        "packet data runs past its stroke"},
   };
