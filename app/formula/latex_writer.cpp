@@ -1,5 +1,6 @@
 #include "app/formula/latex_writer.h"
 
+#include "app/formula/latex_reader.h"
 #include "app/formula/notation.h"
 
 namespace plumwick {
@@ -20,36 +21,20 @@ QString asMaths(QStringView s) {
     // White space the reader skips would be gone on the next reading.
     if (!QStringView(u"\\{}$&#%~ \n\t").contains(c)) kept += c;
   }
-  QString out;
-  out.reserve(kept.size() + 8);
-  qsizetype lastSup = -1;  // where the last superscript that nothing followed starts
-  qsizetype supLength = 0;
+  QString plain;
+  plain.reserve(kept.size());
+  bool signs = false;
   for (qsizetype i = 0; i < kept.size(); ++i) {
     const QChar c = kept[i];
-    if (c != u'^' && c != u'_') {
-      out += c;
-      lastSup = -1;
-      continue;
-    }
-    if (out.isEmpty() || i + 1 >= kept.size() || kept[i + 1] == u'^' || kept[i + 1] == u'_') continue;
-    const qsizetype take = kept[i + 1].isHighSurrogate() && i + 2 < kept.size() ? 2 : 1;
-    const QString script = c + (u'{' + QStringView(kept).mid(i + 1, take).toString() + u'}');
-    // A subscript right after a superscript joins it, and is written first.
-    if (c == u'_' && lastSup >= 0 && lastSup + supLength == out.size()) {
-      out.insert(lastSup, script);
-      lastSup = -1;
-    } else {
-      if (c == u'^') {
-        lastSup = out.size();
-        supLength = script.size();
-      } else {
-        lastSup = -1;
-      }
-      out += script;
-    }
-    i += take;
+    const bool sign = c == u'^' || c == u'_';
+    if (sign && (plain.isEmpty() || i + 1 >= kept.size() || kept[i + 1] == u'^' || kept[i + 1] == u'_')) continue;
+    signs = signs || sign;
+    plain += c;
   }
-  return out;
+  if (!signs) return plain;
+  // The scripts are written as the reader will read them, which joins them
+  // by its own rules: read the run, and write what it gives.
+  return emitLatex(*parseLatex(plain)).latex;
 }
 
 enum class RowEnd { none, bracket, right, cell };

@@ -109,8 +109,9 @@ void expectSettled(const QString& input) {
 
 TEST(LatexFixedPoint, ReproducersSettleOnTheFirstWrite) {
   const char16_t* const cases[] = {
-      u"\\begin{{", u"\\begin{{}a\\end{{}",   u"x\\ ",  u"\\ ",      u"x\\\f",   u"\v_x",
-      u"\\pu{h\nw", u"\\xrightarrow{\\text{", u"^x^x_", u"_\\ce{hO", u"a\\ \\ ", u"\\begin{a b}x\\end{a b}",
+      u"\\begin{{",     u"\\begin{{}a\\end{{}",   u"x\\ ",  u"\\ ",      u"x\\\f",   u"\v_x",
+      u"\\pu{h\nw",     u"\\xrightarrow{\\text{", u"^x^x_", u"_\\ce{hO", u"a\\ \\ ", u"\\begin{a b}x\\end{a b}",
+      u"\\pu{A^x^2_x}", u"\\pu{Y^2^2_Y",
   };
   for (const char16_t* c : cases) expectSettled(QString::fromUtf16(c));
   expectSettled(QString(150, u'{') + "x");
