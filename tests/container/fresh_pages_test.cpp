@@ -1,0 +1,299 @@
+#include "app/container/fresh_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+#include "app/pdf/pdf_engine.h"
+#include "tests/support/pdf_bytes.h"
+#include "tests/support/test_support.h"
+
+namespace plumwick {
+namespace {
+
+using fresh::Band;
+
+const textBox::Look& look() {
+  static const textBox::Look plain{MdTheme(0xFF2563EB)};
+  return plain;
+}
+
+struct BreakCase {
+  const char* name;
+  QList<double> bottoms;
+  double height;
+  double band;
+  QList<double> tops;
+};
+
+TEST(PageBreaks, CutsAtTheLowestLineBottomInTheLastFortyPercent) {
+  const std::vector<BreakCase> cases = {
+      {"fits", {100, 200}, 1000, 1000, {0}},
+      {"no lines", {}, 2500, 1000, {0, 1000, 2000}},
+      {"line in the last 40%", {500, 650, 900, 1500}, 1800, 1000, {0, 900}},
+      {"a bottom on the limit counts", {1000}, 1500, 1000, {0, 1000}},
+      {"a bottom on 60% does not", {600}, 1500, 1000, {0, 1000}},
+      {"just above 60%", {600.5}, 1500, 1000, {0, 600.5}},
+      {"each band cut anew", {700, 1500, 2100}, 2400, 1000, {0, 700, 1500}},
+      {"one band exactly", {}, 1000, 1000, {0}},
+  };
+  for (const BreakCase& c : cases) EXPECT_EQ(pageBreaks(c.bottoms, c.height, c.band), c.tops) << c.name;
+}
+
+TEST(PageBreaks, ALongPartGivesManyPagesAndABadBandHeightEndsAtOnce) {
+  QList<double> bottoms;
+  for (int i = 1; i <= 400; ++i) bottoms.append(i * 26.35);
+  const QList<double> tops = pageBreaks(bottoms, 400 * 26.35 + 80, fresh::bandHeight);
+  ASSERT_GT(tops.size(), 10);
+  for (qsizetype i = 1; i < tops.size(); ++i) {
+    EXPECT_TRUE(bottoms.contains(tops[i])) << i;
+    EXPECT_LE(tops[i] - tops[i - 1], fresh::bandHeight);
+    EXPECT_GT(tops[i] - tops[i - 1], 0.6 * fresh::bandHeight);
+  }
+  EXPECT_EQ(pageBreaks({}, 5000, 0), QList<double>{0});
+  EXPECT_EQ(pageBreaks({}, 5000, -3), QList<double>{0});
+}
+
+ExportLayout pageLayout(const QString& markdown, const Doc& doc = {}) {
+  return layoutForPdf(markdown, doc, look());
+}
+
+QStringList wordTexts(const ExportLayout& layout) {
+  QStringList out;
+  for (const ExportWord& w : layout.words) out << w.text;
+  return out;
+}
+
+TEST(LayoutForPdf, MainTextGivesWordsInOrderLinesAndHeight) {
+  const ExportLayout empty = pageLayout("");
+  EXPECT_TRUE(empty.words.isEmpty());
+
+  const ExportLayout layout = pageLayout("Hello **bold** *soft* world");
+  EXPECT_EQ(wordTexts(layout), (QStringList{"Hello", "bold", "soft", "world"}));
+  ASSERT_EQ(layout.lineBottoms.size(), 1);
+  EXPECT_GT(layout.height, 17);
+  const ExportWord& first = layout.words[0];
+  EXPECT_NEAR(first.x, pageTextLeft, 1);
+  EXPECT_GT(first.y, pageTextTop);
+  EXPECT_LT(first.y, layout.lineBottoms[0]);
+  EXPECT_EQ(first.size, 17);
+  EXPECT_EQ(first.color, 0xFF111111u);
+  EXPECT_TRUE(layout.words[1].bold);
+  EXPECT_TRUE(layout.words[2].italic);
+  EXPECT_FALSE(layout.words[3].bold || layout.words[3].italic);
+  for (qsizetype i = 1; i < layout.words.size(); ++i) EXPECT_GT(layout.words[i].x, layout.words[i - 1].x);
+}
+
+TEST(LayoutForPdf, HeadingsCodeChecksAndLongWords) {
+  const ExportLayout heading = pageLayout("# Title\nbody");
+  ASSERT_EQ(wordTexts(heading), (QStringList{"Title", "body"}));
+  EXPECT_TRUE(heading.words[0].bold);
+  EXPECT_GT(heading.words[0].size, heading.words[1].size);
+  EXPECT_EQ(heading.lineBottoms.size(), 2);
+
+  const ExportLayout code = pageLayout("run `make all` now");
+  ASSERT_EQ(wordTexts(code), (QStringList{"run", "make", "all", "now"}));
+  EXPECT_TRUE(code.words[1].mono);
+  EXPECT_FALSE(code.words[0].mono);
+  EXPECT_FALSE(code.backgrounds.isEmpty());
+
+  const ExportLayout tasks = pageLayout("- [x] done\n- [ ] open");
+  ASSERT_EQ(tasks.icons.size(), 2);
+  EXPECT_TRUE(tasks.icons[0].checked);
+  EXPECT_FALSE(tasks.icons[1].checked);
+  // 0.78 of the check glyph's own size, which is at least the text's.
+  EXPECT_GE(tasks.icons[0].rect.width(), 0.78 * 17);
+  EXPECT_DOUBLE_EQ(tasks.icons[0].rect.width(), tasks.icons[0].rect.height());
+  EXPECT_EQ(wordTexts(tasks), (QStringList{"done", "open"}));
+
+  const QString longWord(200, QChar('m'));
+  const ExportLayout broken = pageLayout(longWord);
+  EXPECT_EQ(broken.words.size(), 200);
+  EXPECT_GT(broken.lineBottoms.size(), 1);
+}
+
+TEST(LayoutForPdf, TextBoxesJoinTheLayoutButNotTheLineBottoms) {
+  const Doc doc({}, {TextBox(QPointF(100, 500), "boxed words", 1.3, 17)});
+  const ExportLayout layout = pageLayout("main", doc);
+  EXPECT_EQ(wordTexts(layout), (QStringList{"main", "boxed", "words"}));
+  EXPECT_EQ(layout.lineBottoms.size(), 1);
+  EXPECT_NEAR(layout.words[1].x, 104, 1);
+  EXPECT_GT(layout.words[1].y, 504);
+}
+
+TEST(FreshPages, FacesFollowMonoBoldAndItalic) {
+  const auto face = [](bool mono, bool bold, bool italic) {
+    ExportWord w;
+    w.mono = mono;
+    w.bold = bold;
+    w.italic = italic;
+    return fresh::faceOf(w);
+  };
+  EXPECT_EQ(face(true, true, true), PdfFace::CourierBold);
+  EXPECT_EQ(face(true, true, false), PdfFace::CourierBold);
+  EXPECT_EQ(face(true, false, true), PdfFace::Courier);
+  EXPECT_EQ(face(false, false, false), PdfFace::Regular);
+  EXPECT_EQ(face(false, false, true), PdfFace::Italic);
+  EXPECT_EQ(face(false, true, false), PdfFace::Bold);
+  EXPECT_EQ(face(false, true, true), PdfFace::BoldItalic);
+}
+
+template <class T>
+std::vector<T> drawsOf(const std::vector<PdfDraw>& draws) {
+  std::vector<T> out;
+  for (const PdfDraw& d : draws)
+    if (const T* t = std::get_if<T>(&d)) out.push_back(*t);
+  return out;
+}
+
+int noPicture(const QString&) {
+  return -1;
+}
+int noFormula(const ExportFormula&) {
+  return -1;
+}
+
+TEST(FreshPages, BandsDrawTheirOwnItemsAndMapToPoints) {
+  ExportLayout layout;
+  ExportWord onEnd;
+  onEnd.text = "edge";
+  onEnd.y = 945;
+  onEnd.x = 100;
+  onEnd.size = 17;
+  ExportWord inside = onEnd;
+  inside.text = "inside";
+  inside.y = 944.9;
+  layout.words = {onEnd, inside};
+  const std::vector<PdfWords> first = drawsOf<PdfWords>(fresh::paintBand(layout, {}, {0, 945}, noPicture, noFormula));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].text, "inside");
+  EXPECT_NEAR(first[0].baseline.x(), 100 * fresh::scale, 1e-9);
+  EXPECT_NEAR(first[0].baseline.y(), 817.89 - 944.9 * fresh::scale, 1e-9);
+  EXPECT_NEAR(first[0].size, 17 * fresh::scale, 1e-9);
+  const std::vector<PdfWords> second =
+      drawsOf<PdfWords>(fresh::paintBand(layout, {}, {945, std::nullopt}, noPicture, noFormula));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].text, "edge");
+  EXPECT_NEAR(second[0].baseline.y(), 817.89, 1e-9);
+}
+
+TEST(FreshPages, PicturesStraddlingABandAreDrawnOnBothPagesInsideTheClip) {
+  const Doc doc({}, {}, {}, {}, {Picture("media/a.png", {100, 800, 300, 1200})});
+  const auto index = [](const QString& path) { return path == "media/a.png" ? 0 : -1; };
+  for (const Band band : {Band{0, 945.7}, Band{945.7, std::nullopt}}) {
+    const std::vector<PdfDraw> draws = fresh::paintBand({}, doc, band, index, noFormula);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<PdfClipRect>(draws[0]));
+    const PdfImageDraw image = std::get<PdfImageDraw>(draws[1]);
+    EXPECT_NEAR(image.rect.x(), 100 * fresh::scale, 1e-9);
+    EXPECT_NEAR(image.rect.y(), 817.89 - (1200 - band.top) * fresh::scale, 1e-9);
+    EXPECT_NEAR(image.rect.height(), 400 * fresh::scale, 1e-9);
+    EXPECT_TRUE(std::holds_alternative<PdfUnclip>(draws[2]));
+  }
+  EXPECT_TRUE(drawsOf<PdfImageDraw>(fresh::paintBand({}, doc, {1300, std::nullopt}, index, noFormula)).empty());
+}
+
+TEST(FreshPages, StrokesAreCulledTenUnitsBeyondTheBand) {
+  const auto strokeAt = [](double y) {
+    Stroke s(0x80FF0000);
+    s.points = {{100, y}, {200, y}};
+    s.widths = {4, 8};
+    return s;
+  };
+  const auto count = [&](double y, Band band) {
+    return drawsOf<PdfPaint>(fresh::paintBand({}, Doc({strokeAt(y)}, {}), band, noPicture, noFormula)).size();
+  };
+  EXPECT_EQ(count(-9, {0, 900}), 1u);
+  EXPECT_EQ(count(-11, {900, std::nullopt}), 0u);
+  EXPECT_EQ(count(909, {0, 900}), 1u);
+  EXPECT_EQ(count(911, {0, 900}), 0u);
+  Stroke empty(0xFF000000);
+  EXPECT_TRUE(drawsOf<PdfPaint>(fresh::paintBand({}, Doc({empty}, {}), {0, 900}, noPicture, noFormula)).empty());
+  const std::vector<PdfPaint> ink =
+      drawsOf<PdfPaint>(fresh::paintBand({}, Doc({strokeAt(100)}, {}), {0, 900}, noPicture, noFormula));
+  ASSERT_EQ(ink.size(), 1u);
+  EXPECT_TRUE(ink[0].fill);
+  EXPECT_NEAR(ink[0].alpha, 128 / 255.0, 1e-9);
+  EXPECT_EQ(ink[0].color, (PdfRgb{1, 0, 0}));
+  // The outline is as wide as the widest point, in points.
+  EXPECT_NEAR(ink[0].path.boundingRect().height(), 8 * fresh::scale, 0.05);
+}
+
+TEST(FreshPages, CheckBoxesAreFilledOrStrokedSquares) {
+  ExportLayout layout;
+  layout.icons = {{QRectF(10, 10, 20, 20), true, 0xFF2563EB}, {QRectF(10, 50, 20, 20), false, 0xFF6B7280}};
+  const std::vector<PdfPaint> paints =
+      drawsOf<PdfPaint>(fresh::paintBand(layout, {}, {0, std::nullopt}, noPicture, noFormula));
+  ASSERT_EQ(paints.size(), 3u);
+  const double h = 20 * fresh::scale;
+  EXPECT_TRUE(paints[0].fill);
+  EXPECT_NEAR(paints[0].path.boundingRect().width(), h, 1e-6);
+  EXPECT_FALSE(paints[1].fill);
+  EXPECT_EQ(paints[1].color, (PdfRgb{1, 1, 1}));
+  EXPECT_NEAR(paints[1].width, 0.12 * h, 1e-9);
+  EXPECT_TRUE(paints[1].roundCaps && paints[1].roundJoins);
+  EXPECT_FALSE(paints[2].fill);
+  EXPECT_NEAR(paints[2].width, 0.09 * h, 1e-9);
+  EXPECT_NEAR(paints[2].path.boundingRect().width(), 0.9 * h, 1e-6);
+}
+
+QByteArray pngOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QByteArray jpegOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  return bytes;
+}
+
+TEST(FreshPages, PicturesAreReadOnceJpegUnchangedAndUnreadableLeftOut) {
+  QImage solid(8, 8, QImage::Format_ARGB32);
+  solid.fill(QColor(0, 0, 255, 100));
+  const QByteArray jpeg = jpegOf(solid);
+  int reads = 0;
+  FreshSources sources;
+  sources.fontFolder = QString(PLUMWICK_DATA_DIR) + "/fonts";
+  sources.read = [&](const QString& path) -> std::optional<QByteArray> {
+    ++reads;
+    if (path == "a.jpg") return jpeg;
+    if (path == "b.png") return pngOf(solid);
+    if (path == "bad.png") return QByteArray("not a picture");
+    return std::nullopt;
+  };
+  const Doc doc({}, {}, {}, {},
+                {Picture("a.jpg", {0, 0, 10, 10}), Picture("b.png", {0, 0, 10, 10}), Picture("a.jpg", {0, 20, 10, 30}),
+                 Picture("bad.png", {0, 0, 10, 10}), Picture("gone.png", {0, 0, 10, 10})});
+  const FreshPdfRequest request = fresh::requestFor({{"", doc}, {"", doc}}, sources, look());
+  EXPECT_EQ(reads, 4);
+  ASSERT_EQ(request.pictures.size(), 2u);
+  EXPECT_EQ(request.pictures[0].jpeg, jpeg);
+  EXPECT_TRUE(request.pictures[1].jpeg.isEmpty());
+  EXPECT_TRUE(request.pictures[1].pixels.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(request.pictures[1].pixels.pixel(3, 3)), 100);
+  ASSERT_EQ(request.pages.size(), 2u);
+  EXPECT_EQ(drawsOf<PdfImageDraw>(request.pages[0].draws).size(), 3u);
+}
+
+TEST(FreshPages, AMissingFontFailsTheExport) {
+  FreshSources sources;
+  sources.fontFolder = test::writeTemp("nofonts/x", {}).section('/', 0, -2);
+  QFuture<QByteArray> future = exportPdfPages(PdfEngine::shared(), {{"text", {}}}, sources, look());
+  try {
+    future.waitForFinished();
+    FAIL() << "the export did not fail";
+  } catch (const PdfError& e) {
+    EXPECT_NE(QString::fromUtf8(e.what()).indexOf("Nunito_400Regular.ttf"), -1) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace plumwick
