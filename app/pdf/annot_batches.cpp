@@ -1,5 +1,7 @@
 #include "app/pdf/annot_batches.h"
 
+#include <cstring>
+
 #include "app/pdf/mupdf_guard.h"
 #include "app/pdf/pdf_batches.h"
 #include "app/pdf/pdf_document.h"
@@ -10,6 +12,7 @@ namespace {
 using namespace plumwick::mupdf;
 
 using AnnotOwner = Owned<pdf_annot, pdf_drop_annot>;
+using ImageOwner = Owned<fz_image, fz_drop_image>;
 
 constexpr int printFlag = 4;
 
@@ -245,6 +248,85 @@ void writeBoxesOn(const BoxesRequest& request) {
       }
     });
   if (fonts.helvetica.p) bindHelvetica(doc, fonts.helvetica.p);
+}
+
+}  // namespace plumwick
+
+namespace plumwick {
+namespace {
+
+using namespace plumwick::mupdf;
+
+// The layer's rectangle on the page through its bounding box; a rotated page
+// or one without a usable box is placed by its shown size.
+std::optional<PdfBox> stampRect(const PdfPageInfo& info, const QRectF& r) {
+  PdfBox box = info.boundingBox;
+  if (info.rotation != 0 || !(box.width() > 0)) box = {0, 0, info.width, info.height};
+  if (!(box.width() > 0)) return std::nullopt;
+  const double s = box.width() / 720;
+  return PdfBox{box.x0 + r.left() * s, box.y1 - r.bottom() * s, box.x0 + r.right() * s, box.y1 - r.top() * s};
+}
+
+QByteArray num(double v) {
+  return QByteArray::number(v, 'f', 4);
+}
+
+void writeStamp(pdf_page* page, const ExportLayer& layer, const PdfBox& rect, const QByteArray& tagUtf8) {
+  // The engine keeps pixels premultiplied, red first.
+  QByteArray rgba(layer.pixels.size(), Qt::Uninitialized);
+  const auto* in = reinterpret_cast<const unsigned char*>(layer.pixels.constData());
+  auto* out = reinterpret_cast<unsigned char*>(rgba.data());
+  for (qsizetype i = 0; i + 3 < rgba.size(); i += 4) {
+    const unsigned a = in[i + 3];
+    out[i] = static_cast<unsigned char>((in[i + 2] * a + 127) / 255);
+    out[i + 1] = static_cast<unsigned char>((in[i + 1] * a + 127) / 255);
+    out[i + 2] = static_cast<unsigned char>((in[i] * a + 127) / 255);
+    out[i + 3] = static_cast<unsigned char>(a);
+  }
+  const QByteArray ops = "q " + num(rect.width()) + " 0 0 " + num(rect.height()) + " " + num(rect.x0) + " " +
+                         num(rect.y0) + " cm /I0 Do Q";
+  AnnotOwner annot;
+  ObjOwner res;
+  PixmapOwner pixmap;
+  ImageOwner image;
+  guarded("Could not write a picture stamp", [&] {
+    fz_context* ctx = context();
+    pixmap.p = fz_new_pixmap(ctx, fz_device_rgb(ctx), layer.width, layer.height, nullptr, 1);
+    const size_t row = size_t(layer.width) * 4;
+    for (int y = 0; y < layer.height; ++y)
+      std::memcpy(pixmap.p->samples + size_t(y) * size_t(pixmap.p->stride), out + size_t(y) * row, row);
+    image.p = fz_new_image_from_pixmap(ctx, pixmap.p, nullptr);
+    annot.p = pdf_create_annot_raw(ctx, page, PDF_ANNOT_STAMP);
+    pdf_obj* obj = pdf_annot_obj(ctx, annot.p);
+    pdf_dict_put(ctx, obj, PDF_NAME(P), page->obj);
+    pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), rectOf(rect));
+    tag(ctx, obj, tagUtf8.constData());
+    if (layer.formula) putText(ctx, obj, "Subj", "Plumwick formula");
+    res.p = pdf_new_dict(ctx, page->doc, 1);
+    pdf_obj* xobjects = pdf_dict_put_dict(ctx, res.p, PDF_NAME(XObject), 1);
+    pdf_dict_puts_drop(ctx, xobjects, "I0", pdf_add_image(ctx, page->doc, image.p));
+    setAppearance(ctx, annot.p, rect, res.p, ops);
+  });
+}
+
+}  // namespace
+
+void insertLayers(const LayersRequest& request) {
+  document(request.handle);
+  const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();
+  for (const auto& [index, layer] : request.layers) {
+    if (layer.width <= 0 || layer.height <= 0 || layer.pixels.size() != qsizetype(layer.width) * layer.height * 4)
+      continue;
+    PdfPageInfo info;
+    try {
+      info = pdfwork::pageInfo(request.handle, index);
+    } catch (const PdfError&) {
+      continue;
+    }
+    const std::optional<PdfBox> rect = stampRect(info, layer.rect);
+    if (!rect) continue;
+    onPage(request.handle, index, [&](pdf_page* page) { writeStamp(page, layer, *rect, tagUtf8); });
+  }
 }
 
 }  // namespace plumwick
