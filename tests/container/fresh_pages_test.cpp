@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include "app/pdf/pdf_engine.h"
@@ -292,6 +293,127 @@ TEST(FreshPages, AMissingFontFailsTheExport) {
     FAIL() << "the export did not fail";
   } catch (const PdfError& e) {
     EXPECT_NE(QString::fromUtf8(e.what()).indexOf("Nunito_400Regular.ttf"), -1) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace plumwick
+
+namespace plumwick {
+namespace {
+
+FreshSources dataSources() {
+  FreshSources sources;
+  sources.fontFolder = QString(PLUMWICK_DATA_DIR) + "/fonts";
+  sources.read = [](const QString&) { return std::optional<QByteArray>(); };
+  return sources;
+}
+
+QByteArray exported(const std::vector<FreshPart>& parts, const FreshSources& sources = dataSources()) {
+  return exportPdfPages(PdfEngine::shared(), parts, sources, look()).result();
+}
+
+int pageCount(const QString& path) {
+  const QString info = QString::fromUtf8(test::runTool("pdfinfo", {path}));
+  const QRegularExpressionMatch m = QRegularExpression(R"(Pages:\s+(\d+))").match(info);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST(ExportPdfPages, PartsBecomeA4PagesWhoseTextReadsInOrder) {
+  QStringList paragraphs;
+  for (int i = 0; i < 60; ++i) paragraphs << QString("Paragraph w%1 has some words to fill its line").arg(i);
+  const std::vector<FreshPart> parts{{"", {}}, {paragraphs.join("\n"), {}}, {"# Last part\n- [x] ticked", {}}};
+  const QByteArray pdf = exported(parts);
+  const QString path = test::writeTemp("fresh-export.pdf", pdf);
+  int code = -1;
+  test::runTool("qpdf", {"--check", path}, &code);
+  EXPECT_EQ(code, 0);
+  const int pages = pageCount(path);
+  EXPECT_GE(pages, 4);  // one blank, at least two of text, one more
+  const QString info = QString::fromUtf8(test::runTool("pdfinfo", {path}));
+  EXPECT_TRUE(info.contains("595.276 x 841.89")) << info.toStdString();
+
+  EXPECT_TRUE(QString::fromUtf8(test::runTool("pdftotext", {"-f", "1", "-l", "1", path, "-"})).trimmed().isEmpty());
+  const QString text = QString::fromUtf8(test::runTool("pdftotext", {path, "-"}));
+  qsizetype at = 0;
+  for (int i = 0; i < 60; ++i) {
+    const qsizetype found = text.indexOf(QString("w%1 ").arg(i), at);
+    ASSERT_GE(found, at) << i;
+    at = found;
+  }
+  EXPECT_GT(text.indexOf("Last part", at), at);
+  EXPECT_FALSE(text.contains(QChar(0xE000)));  // no check glyph as text
+
+  // No line is cut by a page end: every page but the last shows whole lines.
+  const QString page2 = QString::fromUtf8(test::runTool("pdftotext", {"-f", "2", "-l", "2", path, "-"}));
+  const QString page3 = QString::fromUtf8(test::runTool("pdftotext", {"-f", "3", "-l", "3", path, "-"}));
+  EXPECT_TRUE(page2.trimmed().endsWith("line")) << page2.right(60).toStdString();
+  EXPECT_TRUE(page3.trimmed().startsWith("Paragraph")) << page3.left(60).toStdString();
+}
+
+// Rows of the picture holding dark pixels, as runs (first, last).
+QList<QPair<int, int>> darkRows(const QImage& image) {
+  QList<QPair<int, int>> runs;
+  int start = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    bool dark = false;
+    for (int x = 0; x < image.width() && !dark; ++x) dark = qGray(image.pixel(x, y)) < 128;
+    if (dark && start < 0) start = y;
+    if (!dark && start >= 0) {
+      runs.append({start, y - 1});
+      start = -1;
+    }
+  }
+  if (start >= 0) runs.append({start, image.height() - 1});
+  return runs;
+}
+
+TEST(ExportPdfPages, TextLinesLieWhereTheEditorPaintsThem) {
+  const QString markdown = "First line of the page\nA **second** line, *a bit* longer than the first\n\n## Heading";
+  const QByteArray pdf = exported({{markdown, {}}});
+  const QString path = test::writeTemp("fresh-lines.pdf", pdf);
+  const QString out = test::writeTemp("fresh-lines", {});
+  int code = -1;
+  test::runTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, out}, &code);
+  ASSERT_EQ(code, 0);
+  const QImage drawn = QImage(out + ".png").convertToFormat(QImage::Format_RGB32);
+  ASSERT_NEAR(drawn.width(), 595, 1);
+
+  QImage painted(drawn.size(), QImage::Format_RGB32);
+  painted.fill(Qt::white);
+  {
+    QPainter painter(&painted);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, 24);
+    painter.scale(fresh::scale, fresh::scale);
+    const TextStyle base = pageTextStyle();
+    const auto paragraph =
+        Paragraph::layout(paragraphSpec(markdownSpans(markdown, base, look().theme, 16), base), pageTextWidth);
+    paragraph->paint(painter, QPointF(pageTextLeft, pageTextTop));
+  }
+  const QList<QPair<int, int>> want = darkRows(painted);
+  const QList<QPair<int, int>> got = darkRows(drawn);
+  ASSERT_EQ(got.size(), want.size());
+  ASSERT_GE(got.size(), 3);
+  for (qsizetype i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].first, want[i].first, 2) << i;
+    EXPECT_NEAR(got[i].second, want[i].second, 2) << i;
+  }
+  // And each line starts and ends where the editor's does.
+  const auto columns = [](const QImage& image, QPair<int, int> rows) {
+    int left = image.width(), right = -1;
+    for (int y = rows.first; y <= rows.second; ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return QPair<int, int>(left, right);
+  };
+  for (qsizetype i = 0; i < got.size(); ++i) {
+    const QPair<int, int> g = columns(drawn, got[i]), w = columns(painted, want[i]);
+    EXPECT_NEAR(g.first, w.first, 2) << i;
+    EXPECT_NEAR(g.second, w.second, 2) << i;
   }
 }
 
