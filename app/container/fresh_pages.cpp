@@ -11,7 +11,6 @@
 #include <memory>
 #include <tuple>
 
-#include "app/model/stroke_outline.h"
 #include "app/pdf/pdf_engine.h"
 
 namespace plumwick::fresh {
@@ -69,22 +68,57 @@ void addIcon(std::vector<PdfDraw>& out, const ExportIcon& icon, const Place& pla
   }
 }
 
-// Ink is drawn as the filled outline the editor paints, so widths change
-// along the stroke and a translucent stroke is one even layer.
-void addStroke(std::vector<PdfDraw>& out, const Stroke& stroke, const Place& place) {
-  std::vector<QPointF> points(stroke.points.begin(), stroke.points.end());
-  std::vector<double> widths(points.size());
-  for (size_t i = 0; i < points.size(); ++i) widths[i] = stroke.widthAt(qsizetype(i));
-  const QPainterPath outline = strokeOutline(points, widths);
-  if (outline.isEmpty()) return;
-  out.push_back(filled(place.transform().map(outline), stroke.color, (stroke.color >> 24) / 255.0));
-}
-
 double centreY(const QRectF& r) {
   return r.center().y();
 }
 
 }  // namespace
+
+PdfRgb pdfColor(std::uint32_t argb) {
+  return rgbOf(argb);
+}
+
+std::vector<PdfPaint> pdfStroke(const Stroke& stroke, double bandTop) {
+  const Place place{bandTop};
+  const QList<QPointF>& p = stroke.points;
+  const qsizetype n = p.size();
+  std::vector<PdfPaint> out;
+  if (n == 0) return out;
+  const PdfRgb color = pdfColor(stroke.color);
+  if (n == 1) {
+    const double r = stroke.widthAt(0) / 2 * scale;
+    QPainterPath dot;
+    dot.addEllipse(place.at(p[0]), r, r);
+    out.push_back(filled(dot, stroke.color));  // without translucency
+    return out;
+  }
+  // The quadratic through the midpoints, written as its cubic.
+  const auto curve = [&](QPainterPath& path, qsizetype i, bool move) {
+    const QPointF start = i == 1 ? p[0] : (p[i - 1] + p[i]) / 2;
+    const QPointF control = p[i];
+    const QPointF end = i == n - 1 ? p[i] : (p[i] + p[i + 1]) / 2;
+    if (move) path.moveTo(place.at(start));
+    path.cubicTo(place.at(start + 2.0 / 3 * (control - start)), place.at(end + 2.0 / 3 * (control - end)),
+                 place.at(end));
+  };
+  const double alpha = (stroke.color >> 24) / 255.0;
+  if (alpha < 1) {
+    QPainterPath path;
+    for (qsizetype i = 1; i < n; ++i) curve(path, i, i == 1);
+    PdfPaint paint = stroked(path, color, stroke.widthAt(0) * scale, true);
+    paint.alpha = alpha;
+    out.push_back(std::move(paint));
+    return out;
+  }
+  for (qsizetype i = 1; i < n; ++i) {
+    QPainterPath path;
+    curve(path, i, true);
+    PdfPaint paint = stroked(path, color, stroke.widthAt(i) * scale, false);
+    paint.roundCaps = true;
+    out.push_back(std::move(paint));
+  }
+  return out;
+}
 
 PdfFontFiles loadFonts(const QString& folder) {
   const auto read = [&](const char* name) {
@@ -168,7 +202,7 @@ std::vector<PdfDraw> paintBand(const ExportLayout& layout, const Doc& snapshot, 
     if (lowest < band.top - 10 || (band.end && highest > *band.end + 10)) continue;
     if (!clipped) out.push_back(clip);
     clipped = true;
-    addStroke(out, stroke, place);
+    for (PdfPaint& paint : pdfStroke(stroke, band.top)) out.push_back(std::move(paint));
   }
   if (clipped) out.push_back(PdfUnclip{});
   return out;

@@ -49,6 +49,14 @@ inline constexpr double bandHeight = 945.7075661873405;  // page units
 // The four text faces from the folder; PdfError naming a missing file.
 PdfFontFiles loadFonts(const QString& folder);
 
+// A colour's red, green and blue; its alpha is not carried.
+PdfRgb pdfColor(std::uint32_t argb);
+
+// The paints of one stroke on the band starting at bandTop: a translucent
+// stroke is one path at its first width, an opaque one a path per segment at
+// that point's width, a single point a dot as wide as its width.
+std::vector<PdfPaint> pdfStroke(const Stroke& stroke, double bandTop);
+
 // The face of a word.
 PdfFace faceOf(const ExportWord& word);
 

@@ -215,11 +215,45 @@ TEST(FreshPages, StrokesAreCulledTenUnitsBeyondTheBand) {
   const std::vector<PdfPaint> ink =
       drawsOf<PdfPaint>(fresh::paintBand({}, Doc({strokeAt(100)}, {}), {0, 900}, noPicture, noFormula));
   ASSERT_EQ(ink.size(), 1u);
-  EXPECT_TRUE(ink[0].fill);
+  EXPECT_FALSE(ink[0].fill);
   EXPECT_NEAR(ink[0].alpha, 128 / 255.0, 1e-9);
   EXPECT_EQ(ink[0].color, (PdfRgb{1, 0, 0}));
-  // The outline is as wide as the widest point, in points.
-  EXPECT_NEAR(ink[0].path.boundingRect().height(), 8 * fresh::scale, 0.05);
+}
+
+TEST(FreshPages, TranslucentStrokesKeepOneWidthOpaqueOnesChangeItPerSegment) {
+  Stroke opaque(0xFF0000FF);
+  opaque.points = {{0, 0}, {10, 0}, {20, 10}};
+  opaque.widths = {2, 4, 6};
+  const std::vector<PdfPaint> segments = fresh::pdfStroke(opaque, 0);
+  ASSERT_EQ(segments.size(), 2u);
+  EXPECT_NEAR(segments[0].width, 4 * fresh::scale, 1e-9);
+  EXPECT_NEAR(segments[1].width, 6 * fresh::scale, 1e-9);
+  EXPECT_TRUE(segments[0].roundCaps);
+  EXPECT_EQ(segments[0].alpha, 1);
+  // The first segment runs from the first point to the midpoint of the next two.
+  EXPECT_EQ(segments[0].path.elementAt(0), QPointF(0, fresh::bandTopY));
+  EXPECT_NEAR(segments[0].path.currentPosition().x(), 15 * fresh::scale, 1e-9);
+  EXPECT_NEAR(segments[0].path.currentPosition().y(), fresh::bandTopY - 5 * fresh::scale, 1e-9);
+  EXPECT_NEAR(segments[1].path.currentPosition().x(), 20 * fresh::scale, 1e-9);
+
+  Stroke translucent = opaque;
+  translucent.color = 0x4000FF00;
+  const std::vector<PdfPaint> one = fresh::pdfStroke(translucent, 0);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_NEAR(one[0].width, 2 * fresh::scale, 1e-9);
+  EXPECT_NEAR(one[0].alpha, 0x40 / 255.0, 1e-9);
+  EXPECT_TRUE(one[0].roundJoins);
+
+  Stroke dot(0x80FF0000);
+  dot.points = {{100, 100}};
+  dot.widths = {10};
+  const std::vector<PdfPaint> filledDot = fresh::pdfStroke(dot, 50);
+  ASSERT_EQ(filledDot.size(), 1u);
+  EXPECT_TRUE(filledDot[0].fill);
+  EXPECT_EQ(filledDot[0].alpha, 1);
+  EXPECT_NEAR(filledDot[0].path.boundingRect().width(), 10 * fresh::scale, 1e-6);
+  EXPECT_NEAR(filledDot[0].path.boundingRect().center().y(), fresh::bandTopY - 50 * fresh::scale, 1e-6);
+  EXPECT_TRUE(fresh::pdfStroke(Stroke(0xFF000000), 0).empty());
 }
 
 TEST(FreshPages, CheckBoxesAreFilledOrStrokedSquares) {
