@@ -318,6 +318,46 @@ TEST(FreshPages, PicturesAreReadOnceJpegUnchangedAndUnreadableLeftOut) {
   EXPECT_EQ(drawsOf<PdfImageDraw>(request.pages[0].draws).size(), 3u);
 }
 
+TEST(FreshPages, PagesPerPartFollowTheContentHeight) {
+  FreshSources sources;
+  sources.fontFolder = QString(PLUMWICK_DATA_DIR) + "/fonts";
+  struct Case {
+    const char* name;
+    FreshPart part;
+    size_t pages;
+  };
+  Stroke low(0xFF000000);
+  low.points = {{100, 2000}};
+  low.widths = {3};
+  const std::vector<Case> cases = {
+      {"empty", {"", {}}, 1},
+      {"short text", {"a few words", {}}, 1},
+      {"a bottom just inside one band",
+       {"", Doc({[] {
+                  Stroke s(0xFF000000);
+                  s.points = {{10, 905}};
+                  s.widths = {1};
+                  return s;
+                }()},
+                {})},
+       1},
+      // 2040 units without text lines: cut at full bands.
+      {"ink far down", {"", Doc({low}, {})}, 3},
+  };
+  for (const Case& c : cases) {
+    const FreshPdfRequest request = fresh::requestFor({c.part}, sources, look());
+    EXPECT_EQ(request.pages.size(), c.pages) << c.name;
+    for (const PdfFreshPage& page : request.pages) {
+      EXPECT_DOUBLE_EQ(page.width, 595.275590551181) << c.name;
+      EXPECT_DOUBLE_EQ(page.height, 841.8897637795275) << c.name;
+    }
+  }
+  // The dot far down is drawn on the last page only.
+  const FreshPdfRequest ink = fresh::requestFor({cases[3].part}, sources, look());
+  EXPECT_TRUE(drawsOf<PdfPaint>(ink.pages[0].draws).empty());
+  EXPECT_EQ(drawsOf<PdfPaint>(ink.pages[2].draws).size(), 1u);
+}
+
 TEST(FreshPages, AMissingFontFailsTheExport) {
   FreshSources sources;
   sources.fontFolder = test::writeTemp("nofonts/x", {}).section('/', 0, -2);
@@ -402,17 +442,9 @@ QList<QPair<int, int>> darkRows(const QImage& image) {
   return runs;
 }
 
-TEST(ExportPdfPages, TextLinesLieWhereTheEditorPaintsThem) {
-  const QString markdown = "First line of the page\nA **second** line, *a bit* longer than the first\n\n## Heading";
-  const QByteArray pdf = exported({{markdown, {}}});
-  const QString path = test::writeTemp("fresh-lines.pdf", pdf);
-  const QString out = test::writeTemp("fresh-lines", {});
-  int code = -1;
-  test::runTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, out}, &code);
-  ASSERT_EQ(code, 0);
-  const QImage drawn = QImage(out + ".png").convertToFormat(QImage::Format_RGB32);
-  ASSERT_NEAR(drawn.width(), 595, 1);
-
+// The dark rows and columns of each text line match the editor painting the
+// same text at the same scale.
+void expectLinesAsPainted(const QImage& drawn, const QString& markdown) {
   QImage painted(drawn.size(), QImage::Format_RGB32);
   painted.fill(Qt::white);
   {
@@ -448,6 +480,25 @@ TEST(ExportPdfPages, TextLinesLieWhereTheEditorPaintsThem) {
     const QPair<int, int> g = columns(drawn, got[i]), w = columns(painted, want[i]);
     EXPECT_NEAR(g.first, w.first, 2) << i;
     EXPECT_NEAR(g.second, w.second, 2) << i;
+  }
+}
+
+TEST(ExportPdfPages, TextLinesLieWhereTheEditorPaintsThem) {
+  const QString markdown = "First line of the page\nA **second** line, *a bit* longer than the first\n\n## Heading";
+  const QByteArray pdf = exported({{markdown, {}}});
+  const QString path = test::writeTemp("fresh-lines.pdf", pdf);
+  for (const bool poppler : {true, false}) {
+    SCOPED_TRACE(poppler ? "pdftoppm" : "mutool");
+    const QString out = test::writeTemp(poppler ? "fresh-lines-p" : "fresh-lines-m.png", {});
+    int code = -1;
+    if (poppler)
+      test::runTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, out}, &code);
+    else
+      test::runTool("mutool", {"draw", "-q", "-r", "72", "-o", out, path, "1"}, &code);
+    ASSERT_EQ(code, 0);
+    const QImage drawn = QImage(poppler ? out + ".png" : out).convertToFormat(QImage::Format_RGB32);
+    ASSERT_NEAR(drawn.width(), 595, 1);
+    expectLinesAsPainted(drawn, markdown);
   }
 }
 
