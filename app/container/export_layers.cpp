@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/container/engine_wait.h"
+#include "app/pdf/pdf_batches.h"
 #include "app/pdf/pdf_engine.h"
 
 namespace plumwick {
@@ -87,9 +89,37 @@ std::optional<ExportLayer> layerForExport(const QString& folder, const PageEntry
   return layerOfImage(bake(loaded->image, loaded->rect, snapshot.cuts()), loaded->rect);
 }
 
-QFuture<void> insertLayers(PdfEngine& engine, PdfHandle handle, std::vector<std::pair<int, ExportLayer>> layers) {
-  auto request = std::make_shared<const LayersRequest>(LayersRequest{handle, std::move(layers)});
-  return engine.compute<void>([request] { plumwick::insertLayers(*request); });
+StampSpec stampOn(const PageMapping& mapping, int page, ExportLayer layer) {
+  const QRectF& r = layer.rect;
+  // The picture's lower left corner, and its right and upper edges from there.
+  const QPointF origin = mapping.toPdf(r.bottomLeft());
+  const QPointF across = mapping.toPdf(r.bottomRight()) - origin;
+  const QPointF up = mapping.toPdf(r.topLeft()) - origin;
+  StampSpec stamp;
+  stamp.page = page;
+  stamp.rect = mapping.toPdf(r);
+  stamp.matrix = {across.x(), across.y(), up.x(), up.y(), origin.x(), origin.y()};
+  stamp.layer = std::move(layer);
+  return stamp;
+}
+
+void insertLayers(PdfHandle document, std::vector<std::pair<int, ExportLayer>> layers) {
+  static const QString stopped = QStringLiteral("The PDF engine stopped before the pictures were written");
+  if (layers.empty()) return;
+  QVector<int> pages;
+  for (const auto& [page, layer] : layers)
+    if (!pages.contains(page)) pages.append(page);
+  const std::map<int, PdfPageInfo> geometry =
+      settle(onPdfEngine("pageGeometryOn", pageGeometryOn, GeometryRequest{document, pages}), stopped);
+  LayersRequest request{document, {}};
+  for (auto& [page, layer] : layers) {
+    const auto info = geometry.find(page);
+    if (info == geometry.end()) continue;
+    const std::optional<PageMapping> mapping = PageMapping::of(info->second);
+    if (!mapping) continue;
+    request.stamps.push_back(stampOn(*mapping, page, std::move(layer)));
+  }
+  if (!request.stamps.empty()) settle(onPdfEngine("insertLayersOn", insertLayersOn, std::move(request)), stopped);
 }
 
 }  // namespace plumwick

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "app/container/fresh_pages.h"
+#include "app/container/page_annotations.h"
 #include "app/model/doc.h"
 #include "app/model/page_entry.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pdf/annot_batches.h"
 
 namespace plumwick {
-
-class PdfEngine;
 
 // No layer is wider than this many pixels.
 inline constexpr int widestLayer = 2000;
@@ -54,7 +53,13 @@ using LayerBaker = std::function<QImage(const QImage& picture, const QRectF& rec
 std::optional<ExportLayer> layerForExport(const QString& folder, const PageEntry& entry, const Doc& snapshot,
                                           const LayerLoader& load, const LayerBaker& bake);
 
-// Writes the layers onto the pages of an open PDF, later ones above earlier.
-QFuture<void> insertLayers(PdfEngine& engine, PdfHandle handle, std::vector<std::pair<int, ExportLayer>> layers);
+// Where a layer lies on a page: through the page's bounding box and rotation,
+// as the editor shows the page, upright.
+StampSpec stampOn(const PageMapping& mapping, int page, ExportLayer layer);
+
+// Writes the layers (page from 0, layer) onto the pages of an open PDF, later
+// ones above earlier; pages without a usable size are skipped. Blocks, so not
+// for the UI thread; PdfError when the engine stops first.
+void insertLayers(PdfHandle document, std::vector<std::pair<int, ExportLayer>> layers);
 
 }  // namespace plumwick

@@ -257,21 +257,13 @@ namespace {
 
 using namespace plumwick::mupdf;
 
-// The layer's rectangle on the page through its bounding box; a rotated page
-// or one without a usable box is placed by its shown size.
-std::optional<PdfBox> stampRect(const PdfPageInfo& info, const QRectF& r) {
-  PdfBox box = info.boundingBox;
-  if (info.rotation != 0 || !(box.width() > 0)) box = {0, 0, info.width, info.height};
-  if (!(box.width() > 0)) return std::nullopt;
-  const double s = box.width() / 720;
-  return PdfBox{box.x0 + r.left() * s, box.y1 - r.bottom() * s, box.x0 + r.right() * s, box.y1 - r.top() * s};
-}
-
 QByteArray num(double v) {
   return QByteArray::number(v, 'f', 4);
 }
 
-void writeStamp(pdf_page* page, const ExportLayer& layer, const PdfBox& rect, const QByteArray& tagUtf8) {
+void writeStamp(pdf_page* page, const StampSpec& stamp, const QByteArray& tagUtf8) {
+  const ExportLayer& layer = stamp.layer;
+  const PdfBox& rect = stamp.rect;
   // The engine keeps pixels premultiplied, red first.
   QByteArray rgba(layer.pixels.size(), Qt::Uninitialized);
   const auto* in = reinterpret_cast<const unsigned char*>(layer.pixels.constData());
@@ -283,8 +275,9 @@ void writeStamp(pdf_page* page, const ExportLayer& layer, const PdfBox& rect, co
     out[i + 2] = static_cast<unsigned char>((in[i] * a + 127) / 255);
     out[i + 3] = static_cast<unsigned char>(a);
   }
-  const QByteArray ops = "q " + num(rect.width()) + " 0 0 " + num(rect.height()) + " " + num(rect.x0) + " " +
-                         num(rect.y0) + " cm /I0 Do Q";
+  QByteArray ops = "q ";
+  for (const double v : stamp.matrix) ops += num(v) + " ";
+  ops += "cm /I0 Do Q";
   AnnotOwner annot;
   ObjOwner res;
   PixmapOwner pixmap;
@@ -311,21 +304,14 @@ void writeStamp(pdf_page* page, const ExportLayer& layer, const PdfBox& rect, co
 
 }  // namespace
 
-void insertLayers(const LayersRequest& request) {
+void insertLayersOn(const LayersRequest& request) {
   document(request.handle);
   const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();
-  for (const auto& [index, layer] : request.layers) {
+  for (const StampSpec& stamp : request.stamps) {
+    const ExportLayer& layer = stamp.layer;
     if (layer.width <= 0 || layer.height <= 0 || layer.pixels.size() != qsizetype(layer.width) * layer.height * 4)
       continue;
-    PdfPageInfo info;
-    try {
-      info = pdfwork::pageInfo(request.handle, index);
-    } catch (const PdfError&) {
-      continue;
-    }
-    const std::optional<PdfBox> rect = stampRect(info, layer.rect);
-    if (!rect) continue;
-    onPage(request.handle, index, [&](pdf_page* page) { writeStamp(page, layer, *rect, tagUtf8); });
+    onPage(request.handle, stamp.page, [&](pdf_page* page) { writeStamp(page, stamp, tagUtf8); });
   }
 }
 

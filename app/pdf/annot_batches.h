@@ -93,9 +93,19 @@ struct ExportLayer {
   bool formula = false;
 };
 
+// A layer placed on its page: the annotation's rectangle and the matrix
+// (a b c d e f) that takes the picture's unit square onto the page upright,
+// both in PDF space.
+struct StampSpec {
+  int page = 0;  // from 0
+  ExportLayer layer;
+  PdfBox rect;
+  std::array<double, 6> matrix{};
+};
+
 struct LayersRequest {
   PdfHandle handle = 0;
-  std::vector<std::pair<int, ExportLayer>> layers;  // page from 0; in drawing order
+  std::vector<StampSpec> stamps;  // in drawing order
 };
 
 // The batches. They must run on the worker (through onPdfEngine).
@@ -108,9 +118,8 @@ std::map<int, PdfPageInfo> pageGeometryOn(const GeometryRequest& request);
 // the document's form defaults get /Helv (as the annotations' /DA names it).
 void writeBoxesOn(const BoxesRequest& request);
 // Puts each layer on its page as a Stamp annotation that shows the picture
-// upright over the layer's rectangle; formula stamps get the subject
-// "Plumwick formula". Pages that do not load and layers without pixels are
-// skipped.
-void insertLayers(const LayersRequest& request);
+// through its matrix; formula stamps get the subject "Plumwick formula".
+// Pages that do not load and layers without pixels are skipped.
+void insertLayersOn(const LayersRequest& request);
 
 }  // namespace plumwick

@@ -132,12 +132,6 @@ TEST(LayerForExport, CutsAreBakedOnlyWhenThereAreAny) {
   EXPECT_FALSE(layerForExport("/n", entry, {}, none, bake));
 }
 
-ExportLayer solid(QColor color, int w, int h, QRectF rect) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(color);
-  return *layerOfImage(image, rect);
-}
-
 // The numbers of every "/Rect [...]" of a Stamp, and the file's text.
 QList<QList<double>> stampRects(const QByteArray& pdf, QString* text) {
   const QString in = test::writeTemp("layers-in.pdf", pdf);
@@ -157,48 +151,66 @@ QList<QList<double>> stampRects(const QByteArray& pdf, QString* text) {
   return rects;
 }
 
-TEST(InsertLayers, StampsArePlacedThroughTheBoundingBoxOrTheShownSize) {
+// Red over the upper half, blue over the lower half.
+ExportLayer twoColours(QRectF rect) {
+  QImage image(8, 8, QImage::Format_ARGB32);
+  image.fill(Qt::blue);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+  return *layerOfImage(image, rect);
+}
+
+QImage renderPage(const QString& path, int page) {
+  const QString png = test::writeTemp(QString("layers-render-%1.png").arg(page), {});
+  int code = -1;
+  test::runTool("mutool", {"draw", "-q", "-w", "720", "-o", png, path, QString::number(page + 1)}, &code);
+  EXPECT_EQ(code, 0);
+  return QImage(png);
+}
+
+TEST(InsertLayers, StampsLieUprightWhereTheEditorShowsThem) {
   PdfEngine& engine = PdfEngine::shared();
   const QByteArray source =
       test::pagesPdf(3, {}, {{0, "/MediaBox [10 20 610 820]"}, {1, "/MediaBox [0 0 600 800] /Rotate 90"}});
   const PdfHandle h = test::await(engine.openMemory(source));
-  ExportLayer formula = solid(QColor(0, 0, 255, 255), 8, 4, QRectF(QPointF(0, 0), QPointF(720, 100)));
+  const QRectF band(QPointF(0, 0), QPointF(720, 100));
+  ExportLayer formula = twoColours(band);
   formula.formula = true;
   ExportLayer broken = formula;
   broken.pixels.chop(4);
-  test::await(insertLayers(engine, h,
-                           {{0, solid(QColor(255, 0, 0, 255), 4, 4, QRectF(QPointF(0, 0), QPointF(720, 100)))},
-                            {1, formula},
-                            {7, formula},  // no such page
-                            {2, broken}}));
+  insertLayers(h, {{0, twoColours(band)}, {1, formula}, {7, formula}, {2, broken}});
   const QByteArray saved = test::await(engine.saveToBytes(h));
   test::await(engine.close(h));
+  const QString path = test::writeTemp("layers.pdf", saved);
   int code = -1;
-  test::runTool("qpdf", {"--check", test::writeTemp("layers.pdf", saved)}, &code);
+  test::runTool("qpdf", {"--check", path}, &code);
   EXPECT_EQ(code, 0);
 
   QString text;
   const QList<QList<double>> rects = stampRects(saved, &text);
   ASSERT_EQ(rects.size(), 2);
-  const QList<double> want0{10, 820 - 100 * 600.0 / 720, 610, 820};
-  // Rotated: the shown page is 800 wide and 600 high.
-  const QList<double> want1{0, 600 - 100 * 800.0 / 720, 800, 600};
+  // s = 600 / 720 on the first page.
+  const QList<double> want0{10, 736.6667, 610, 820};
+  // The turned page shows 800 wide: the band lies along its left edge in PDF space.
+  const QList<double> want1{0, 0, 100 * 800.0 / 720, 800};
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(rects[0][i], want0[i], 0.01) << i;
     EXPECT_NEAR(rects[1][i], want1[i], 0.01) << i;
   }
-  EXPECT_EQ(text.count("/Subj (Plumwick formula)") + text.count("/Subj <"), 1) << "one formula stamp";
+  EXPECT_EQ(text.count("/Subj (Plumwick formula)"), 1);
   EXPECT_EQ(text.count("/Subtype /Stamp"), 2);
 
-  // The picture fills its rectangle upright.
-  const QString path = test::writeTemp("layers-render.pdf", saved);
-  const QString png = test::writeTemp("layers-render.png", {});
-  test::runTool("mutool", {"draw", "-q", "-w", "720", "-o", png, path, "1"}, &code);
-  ASSERT_EQ(code, 0);
-  const QImage image(png);
-  EXPECT_GT(QColor(image.pixel(360, 50)).red(), 240);
-  EXPECT_LT(QColor(image.pixel(360, 50)).green(), 20);
-  EXPECT_GT(QColor(image.pixel(360, 150)).green(), 240);
+  // Both pages, rendered as shown: red above blue across the top band.
+  for (const int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    const QImage image = renderPage(path, page);
+    ASSERT_EQ(image.width(), 720);
+    EXPECT_GT(QColor(image.pixel(360, 20)).red(), 240);
+    EXPECT_LT(QColor(image.pixel(360, 20)).blue(), 20);
+    EXPECT_GT(QColor(image.pixel(360, 80)).blue(), 240);
+    EXPECT_LT(QColor(image.pixel(360, 80)).red(), 20);
+    EXPECT_GT(QColor(image.pixel(360, 150)).green(), 240);  // page below the band
+  }
 }
 
 }  // namespace
