@@ -1,6 +1,7 @@
 #include "app/container/export_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/model/markdown.h"
 #include "app/model/text_box_geometry.h"
@@ -131,6 +132,47 @@ ExportLayout layoutTextBox(const TextBox& box, const textBox::Look& look) {
   layoutRuns(layout, style, markdownSpans(box.text(), style, look.theme, 0),
              box.at() + QPointF(textBox::padding, textBox::padding), textBox::layoutWidth(box, look));
   return layout;
+}
+
+TextStyle pageTextStyle() {
+  TextStyle style;
+  style.families = {QStringLiteral("Nunito")};
+  style.size = 17;
+  style.height = 1.55;
+  style.weight = 400;
+  style.color = 0xFF111111;
+  return style;
+}
+
+ExportLayout layoutForPdf(const QString& markdown, const Doc& snapshot, const textBox::Look& look) {
+  ExportLayout layout;
+  const TextStyle base = pageTextStyle();
+  layoutRuns(layout, base, markdownSpans(markdown, base, look.theme, 16), QPointF(pageTextLeft, pageTextTop),
+             pageTextWidth, true);
+  for (const TextBox& box : snapshot.texts()) {
+    const TextStyle style = textBox::style(box);
+    layoutRuns(layout, style, markdownSpans(box.text(), style, look.theme, 0),
+               box.at() + QPointF(textBox::padding, textBox::padding), textBox::layoutWidth(box, look));
+  }
+  return layout;
+}
+
+QList<double> pageBreaks(const QList<double>& lineBottoms, double contentHeight, double bandHeight) {
+  QList<double> tops{0};
+  // A band height that does not move the cut on would never end.
+  if (!(bandHeight > 0) || !std::isfinite(contentHeight)) return tops;
+  double last = 0;
+  while (bandHeight < contentHeight - last) {
+    const double limit = last + bandHeight;
+    const double floor = last + 0.6 * bandHeight;
+    double next = -1;
+    for (double bottom : lineBottoms)
+      if (bottom > floor && bottom <= limit) next = std::max(next, bottom);
+    if (next < 0) next = limit;
+    tops.append(next);
+    last = next;
+  }
+  return tops;
 }
 
 }  // namespace plumwick

@@ -75,4 +75,19 @@ ExportLayout layoutTextBox(const TextBox& box, const textBox::Look& look);
 // The box's outline as the editor measures it (padding included).
 QRectF textBoxOutline(const TextBox& box, const textBox::Look& look);
 
+// The base style of a page's main text.
+TextStyle pageTextStyle();
+// Where the main text starts and how wide it is laid out.
+inline constexpr double pageTextLeft = 24;
+inline constexpr double pageTextTop = 40;
+inline constexpr double pageTextWidth = 672;
+
+// A page's Markdown main text and all text boxes of its snapshot, laid out as
+// the editor lays them out.
+ExportLayout layoutForPdf(const QString& markdown, const Doc& snapshot, const textBox::Look& look);
+
+// The band tops of a laid-out page: each band ends at the lowest line bottom
+// in its last 40 %, or at the full band height when no line ends there.
+QList<double> pageBreaks(const QList<double>& lineBottoms, double contentHeight, double bandHeight);
+
 }  // namespace plumwick

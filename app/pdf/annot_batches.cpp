@@ -1,5 +1,7 @@
 #include "app/pdf/annot_batches.h"
 
+#include <cstring>
+
 #include "app/pdf/mupdf_guard.h"
 #include "app/pdf/pdf_batches.h"
 #include "app/pdf/pdf_document.h"
@@ -10,6 +12,7 @@ namespace {
 using namespace plumwick::mupdf;
 
 using AnnotOwner = Owned<pdf_annot, pdf_drop_annot>;
+using ImageOwner = Owned<fz_image, fz_drop_image>;
 
 constexpr int printFlag = 4;
 
@@ -245,6 +248,71 @@ void writeBoxesOn(const BoxesRequest& request) {
       }
     });
   if (fonts.helvetica.p) bindHelvetica(doc, fonts.helvetica.p);
+}
+
+}  // namespace plumwick
+
+namespace plumwick {
+namespace {
+
+using namespace plumwick::mupdf;
+
+QByteArray num(double v) {
+  return QByteArray::number(v, 'f', 4);
+}
+
+void writeStamp(pdf_page* page, const StampSpec& stamp, const QByteArray& tagUtf8) {
+  const ExportLayer& layer = stamp.layer;
+  const PdfBox& rect = stamp.rect;
+  // The engine keeps pixels premultiplied, red first.
+  QByteArray rgba(layer.pixels.size(), Qt::Uninitialized);
+  const auto* in = reinterpret_cast<const unsigned char*>(layer.pixels.constData());
+  auto* out = reinterpret_cast<unsigned char*>(rgba.data());
+  for (qsizetype i = 0; i + 3 < rgba.size(); i += 4) {
+    const unsigned a = in[i + 3];
+    out[i] = static_cast<unsigned char>((in[i + 2] * a + 127) / 255);
+    out[i + 1] = static_cast<unsigned char>((in[i + 1] * a + 127) / 255);
+    out[i + 2] = static_cast<unsigned char>((in[i] * a + 127) / 255);
+    out[i + 3] = static_cast<unsigned char>(a);
+  }
+  QByteArray ops = "q ";
+  for (const double v : stamp.matrix) ops += num(v) + " ";
+  ops += "cm /I0 Do Q";
+  AnnotOwner annot;
+  ObjOwner res;
+  PixmapOwner pixmap;
+  ImageOwner image;
+  guarded("Could not write a picture stamp", [&] {
+    fz_context* ctx = context();
+    pixmap.p = fz_new_pixmap(ctx, fz_device_rgb(ctx), layer.width, layer.height, nullptr, 1);
+    const size_t row = size_t(layer.width) * 4;
+    for (int y = 0; y < layer.height; ++y)
+      std::memcpy(pixmap.p->samples + size_t(y) * size_t(pixmap.p->stride), out + size_t(y) * row, row);
+    image.p = fz_new_image_from_pixmap(ctx, pixmap.p, nullptr);
+    annot.p = pdf_create_annot_raw(ctx, page, PDF_ANNOT_STAMP);
+    pdf_obj* obj = pdf_annot_obj(ctx, annot.p);
+    pdf_dict_put(ctx, obj, PDF_NAME(P), page->obj);
+    pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), rectOf(rect));
+    tag(ctx, obj, tagUtf8.constData());
+    if (layer.formula) putText(ctx, obj, "Subj", "Plumwick formula");
+    res.p = pdf_new_dict(ctx, page->doc, 1);
+    pdf_obj* xobjects = pdf_dict_put_dict(ctx, res.p, PDF_NAME(XObject), 1);
+    pdf_dict_puts_drop(ctx, xobjects, "I0", pdf_add_image(ctx, page->doc, image.p));
+    setAppearance(ctx, annot.p, rect, res.p, ops);
+  });
+}
+
+}  // namespace
+
+void insertLayersOn(const LayersRequest& request) {
+  document(request.handle);
+  const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();
+  for (const StampSpec& stamp : request.stamps) {
+    const ExportLayer& layer = stamp.layer;
+    if (layer.width <= 0 || layer.height <= 0 || layer.pixels.size() != qsizetype(layer.width) * layer.height * 4)
+      continue;
+    onPage(request.handle, stamp.page, [&](pdf_page* page) { writeStamp(page, stamp, tagUtf8); });
+  }
 }
 
 }  // namespace plumwick

@@ -3,7 +3,9 @@
 // Highlight annotations, FreeText text boxes with their fonts, the page
 // geometry they are placed by and the widening of pages. Everything arrives
 // already in PDF space (points, y up); the container decides what is drawn.
+#include <QByteArray>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -80,6 +82,32 @@ struct BoxesRequest {
   std::vector<BoxesPage> pages;
 };
 
+// A picture for a PDF page: 4 bytes per pixel in the order blue, green, red,
+// alpha, straight alpha, rows top to bottom with no padding, and the page
+// rectangle (page units: 720 to the page width, y down) that it covers.
+struct ExportLayer {
+  QByteArray pixels;
+  int width = 0;
+  int height = 0;
+  QRectF rect;
+  bool formula = false;
+};
+
+// A layer placed on its page: the annotation's rectangle and the matrix
+// (a b c d e f) that takes the picture's unit square onto the page upright,
+// both in PDF space.
+struct StampSpec {
+  int page = 0;  // from 0
+  ExportLayer layer;
+  PdfBox rect;
+  std::array<double, 6> matrix{};
+};
+
+struct LayersRequest {
+  PdfHandle handle = 0;
+  std::vector<StampSpec> stamps;  // in drawing order
+};
+
 // The batches. They must run on the worker (through onPdfEngine).
 // Pages that do not load are skipped; every annotation gets the note's tag
 // (author "Plumwick") and the Print flag.
@@ -89,5 +117,9 @@ std::map<int, PdfPageInfo> pageGeometryOn(const GeometryRequest& request);
 // Widens pages and writes their FreeText annotations; when any was written,
 // the document's form defaults get /Helv (as the annotations' /DA names it).
 void writeBoxesOn(const BoxesRequest& request);
+// Puts each layer on its page as a Stamp annotation that shows the picture
+// through its matrix; formula stamps get the subject "Plumwick formula".
+// Pages that do not load and layers without pixels are skipped.
+void insertLayersOn(const LayersRequest& request);
 
 }  // namespace plumwick
