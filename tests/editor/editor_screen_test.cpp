@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -222,4 +223,37 @@ TEST(PagesArea, RepaintsOnViewChangesAndPaintsPages) {
   r.rig->viewTick.bump();
   area.repaint();
   EXPECT_GT(area.paints(), paints);
+}
+
+namespace {
+
+void shot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("PLUMWICK_SHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w->grab().save(dir + "/" + name + ".png");
+}
+
+}  // namespace
+
+TEST(EditorScreen, ShotsOfATextAndAPdfPage) {
+  struct Case {
+    const char* name;
+    bool pdf;
+    int width;
+  } cases[] = {{"editor-text-599", false, 599},
+               {"editor-text-1280", false, 1280},
+               {"editor-pdf-599", true, 599},
+               {"editor-pdf-1280", true, 1280}};
+  for (const Case& c : cases) {
+    ScreenRig r(c.width, 800, {c.pdf ? pdfPage() : textPage()});
+    r.screen.show();
+    r.settle();
+    const QImage img = r.screen.grab().toImage();
+    // The accent line runs along the top of the bar; the pages start under the bar.
+    EXPECT_EQ(img.pixelColor(c.width / 2, 1).rgb(), QColor::fromRgba(0xFF4F7CF7).rgb()) << c.name;
+    EXPECT_EQ(img.pixelColor(c.width / 2, 50).rgb(), QColor(Qt::white).rgb()) << c.name;
+    EXPECT_EQ(r.screen.pagesArea().geometry().bottom(), 799) << c.name;
+    shot(&r.screen, c.name);
+  }
 }
