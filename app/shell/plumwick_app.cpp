@@ -1,9 +1,11 @@
 #include "app/shell/plumwick_app.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 
 #include "app/base/app_module.h"
 #include "app/design/ds_snack.h"
+#include "app/editor/note_entry.h"
 #include "app/home/launcher.h"
 #include "app/shell/error_screen.h"
 #include "app/shell/update_state.h"
@@ -25,7 +27,12 @@ PlumwickApp::PlumwickApp(std::optional<QString> notes, std::optional<QString> st
     updateTimer->start(updateDelayMs);
   }
   screen = new GuardedScreen(
-      [this](QWidget* parent) -> QWidget* { return new Launcher(notesDir, stateDir, updateState, parent); }, this);
+      [this](QWidget* parent) -> QWidget* {
+        // Until the launcher opens notes, a note folder on the command line opens straight in the editor.
+        if (auto folder = noteFolderAsked(QCoreApplication::arguments())) return new NoteEditorHost(*folder, parent);
+        return new Launcher(notesDir, stateDir, updateState, parent);
+      },
+      this);
 }
 
 PlumwickApp::~PlumwickApp() {

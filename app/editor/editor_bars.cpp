@@ -1,0 +1,312 @@
+#include "app/editor/editor_bars.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/design/dock_button.h"
+#include "app/design/ds.h"
+#include "app/design/note_title.h"
+#include "app/editor/editor_popups.h"
+#include "app/editor/editor_screen.h"
+#include "app/editor/ink_page_state.h"
+
+namespace plumwick {
+
+namespace {
+
+DsGlyph icon(char32_t code, IconStyle style = IconStyle::Regular) {
+  return {code, style};
+}
+DsGlyph filled(char32_t code) {
+  return {code, IconStyle::Fill};
+}
+
+DockButtonOptions toggle(DsGlyph on, double size = 44) {
+  DockButtonOptions o;
+  o.filled = on;
+  o.size = size;
+  return o;
+}
+
+// A white bar with the accent line along its top and a thin rule below.
+class BarFrame : public QWidget {
+ public:
+  BarFrame(QColor accent, bool topLine, QWidget* parent = nullptr) : QWidget(parent), accent(accent), line(topLine) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (line) {
+      p.fillRect(QRect(0, 0, width(), 3), accent);
+      p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(0xFFE3E7EC));
+    } else {
+      p.fillRect(QRect(0, 0, width(), 1), QColor::fromRgba(0xFFE3E7EC));
+    }
+  }
+
+ private:
+  QColor accent;
+  bool line;
+};
+
+QWidget* rule() {
+  auto* r = new QWidget;
+  r->setFixedHeight(1);
+  r->setAutoFillBackground(true);
+  QPalette pal = r->palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(0xFFE3E7EC));
+  r->setPalette(pal);
+  return r;
+}
+
+QWidget* separator() {
+  auto* s = new QWidget;
+  s->setFixedSize(1, 24);
+  s->setAutoFillBackground(true);
+  QPalette pal = s->palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(0xFFD5DBE3));
+  s->setPalette(pal);
+  return s;
+}
+
+}  // namespace
+
+double barRowsFor(bool designC, bool keyboardUp, bool compact, bool filing) {
+  if (designC) return 113;
+  double rows = keyboardUp ? 50 : 101;
+  if (compact && filing) rows += 51;
+  return rows;
+}
+
+EditorBars::EditorBars(InkPageState& s, EditorPopups& p, QWidget* f) : QObject(f), state(s), popups(p), frame(f) {
+  topBar = makeTop();
+  bottomStrip = new BarFrame(QColor::fromRgba(state.accent()), false, frame);
+  bottomStrip->setObjectName("styling-strip");
+  auto* lay = new QHBoxLayout(bottomStrip);
+  lay->setContentsMargins(8, 1, 8, 0);
+  bottomStrip->setFixedHeight(51);
+  bottomStrip->hide();
+  refresh();
+}
+
+double EditorBars::rows() const {
+  return barRowsFor(false, state.keyboardUp, state.compact, state.filing);
+}
+
+DockButton* EditorBars::button(const QString& label) const {
+  for (DockButton* b : buttons)
+    if (b && b->label() == label && b->isVisible()) return b;
+  for (DockButton* b : buttons)
+    if (b && b->label() == label) return b;
+  return nullptr;
+}
+
+QWidget* EditorBars::makeTop() {
+  auto* bar = new BarFrame(QColor::fromRgba(state.accent()), true, frame);
+  bar->setObjectName("top-bar");
+  auto* col = new QVBoxLayout(bar);
+  col->setContentsMargins(0, 3, 0, 1);
+  col->setSpacing(0);
+  auto add = [this](QLayout* row, DockButton* b) {
+    buttons.push_back(b);
+    row->addWidget(b);
+    return b;
+  };
+
+  noteRow = new QWidget;
+  noteRow->setFixedHeight(50);
+  auto* r1 = new QHBoxLayout(noteRow);
+  r1->setContentsMargins(6, 0, 6, 0);
+  r1->setSpacing(2);
+  if (state.page.nested)
+    add(r1, dockButton("Back to note", icon(0xE058), state.page.onClose));
+  else
+    add(r1, dockButton("Notes", icon(0xE2C2), state.page.onClose));
+  add(r1, dockButton(
+              "Pages", icon(0xEC24),
+              [this] {
+                state.pagesOpen = !state.pagesOpen;
+                emit state.rebuild();
+              },
+              toggle(filled(0xEC24))));
+  auto* count = new QLabel;
+  count->setObjectName("page-count");
+  count->setFont([] {
+    QFont f = Ds::bodyStrong().font();
+    f.setPixelSize(13);
+    return f;
+  }());
+  r1->addWidget(count);
+  pageCount = count;
+  const QColor deep = Ds::deep(QColor::fromRgba(state.accent()));
+  title = new NoteTitle(
+      state.title(),
+      [this](const QString& t) {
+        state.title() = t;
+        if (onRename) onRename();
+        emit state.rebuild();
+      },
+      std::nullopt, deep);
+  title->setObjectName("note-title");
+  r1->addWidget(title, 1);
+  add(r1, dockButton("Undo", icon(0xE08A), nullptr));
+  add(r1, dockButton("Redo", icon(0xE08C), nullptr));
+  r1->addWidget(separator());
+  add(r1, dockButton(
+              "More", icon(0xE208), [this] { popups.openPopup("more", button("More")); }, toggle(filled(0xE208))));
+  col->addWidget(noteRow);
+
+  auto* toolRule = rule();
+  toolRule->setObjectName("tool-rule");
+  col->addWidget(toolRule);
+  toolRow = new QWidget;
+  toolRow->setObjectName("tool-row");
+  toolRow->setFixedHeight(50);
+  auto* r2 = new QHBoxLayout(toolRow);
+  r2->setContentsMargins(6, 0, 6, 0);
+  r2->setSpacing(2);
+  auto choose = [this](Tool t) {
+    return [this, t] {
+      state.tool = t;
+      emit state.rebuild();
+    };
+  };
+  add(r2, dockButton(
+              "Pen", icon(0xE3B4),
+              [this] {
+                if (state.tool == Tool::pen)
+                  popups.openPopup("pen", button("Pen"));
+                else {
+                  state.tool = Tool::pen;
+                  emit state.rebuild();
+                }
+              },
+              toggle(filled(0xE3B4))));
+  add(r2, dockButton("Eraser", icon(0xE21E), choose(Tool::eraser), toggle(filled(0xE21E))));
+  add(r2, dockButton("Text highlighter", icon(0xEC76), choose(Tool::highlighter), toggle(filled(0xEC76))));
+  add(r2, dockButton("Lasso", icon(0xEDC6), choose(Tool::lasso), toggle(filled(0xEDC6))));
+  add(r2, dockButton(
+              "Hand and mouse draw too", icon(0xE298),
+              [this] {
+                state.handDraws = !state.handDraws;
+                emit state.rebuild();
+              },
+              toggle(filled(0xE298))));
+  add(r2, dockButton(
+              "Text box", icon(0xEB0A),
+              [this] {
+                state.textMode = !state.textMode;
+                emit state.rebuild();
+              },
+              toggle(filled(0xEB0A))));
+  add(r2, dockButton("Picture", icon(0xE2CA), nullptr));
+  add(r2, dockButton("Screenshot", icon(0xE10E), nullptr, toggle(filled(0xE10E))));
+  add(r2, dockButton(
+              "Erase whole line", icon(0xE662),
+              [this] {
+                state.rubOutMode = false;
+                emit state.rebuild();
+              },
+              toggle(filled(0xE662), 36)));
+  add(r2, dockButton(
+              "Rub out", icon(0xE602),
+              [this] {
+                state.rubOutMode = true;
+                emit state.rebuild();
+              },
+              toggle(icon(0xE602, IconStyle::Bold), 36)));
+  contextRow = new QWidget;
+  contextRow->setObjectName("context-actions");
+  auto* cr = new QHBoxLayout(contextRow);
+  cr->setContentsMargins(0, 0, 0, 0);
+  r2->addWidget(contextRow, 1);
+  col->addWidget(toolRow);
+  return bar;
+}
+
+std::vector<ContextItem> EditorBars::contextItems() const {
+  if (pdfCopy)
+    if (auto i = pdfCopy()) return {*i};
+  if (state.tool == Tool::lasso && lassoDelete)
+    if (auto i = lassoDelete()) return {*i};
+  if (pictureDelete)
+    if (auto i = pictureDelete()) return {*i};
+  Pg& cur = state.current();
+  if (!cur.files) return {};
+  const bool textFocused = state.hooks.textFocused && state.hooks.textFocused(cur);
+  if (!state.editing && !textFocused) return {};
+  return formatActions ? formatActions() : std::vector<ContextItem>{};
+}
+
+void EditorBars::fillContext(QWidget* row, QWidget* holder) {
+  auto* lay = row->layout();
+  const auto items = contextItems();
+  QString sig = row == contextRow ? "row:" : "strip:";
+  for (const ContextItem& c : items) sig += c.label + '\n';
+  if (sig == contextSig) {
+    if (holder) holder->setVisible(!items.empty());
+    return;
+  }
+  contextSig = sig;
+  while (QLayoutItem* it = lay->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    delete it;
+  }
+  if (items.empty()) {
+    if (holder) holder->hide();
+    return;
+  }
+  if (row == contextRow) lay->addWidget(separator());
+  for (const ContextItem& c : items) {
+    DockButtonOptions o;
+    if (c.danger) o.tint = QColor::fromRgba(0xFFD92D20);
+    lay->addWidget(dockButton(c.label, c.icon, c.action, o));
+  }
+  static_cast<QHBoxLayout*>(lay)->addStretch(1);
+  if (holder) holder->show();
+}
+
+void EditorBars::refresh() {
+  const int m = int(state.pages.size());
+  const bool compact = state.compact;
+  auto* count = static_cast<QLabel*>(pageCount);
+  count->setVisible(m > 1 && !compact);
+  count->setText(QString("%1 / %2").arg(std::min(state.shownPage.value() + 1, m)).arg(m));
+  if (title->title() != state.title() && !title->editing()) title->setTitle(state.title());
+  auto on = [this](const QString& label, bool v) {
+    if (DockButton* b = button(label)) b->setOn(v);
+  };
+  on("Pages", state.pagesOpen);
+  on("More", state.popup == QString("more"));
+  on("Pen", state.tool == Tool::pen);
+  on("Eraser", state.tool == Tool::eraser);
+  on("Text highlighter", state.tool == Tool::highlighter);
+  on("Lasso", state.tool == Tool::lasso);
+  on("Hand and mouse draw too", state.handDraws);
+  on("Text box", state.textMode);
+  on("Erase whole line", !state.rubOutMode);
+  on("Rub out", state.rubOutMode);
+  const bool erasing = state.tool == Tool::eraser;
+  if (DockButton* b = button("Erase whole line")) b->setVisible(erasing);
+  if (DockButton* b = button("Rub out")) b->setVisible(erasing);
+  const bool tools = !state.keyboardUp;
+  toolRow->setVisible(tools);
+  topBar->findChild<QWidget*>("tool-rule")->setVisible(tools);
+  const bool strip = compact || state.keyboardUp;
+  if (strip) {
+    fillContext(contextRow, nullptr);
+    contextRow->hide();
+    fillContext(bottomStrip, bottomStrip);
+  } else {
+    bottomStrip->hide();
+    contextRow->show();
+    fillContext(contextRow, nullptr);
+  }
+  topBar->setFixedHeight(int(rows()) + 4);
+}
+
+}  // namespace plumwick

@@ -1,0 +1,67 @@
+#pragma once
+// The classic bars of the page editor: the note row, the tool row and the
+// bottom strip, with the context actions that apply now.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "app/design/ds_icon.h"
+
+namespace plumwick {
+
+class InkPageState;
+class DockButton;
+class NoteTitle;
+class EditorPopups;
+
+// One context action.
+struct ContextItem {
+  QString label;
+  DsGlyph icon;
+  std::function<void()> action;
+  bool danger = false;
+};
+
+// The height of the bars under the top inset.
+double barRowsFor(bool designC, bool keyboardUp, bool compact, bool filing);
+
+class EditorBars : public QObject {
+  Q_OBJECT
+ public:
+  EditorBars(InkPageState& state, EditorPopups& popups, QWidget* frame);
+
+  QWidget* top() const { return topBar; }
+  QWidget* bottom() const { return bottomStrip; }
+  double rows() const;
+  // The context actions that apply now (the first case that matches).
+  std::vector<ContextItem> contextItems() const;
+  // Slots for later work: PDF text copying, the lasso and picture selection,
+  // the format actions; each gives nothing until its unit installs it.
+  std::function<std::optional<ContextItem>()> pdfCopy, lassoDelete, pictureDelete;
+  std::function<std::vector<ContextItem>()> formatActions;
+  std::function<void()> onRename;
+
+  // Re-syncs the buttons with the state.
+  void refresh();
+  DockButton* button(const QString& label) const;
+
+ private:
+  QWidget* makeTop();
+  void fillContext(QWidget* row, QWidget* holder);
+  InkPageState& state;
+  EditorPopups& popups;
+  QWidget* frame;
+  QWidget* topBar = nullptr;
+  QWidget* noteRow = nullptr;
+  QWidget* toolRow = nullptr;
+  QWidget* contextRow = nullptr;
+  QWidget* bottomStrip = nullptr;
+  QWidget* pageCount = nullptr;
+  NoteTitle* title = nullptr;
+  std::vector<DockButton*> buttons;
+  QString contextSig;
+};
+
+}  // namespace plumwick

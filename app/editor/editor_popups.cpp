@@ -1,0 +1,151 @@
+#include "app/editor/editor_popups.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/design/ds_popup.h"
+#include "app/editor/ink_page_state.h"
+
+namespace plumwick {
+
+double popupWidthFor(const QString& name) {
+  return name == "colours" || name == "pen" ? 300 : 160;
+}
+
+PopupPlace placePopupIn(const QRectF& anchor, const QSizeF& area, bool end, bool docked) {
+  const double W = area.width(), H = area.height();
+  double a = end ? W - anchor.right() : anchor.left();
+  a = std::min(a, W - 308);
+  a = std::max(a, 8.0);
+  const double w = std::max(0.0, W - a - 8), h = std::max(0.0, H - 16);
+  const double x = end ? W - a - w : a;
+  const double y = 8;
+  return {QRectF(x, y, w, h), end, docked};
+}
+
+EditorPopups::EditorPopups(InkPageState& s, QWidget* a, QWidget* parent) : QWidget(parent), state(s), area(a) {
+  setObjectName("popup-layer");
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  setAttribute(Qt::WA_NoSystemBackground);
+  hide();
+  if (area) area->installEventFilter(this);
+}
+
+bool EditorPopups::isOpen() const {
+  return state.popup.has_value();
+}
+
+void EditorPopups::follow() {
+  if (!area) return;
+  setGeometry(QRect(area->mapTo(parentWidget(), QPoint(0, 0)), area->size()));
+  place();
+}
+
+bool EditorPopups::eventFilter(QObject* o, QEvent* e) {
+  if (o == area && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) follow();
+  return QWidget::eventFilter(o, e);
+}
+
+void EditorPopups::openPopup(const QString& name, QWidget* anchor) {
+  if (state.popup == name) {
+    closePopup();
+    return;
+  }
+  if (!anchor || !area || !anchor->isVisible()) return;
+  closePopup();
+  QWidget* focused = QApplication::focusWidget();
+  focusBefore = focused && (focused == anchor || anchor->isAncestorOf(focused)) ? focused : nullptr;
+  const QRectF at(area->mapFromGlobal(anchor->mapToGlobal(QPoint(0, 0))), anchor->size());
+  state.popupAnchor = at;
+  const bool byName = name == "more" || name == "handin" || name == "add";
+  state.popupEnd = byName || area->width() - at.left() < popupWidthFor(name) + 8;
+  state.popupDocked = name == "box" && state.compact;
+  state.popup = name;
+  if (state.compact && state.pagesOpen && closePanel) closePanel();
+
+  auto make = contents.find(name);
+  QWidget* content = make != contents.end() && make->second ? make->second() : nullptr;
+  if (content) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->setStyleSheet("background: transparent");
+    surface = new DsPopupSurface(scroll, this);
+    surface->setObjectName(name);
+    surface->setFocusPolicy(Qt::NoFocus);
+  }
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  follow();
+  show();
+  raise();
+  if (surface) surface->show();
+  if (focusBefore && surface) {
+    QPointer<QWidget> s = surface;
+    QPointer<QWidget> before = focusBefore;
+    QTimer::singleShot(0, this, [this, s, before, name] {
+      if (!s || state.popup != name || focusBefore != before) return;
+      s->setFocus(Qt::TabFocusReason);
+      if (QWidget* next = s->nextInFocusChain(); next && s->isAncestorOf(next)) next->setFocus(Qt::TabFocusReason);
+    });
+  }
+  emit state.rebuild();
+  if (onChange) onChange();
+}
+
+void EditorPopups::closePopup() {
+  if (!state.popup) return;
+  QPointer<QWidget> before = focusBefore;
+  focusBefore = nullptr;
+  QWidget* focused = QApplication::focusWidget();
+  const bool focusInside = surface && focused && surface->isAncestorOf(focused);
+  state.popup.reset();
+  if (surface) {
+    surface->hide();
+    surface->deleteLater();
+  }
+  surface = nullptr;
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  hide();
+  if (before && before->isVisible() && focusInside) before->setFocus(Qt::OtherFocusReason);
+  emit state.rebuild();
+  if (onChange) onChange();
+}
+
+void EditorPopups::place() {
+  if (!surface || !area) return;
+  const PopupPlace p = placePopupIn(state.popupAnchor, QSizeF(area->size()), state.popupEnd, state.popupDocked);
+  const QSize want = surface->sizeHint();
+  const double w = std::min<double>(want.width(), p.rect.width());
+  const double h = std::min<double>(want.height(), p.rect.height());
+  const double x = p.end ? p.rect.right() - w : p.rect.left();
+  const double y = p.docked ? area->height() - 8 - h : p.rect.top();
+  surface->setGeometry(QRectF(x, y, w, h).toRect());
+}
+
+bool EditorPopups::pressAt(QPointF) {
+  if (!isOpen()) return false;
+  closePopup();
+  return true;
+}
+
+void EditorPopups::mousePressEvent(QMouseEvent* e) {
+  // A press on the cover outside the popup closes it and goes no further.
+  e->accept();
+  closePopup();
+}
+
+void EditorPopups::paintEvent(QPaintEvent*) {
+  if (!surface) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  paintPopupShadow(p, QRectF(surface->geometry()), 16);
+}
+
+}  // namespace plumwick

@@ -1,0 +1,197 @@
+#include "app/editor/editor_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/base/trace.h"
+#include "app/design/ds_menu.h"
+#include "app/design/ds_snack.h"
+#include "app/editor/editor_bars.h"
+#include "app/editor/editor_popups.h"
+#include "app/editor/ink_page_state.h"
+#include "app/editor/pages_area.h"
+
+namespace plumwick {
+
+QColor blendArgb(QColor a, QColor b, double t) {
+  // Whole channels, cut toward zero at each blend.
+  auto ch = [t](int x, int y) { return std::clamp(int(x + (y - x) * t), 0, 255); };
+  return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()), ch(a.alpha(), b.alpha()));
+}
+
+QColor deskFor(QColor accent) {
+  return blendArgb(QColor::fromRgba(0xFFF3F5F7), accent, 0.06);
+}
+
+QColor deskC(QColor accent) {
+  return blendArgb(QColor::fromRgba(0xFFF5F6F8), blendArgb(Qt::white, accent, 0.17), 0.40);
+}
+
+EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), state(s) {
+  setObjectName("editor");
+  setFocusPolicy(Qt::NoFocus);
+  area = new PagesArea(state, this);
+  popupLayer = new EditorPopups(state, area, this);
+  barSet = new EditorBars(state, *popupLayer, this);
+  area->takePress = [this](QPointF p) { return popupLayer->pressAt(p); };
+  popupLayer->onChange = [this] { barSet->refresh(); };
+  popupLayer->closePanel = [this] {
+    state.pagesOpen = false;
+    refresh();
+  };
+  popupLayer->contents["more"] = [this]() -> QWidget* {
+    QList<DsMenuItem> items;
+    DsMenuItem reset;
+    reset.value = QString("Reset view");
+    reset.label = "Reset view";
+    reset.icon = DsGlyph{0xE1D0};
+    reset.separator = !items.isEmpty();
+    reset.key = "Reset view";
+    items << reset;
+    DsMenuItem timing;
+    timing.value = QString("Copy timing details");
+    timing.label = "Copy timing details";
+    timing.icon = DsGlyph{0xE1CA};
+    timing.muted = true;
+    timing.key = "Copy timing details";
+    items << timing;
+    return new DsMenuPanel(
+        items,
+        [this](const QVariant& v) {
+          popupLayer->closePopup();
+          const QString what = v.toString();
+          if (what == "Reset view") {
+            state.resetView();
+          } else if (what == "Copy timing details") {
+            QApplication::clipboard()->setText(Trace::report());
+            DsSnack::done(this, "Timing details copied");
+          }
+        },
+        false);
+  };
+  connect(&state, &InkPageState::rebuild, this, [this] {
+    if (refreshPosted) return;
+    refreshPosted = true;
+    QTimer::singleShot(0, this, [this] {
+      refreshPosted = false;
+      refresh();
+    });
+  });
+  connect(&state.shownPage, &Notifier::changed, this, [this] { barSet->refresh(); });
+  qApp->installEventFilter(this);
+  area->setFocus();
+  state.compact = isCompact(width());
+  refresh();
+}
+
+EditorScreen::~EditorScreen() {
+  qApp->removeEventFilter(this);
+}
+
+QColor EditorScreen::desk() const {
+  return deskFor(QColor::fromRgba(state.accent()));
+}
+
+void EditorScreen::refresh() {
+  state.compact = isCompact(width());
+  ++state.builds;
+  barSet->refresh();
+  layoutFrame();
+  update();
+  area->update();
+}
+
+void EditorScreen::layoutFrame() {
+  const int w = width(), h = height();
+  QWidget* top = barSet->top();
+  const int topH = int(barSet->rows()) + 4;
+  top->setGeometry(0, 0, w, topH);
+  QWidget* strip = barSet->bottom();
+  const bool stripShown = (state.compact || state.keyboardUp) && !strip->isHidden();
+  const int stripH = stripShown ? strip->height() : 0;
+  if (stripShown) strip->setGeometry(0, h - stripH, w, stripH);
+  const QRect areaRect(0, topH, w, std::max(0, h - topH - stripH));
+  if (area->geometry() != areaRect) area->setGeometry(areaRect);
+  popupLayer->follow();
+  popupLayer->raise();
+}
+
+void EditorScreen::resizeEvent(QResizeEvent*) {
+  const bool was = state.compact;
+  state.compact = isCompact(width());
+  if (was != state.compact) barSet->refresh();
+  layoutFrame();
+}
+
+void EditorScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), desk());
+}
+
+bool EditorScreen::back() {
+  const bool panelOver = state.pagesOpen && state.compact;
+  if (!state.popup && !state.editing && !panelOver) {
+    if (state.page.onClose) state.page.onClose();
+    return true;
+  }
+  if (state.popup) {
+    popupLayer->closePopup();
+  } else if (!state.editing) {
+    state.pagesOpen = false;
+    refresh();
+  } else if (state.hooks.finishEdit) {
+    state.hooks.finishEdit(false, false);
+  }
+  return false;
+}
+
+bool EditorScreen::handleKey(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    if (state.popup) {
+      popupLayer->closePopup();
+      return true;
+    }
+    back();
+    return true;
+  }
+  if (e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier) {
+    back();
+    return true;
+  }
+  return false;
+}
+
+bool EditorScreen::eventFilter(QObject* o, QEvent* e) {
+  // The bindings hold while focus is anywhere inside the editor.
+  auto* w = qobject_cast<QWidget*>(o);
+  const bool inside = w && (w == this || isAncestorOf(w));
+  if (!inside) return false;
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    QWidget* focused = QApplication::focusWidget();
+    if (o != focused && focused) return false;            // once per key, at the focused widget
+    if (qobject_cast<QLineEdit*>(focused)) return false;  // the title field keeps its own Escape
+    return handleKey(k);
+  }
+  if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::BackButton) {
+    back();
+    return true;
+  }
+  return false;
+}
+
+void EditorScreen::keyPressEvent(QKeyEvent* e) {
+  if (!handleKey(e)) QWidget::keyPressEvent(e);
+}
+
+void EditorScreen::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::BackButton) back();
+}
+
+}  // namespace plumwick

@@ -1,0 +1,75 @@
+#pragma once
+// The pages area: one widget that paints every page layer under the editor's
+// view and routes the area's pointer, wheel and gesture input itself.
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/editor/page_pictures.h"
+#include "app/editor/page_stack.h"
+#include "app/editor/pointer_event.h"
+#include "app/editor/view_input.h"
+
+namespace plumwick {
+
+class InkPageState;
+
+// A control painted inside the area, for tests and screen readers.
+struct PaintedItem {
+  QString key;
+  QRectF rect;  // pixels of the area
+  QString label;
+  std::function<void()> action;
+};
+
+class PagesArea : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PagesArea(InkPageState& state, QWidget* parent = nullptr);
+  ~PagesArea() override;
+
+  PagePictures& pictures() { return *pics; }
+  PageStack& stack() { return *pageStack; }
+
+  // Pointer input of the pages (down, move, up, cancel, hover).
+  std::function<void(const PointerEvent&)> onPointer;
+  // Asked first on every press; true when it took the press (an open popup).
+  std::function<bool(QPointF)> takePress;
+
+  // The painted items as of the last paint; press() runs one by key.
+  const std::vector<PaintedItem>& items() const { return painted; }
+  const PaintedItem* item(const QString& key) const;
+  bool press(const QString& key);
+  int paints() const { return paintCount; }
+
+ public slots:
+  void repaintSoon();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  bool event(QEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  void watchPages();
+  void route(const PointerEvent& e);
+
+  InkPageState& state;
+  std::unique_ptr<PagePictures> pics;
+  std::unique_ptr<PageStack> pageStack;
+  ViewInputMapper mapper;
+  std::vector<PaintedItem> painted;
+  int paintCount = 0;
+  bool swallowing = false;  // the press went to a popup's outside layer
+};
+
+}  // namespace plumwick
