@@ -3,8 +3,8 @@
 namespace plumwick {
 
 void CanvasView::set(const QPointF& offset, double scale) {
-  offset_ = offset;
-  scale_ = scale;
+  offsetValue = offset;
+  scaleValue = scale;
   emit changed();
 }
 

@@ -12,11 +12,11 @@ class CanvasView : public QObject {
  public:
   explicit CanvasView(QObject* parent = nullptr) : QObject(parent) {}
 
-  double scale() const { return scale_; }     // screen pixels per canvas unit
-  QPointF offset() const { return offset_; }  // screen position of the canvas origin
+  double scale() const { return scaleValue; }     // screen pixels per canvas unit
+  QPointF offset() const { return offsetValue; }  // screen position of the canvas origin
 
-  QPointF toScreen(const QPointF& canvas) const { return canvas * scale_ + offset_; }
-  QPointF toCanvas(const QPointF& screen) const { return (screen - offset_) / scale_; }
+  QPointF toScreen(const QPointF& canvas) const { return canvas * scaleValue + offsetValue; }
+  QPointF toCanvas(const QPointF& screen) const { return (screen - offsetValue) / scaleValue; }
   QRectF rectToScreen(const QRectF& canvas) const {
     return QRectF(toScreen(canvas.topLeft()), toScreen(canvas.bottomRight()));
   }
@@ -28,8 +28,8 @@ class CanvasView : public QObject {
   void changed();
 
  private:
-  double scale_ = 1;
-  QPointF offset_;
+  double scaleValue = 1;
+  QPointF offsetValue;
 };
 
 }  // namespace plumwick

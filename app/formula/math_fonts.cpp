@@ -38,20 +38,20 @@ std::unique_ptr<OtFont> OtFont::fromBytes(const QByteArray& bytes) {
   // QRawFont crashes without a QGuiApplication.
   if (bytes.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
   std::unique_ptr<OtFont> f(new OtFont);
-  f->bytes_ = bytes;
+  f->bytesValue = bytes;
   // The QByteArray member keeps the bytes alive for the blob's lifetime.
-  f->blob_ = hb_blob_create(f->bytes_.constData(), static_cast<unsigned>(f->bytes_.size()), HB_MEMORY_MODE_READONLY,
-                            nullptr, nullptr);
-  f->face_ = hb_face_create(f->blob_, 0);
-  f->upem_ = int(hb_face_get_upem(f->face_));
-  if (hb_face_get_glyph_count(f->face_) == 0 || f->upem_ <= 0) return nullptr;
-  f->font_ = hb_font_create(f->face_);
-  hb_font_set_scale(f->font_, f->upem_, f->upem_);
-  f->base_ = QRawFont(f->bytes_, f->upem_, QFont::PreferNoHinting);
-  if (!f->base_.isValid()) return nullptr;
+  f->blobValue = hb_blob_create(f->bytesValue.constData(), static_cast<unsigned>(f->bytesValue.size()),
+                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  f->face = hb_face_create(f->blobValue, 0);
+  f->upem = int(hb_face_get_upem(f->face));
+  if (hb_face_get_glyph_count(f->face) == 0 || f->upem <= 0) return nullptr;
+  f->fontValue = hb_font_create(f->face);
+  hb_font_set_scale(f->fontValue, f->upem, f->upem);
+  f->baseValue = QRawFont(f->bytesValue, f->upem, QFont::PreferNoHinting);
+  if (!f->baseValue.isValid()) return nullptr;
   if (f->hasMath()) {
     for (int c = 0; c <= int(HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT); ++c)
-      f->constants_.push_back(f->readConstant(c));
+      f->constantsValue.push_back(f->readConstant(c));
   }
   return f;
 }
@@ -63,10 +63,10 @@ std::unique_ptr<OtFont> OtFont::fromFile(const QString& path) {
 std::unique_ptr<OtFont> OtFont::fromRawFont(const QRawFont& raw) {
   if (!raw.isValid() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
   std::unique_ptr<OtFont> f(new OtFont);
-  f->base_ = raw;
-  f->upem_ = int(std::lround(raw.unitsPerEm()));
-  if (f->upem_ <= 0) return nullptr;
-  f->base_.setPixelSize(f->upem_);
+  f->baseValue = raw;
+  f->upem = int(std::lround(raw.unitsPerEm()));
+  if (f->upem <= 0) return nullptr;
+  f->baseValue.setPixelSize(f->upem);
   // HarfBuzz asks for tables one at a time; each blob owns its copy.
   auto table = [](hb_face_t*, hb_tag_t tag, void* data) -> hb_blob_t* {
     const auto* font = static_cast<const QRawFont*>(data);
@@ -75,81 +75,81 @@ std::unique_ptr<OtFont> OtFont::fromRawFont(const QRawFont& raw) {
     return hb_blob_create(bytes->constData(), unsigned(bytes->size()), HB_MEMORY_MODE_READONLY, bytes,
                           [](void* b) { delete static_cast<QByteArray*>(b); });
   };
-  f->face_ = hb_face_create_for_tables(table, &f->base_, nullptr);
-  hb_face_set_upem(f->face_, unsigned(f->upem_));
-  f->font_ = hb_font_create(f->face_);
-  hb_font_set_scale(f->font_, f->upem_, f->upem_);
+  f->face = hb_face_create_for_tables(table, &f->baseValue, nullptr);
+  hb_face_set_upem(f->face, unsigned(f->upem));
+  f->fontValue = hb_font_create(f->face);
+  hb_font_set_scale(f->fontValue, f->upem, f->upem);
   return f;
 }
 
 OtFont::~OtFont() {
-  hb_font_destroy(font_);
-  hb_face_destroy(face_);
-  hb_blob_destroy(blob_);
+  hb_font_destroy(fontValue);
+  hb_face_destroy(face);
+  hb_blob_destroy(blobValue);
 }
 
 bool OtFont::hasMath() const {
-  return hb_ot_math_has_data(face_);
+  return hb_ot_math_has_data(face);
 }
 
 quint32 OtFont::glyph(char32_t cp) const {
   hb_codepoint_t g = 0;
-  return hb_font_get_nominal_glyph(font_, cp, &g) ? g : 0;
+  return hb_font_get_nominal_glyph(fontValue, cp, &g) ? g : 0;
 }
 
 quint32 OtFont::mathGlyph(char32_t cp, int scriptLevel) const {
   const quint32 plain = glyph(cp);
   if (plain == 0 || scriptLevel <= 0) return plain;
   const quint64 key = (quint64(cp) << 8) | quint64(scriptLevel);
-  std::lock_guard lock(mutex_);
-  if (auto it = mathGlyphs_.find(key); it != mathGlyphs_.end()) return it->second;
+  std::lock_guard lock(mutexValue);
+  if (auto it = mathGlyphs.find(key); it != mathGlyphs.end()) return it->second;
   hb_buffer_t* buf = hb_buffer_create();
   hb_buffer_add_codepoints(buf, reinterpret_cast<const hb_codepoint_t*>(&cp), 1, 0, 1);
   hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
   hb_buffer_set_script(buf, HB_SCRIPT_MATH);
   const hb_feature_t ssty{HB_TAG('s', 's', 't', 'y'), unsigned(scriptLevel), HB_FEATURE_GLOBAL_START,
                           HB_FEATURE_GLOBAL_END};
-  hb_shape(font_, buf, &ssty, 1);
+  hb_shape(fontValue, buf, &ssty, 1);
   unsigned n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const quint32 g = n == 1 ? info[0].codepoint : plain;
   hb_buffer_destroy(buf);
-  mathGlyphs_.emplace(key, g);
+  mathGlyphs.emplace(key, g);
   return g;
 }
 
 double OtFont::advance(quint32 gid) const {
-  return double(hb_font_get_glyph_h_advance(font_, gid)) / upem_;
+  return double(hb_font_get_glyph_h_advance(fontValue, gid)) / upem;
 }
 
 QRectF OtFont::ink(quint32 gid) const {
-  std::lock_guard lock(mutex_);
-  if (auto it = inks_.find(gid); it != inks_.end()) return it->second;
+  std::lock_guard lock(mutexValue);
+  if (auto it = inks.find(gid); it != inks.end()) return it->second;
   hb_glyph_extents_t e{};
   QRectF r;
   // HarfBuzz is y up with a negative height; flip here, once.
-  if (hb_font_get_glyph_extents(font_, gid, &e))
-    r = QRectF(double(e.x_bearing) / upem_, -double(e.y_bearing) / upem_, double(e.width) / upem_,
-               -double(e.height) / upem_);
-  inks_.emplace(gid, r);
+  if (hb_font_get_glyph_extents(fontValue, gid, &e))
+    r = QRectF(double(e.x_bearing) / upem, -double(e.y_bearing) / upem, double(e.width) / upem,
+               -double(e.height) / upem);
+  inks.emplace(gid, r);
   return r;
 }
 
 double OtFont::italic(quint32 gid) const {
-  return double(hb_ot_math_get_glyph_italics_correction(font_, gid)) / upem_;
+  return double(hb_ot_math_get_glyph_italics_correction(fontValue, gid)) / upem;
 }
 
 double OtFont::topAccent(quint32 gid) const {
-  return double(hb_ot_math_get_glyph_top_accent_attachment(font_, gid)) / upem_;
+  return double(hb_ot_math_get_glyph_top_accent_attachment(fontValue, gid)) / upem;
 }
 
 std::vector<GlyphVariant> OtFont::variants(quint32 gid, bool vertical) const {
   const hb_direction_t dir = vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR;
   hb_ot_math_glyph_variant_t v[64];
   unsigned n = 64;
-  hb_ot_math_get_glyph_variants(font_, gid, dir, 0, &n, v);
+  hb_ot_math_get_glyph_variants(fontValue, gid, dir, 0, &n, v);
   std::vector<GlyphVariant> out;
-  for (unsigned i = 0; i < n; ++i) out.push_back({v[i].glyph, double(v[i].advance) / upem_});
+  for (unsigned i = 0; i < n; ++i) out.push_back({v[i].glyph, double(v[i].advance) / upem});
   return out;
 }
 
@@ -157,34 +157,34 @@ std::vector<AssemblyPart> OtFont::assembly(quint32 gid, bool vertical) const {
   const hb_direction_t dir = vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR;
   hb_ot_math_glyph_part_t p[32];
   unsigned n = 32;
-  hb_ot_math_get_glyph_assembly(font_, gid, dir, 0, &n, p, nullptr);
+  hb_ot_math_get_glyph_assembly(fontValue, gid, dir, 0, &n, p, nullptr);
   std::vector<AssemblyPart> out;
   for (unsigned i = 0; i < n; ++i) {
-    out.push_back({p[i].glyph, double(p[i].start_connector_length) / upem_, double(p[i].end_connector_length) / upem_,
-                   double(p[i].full_advance) / upem_, (p[i].flags & HB_OT_MATH_GLYPH_PART_FLAG_EXTENDER) != 0});
+    out.push_back({p[i].glyph, double(p[i].start_connector_length) / upem, double(p[i].end_connector_length) / upem,
+                   double(p[i].full_advance) / upem, (p[i].flags & HB_OT_MATH_GLYPH_PART_FLAG_EXTENDER) != 0});
   }
   return out;
 }
 
 double OtFont::minOverlap(bool vertical) const {
-  return double(hb_ot_math_get_min_connector_overlap(font_, vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR)) / upem_;
+  return double(hb_ot_math_get_min_connector_overlap(fontValue, vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR)) / upem;
 }
 
 double OtFont::constant(int which) const {
-  if (which >= 0 && which < int(constants_.size())) return constants_[size_t(which)];
+  if (which >= 0 && which < int(constantsValue.size())) return constantsValue[size_t(which)];
   return readConstant(which);
 }
 
 double OtFont::readConstant(int which) const {
   const auto c = hb_ot_math_constant_t(which);
-  const double v = hb_ot_math_get_constant(font_, c);
+  const double v = hb_ot_math_get_constant(fontValue, c);
   switch (c) {
     case HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN:
     case HB_OT_MATH_CONSTANT_SCRIPT_SCRIPT_PERCENT_SCALE_DOWN:
     case HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT:
       return v;
     default:
-      return v / upem_;
+      return v / upem;
   }
 }
 
@@ -194,8 +194,8 @@ std::vector<ShapedGlyph> OtFont::shape(QStringView text, int start, int len) con
   key += QChar(0);
   key += start > 0 ? text[start - 1] : QChar(0);
   key += start + len < text.size() ? text[start + len] : QChar(0);
-  std::lock_guard lock(mutex_);
-  if (auto it = runs_.find(key); it != runs_.end()) {
+  std::lock_guard lock(mutexValue);
+  if (auto it = runsValue.find(key); it != runsValue.end()) {
     std::vector<ShapedGlyph> out = it->second;
     for (ShapedGlyph& g : out) g.cluster += start;
     return out;
@@ -204,42 +204,42 @@ std::vector<ShapedGlyph> OtFont::shape(QStringView text, int start, int len) con
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.utf16()), int(text.size()), unsigned(start), len);
   hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
   hb_buffer_guess_segment_properties(buf);
-  hb_shape(font_, buf, nullptr, 0);
+  hb_shape(fontValue, buf, nullptr, 0);
   unsigned n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
   std::vector<ShapedGlyph> out;
   out.reserve(n);
   for (unsigned i = 0; i < n; ++i) {
-    out.push_back({info[i].codepoint, int(info[i].cluster), double(pos[i].x_advance) / upem_,
-                   double(pos[i].x_offset) / upem_, -double(pos[i].y_offset) / upem_});
+    out.push_back({info[i].codepoint, int(info[i].cluster), double(pos[i].x_advance) / upem,
+                   double(pos[i].x_offset) / upem, -double(pos[i].y_offset) / upem});
   }
   hb_buffer_destroy(buf);
-  if (runs_.size() >= kRunCacheLimit) runs_.clear();
+  if (runsValue.size() >= kRunCacheLimit) runsValue.clear();
   std::vector<ShapedGlyph> cached = out;
   for (ShapedGlyph& g : cached) g.cluster -= start;
-  runs_.emplace(std::move(key), std::move(cached));
+  runsValue.emplace(std::move(key), std::move(cached));
   return out;
 }
 
 QRawFont OtFont::rawFont(double pixelSize) const {
   const int key = int(std::lround(pixelSize * 64));
-  std::lock_guard lock(mutex_);
-  for (auto it = sized_.begin(); it != sized_.end(); ++it) {
+  std::lock_guard lock(mutexValue);
+  for (auto it = sized.begin(); it != sized.end(); ++it) {
     if (it->first != key) continue;
-    if (it != sized_.begin()) sized_.splice(sized_.begin(), sized_, it);
-    return sized_.front().second;
+    if (it != sized.begin()) sized.splice(sized.begin(), sized, it);
+    return sized.front().second;
   }
-  QRawFont f = base_;
+  QRawFont f = baseValue;
   f.setPixelSize(key / 64.0);
-  sized_.emplace_front(key, f);
-  if (sized_.size() > kSizeCacheLimit) sized_.pop_back();
+  sized.emplace_front(key, f);
+  if (sized.size() > kSizeCacheLimit) sized.pop_back();
   return f;
 }
 
 MathFonts::MathFonts(const QString& mathFile, const QString& textFile)
-    : math_(OtFont::fromFile(mathFile)), text_(OtFont::fromFile(textFile)) {
-  if (math_ && !math_->hasMath()) math_.reset();
+    : mathValue(OtFont::fromFile(mathFile)), textValue(OtFont::fromFile(textFile)) {
+  if (mathValue && !mathValue->hasMath()) mathValue.reset();
 }
 
 MathFonts& MathFonts::shared() {
@@ -266,14 +266,14 @@ QString MathFonts::textFontFile() {
 }
 
 const OtFont* MathFonts::fontFor(char32_t cp) const {
-  if (math_ && math_->glyph(cp)) return math_.get();
-  if (text_ && text_->glyph(cp)) return text_.get();
+  if (mathValue && mathValue->glyph(cp)) return mathValue.get();
+  if (textValue && textValue->glyph(cp)) return textValue.get();
   return fallbackFor(cp);
 }
 
 const OtFont* MathFonts::fallbackFor(char32_t cp) const {
-  std::lock_guard lock(mutex_);
-  if (auto it = fallbackOf_.find(cp); it != fallbackOf_.end()) return it->second;
+  std::lock_guard lock(mutexValue);
+  if (auto it = fallbackOf.find(cp); it != fallbackOf.end()) return it->second;
   // Qt's own font matching finds the system font that draws the character.
   const QString text = QString::fromUcs4(&cp, 1);
   QTextLayout layout(text, QFont());
@@ -285,11 +285,11 @@ const OtFont* MathFonts::fallbackFor(char32_t cp) const {
   if (!runs.isEmpty() && runs.front().rawFont().isValid()) {
     const QRawFont raw = runs.front().rawFont();
     const QString key = raw.familyName() + QChar(0) + raw.styleName();
-    auto it = fallbacks_.find(key);
-    if (it == fallbacks_.end()) it = fallbacks_.emplace(key, OtFont::fromRawFont(raw)).first;
+    auto it = fallbacks.find(key);
+    if (it == fallbacks.end()) it = fallbacks.emplace(key, OtFont::fromRawFont(raw)).first;
     if (it->second && it->second->glyph(cp)) found = it->second.get();
   }
-  fallbackOf_.emplace(cp, found);
+  fallbackOf.emplace(cp, found);
   return found;
 }
 

@@ -58,7 +58,7 @@ class OtFont {
   OtFont& operator=(const OtFont&) = delete;
 
   bool hasMath() const;
-  int unitsPerEm() const { return upem_; }
+  int unitsPerEm() const { return upem; }
   // The glyph of a code point in HarfBuzz's cmap, 0 when the font has none.
   quint32 glyph(char32_t cp) const;
   // The glyph of a code point as the math script shapes it at a script level
@@ -81,25 +81,25 @@ class OtFont {
   // offsets into `text`. Results are cached per run.
   std::vector<ShapedGlyph> shape(QStringView text, int start, int len) const;
 
-  const QByteArray& bytes() const { return bytes_; }
+  const QByteArray& bytes() const { return bytesValue; }
   // The painting font at a pixel size (kept in a small LRU per size).
   QRawFont rawFont(double pixelSize) const;
 
  private:
   OtFont() = default;
   double readConstant(int which) const;
-  QByteArray bytes_;
-  hb_blob_t* blob_ = nullptr;
-  hb_face_t* face_ = nullptr;
-  hb_font_t* font_ = nullptr;
-  int upem_ = 1000;
-  std::vector<double> constants_;
-  mutable std::mutex mutex_;
-  mutable std::unordered_map<quint64, quint32> mathGlyphs_;
-  mutable std::unordered_map<quint32, QRectF> inks_;  // CFF extents cost a charstring run each
-  mutable std::unordered_map<QString, std::vector<ShapedGlyph>> runs_;
-  mutable QRawFont base_;
-  mutable std::list<std::pair<int, QRawFont>> sized_;  // most recent first
+  QByteArray bytesValue;
+  hb_blob_t* blobValue = nullptr;
+  hb_face_t* face = nullptr;
+  hb_font_t* fontValue = nullptr;
+  int upem = 1000;
+  std::vector<double> constantsValue;
+  mutable std::mutex mutexValue;
+  mutable std::unordered_map<quint64, quint32> mathGlyphs;
+  mutable std::unordered_map<quint32, QRectF> inks;  // CFF extents cost a charstring run each
+  mutable std::unordered_map<QString, std::vector<ShapedGlyph>> runsValue;
+  mutable QRawFont baseValue;
+  mutable std::list<std::pair<int, QRawFont>> sized;  // most recent first
 };
 
 // The engine's shared fonts: Latin Modern Math for maths and Latin Modern
@@ -114,10 +114,10 @@ class MathFonts : public QObject {
   // Fonts from explicit files (tests); either may fail to load.
   MathFonts(const QString& mathFile, const QString& textFile);
 
-  bool ok() const { return math_ != nullptr; }
-  const OtFont& math() const { return *math_; }
+  bool ok() const { return mathValue != nullptr; }
+  const OtFont& math() const { return *mathValue; }
   // The roman text font, or null when it is missing.
-  const OtFont* text() const { return text_.get(); }
+  const OtFont* text() const { return textValue.get(); }
   // The font that draws a code point: maths, then roman, then a font of the
   // system that has it; null when none has.
   const OtFont* fontFor(char32_t cp) const;
@@ -141,11 +141,11 @@ class MathFonts : public QObject {
   void fontsLoaded();
 
  private:
-  std::unique_ptr<OtFont> math_;
-  std::unique_ptr<OtFont> text_;
-  mutable std::mutex mutex_;
-  mutable std::unordered_map<QString, std::unique_ptr<OtFont>> fallbacks_;  // by family and style
-  mutable std::unordered_map<char32_t, const OtFont*> fallbackOf_;
+  std::unique_ptr<OtFont> mathValue;
+  std::unique_ptr<OtFont> textValue;
+  mutable std::mutex mutexValue;
+  mutable std::unordered_map<QString, std::unique_ptr<OtFont>> fallbacks;  // by family and style
+  mutable std::unordered_map<char32_t, const OtFont*> fallbackOf;
 };
 
 }  // namespace plumwick

@@ -29,11 +29,11 @@ struct IsfStroke {
 class IsfError : public std::runtime_error {
  public:
   explicit IsfError(const QString& message)
-      : std::runtime_error(("ISF: " + message).toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
+      : std::runtime_error(("ISF: " + message).toStdString()), messageValue(message) {}
+  const QString& message() const { return messageValue; }
 
  private:
-  QString message_;
+  QString messageValue;
 };
 
 namespace detail {

@@ -12,25 +12,25 @@
 namespace plumwick {
 
 void SkipCounts::add(const QString& kind, qint64 n) {
-  for (auto& [k, count] : entries_)
+  for (auto& [k, count] : entriesValue)
     if (k == kind) {
       count += n;
       return;
     }
-  entries_.append({kind, n});
+  entriesValue.append({kind, n});
 }
 
 void SkipCounts::set(const QString& kind, qint64 n) {
-  for (auto& [k, count] : entries_)
+  for (auto& [k, count] : entriesValue)
     if (k == kind) {
       count = n;
       return;
     }
-  entries_.append({kind, n});
+  entriesValue.append({kind, n});
 }
 
 qint64 SkipCounts::operator[](const QString& kind) const {
-  for (const auto& [k, count] : entries_)
+  for (const auto& [k, count] : entriesValue)
     if (k == kind) return count;
   return 0;
 }

@@ -21,11 +21,11 @@ class SkipCounts {
   void add(const QString& kind, qint64 n = 1);
   void set(const QString& kind, qint64 n);
   qint64 operator[](const QString& kind) const;
-  const QList<std::pair<QString, qint64>>& entries() const { return entries_; }
-  bool isEmpty() const { return entries_.isEmpty(); }
+  const QList<std::pair<QString, qint64>>& entries() const { return entriesValue; }
+  bool isEmpty() const { return entriesValue.isEmpty(); }
 
  private:
-  QList<std::pair<QString, qint64>> entries_;
+  QList<std::pair<QString, qint64>> entriesValue;
 };
 
 struct OneNoteText {

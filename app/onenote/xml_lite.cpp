@@ -150,27 +150,27 @@ XmlNode::Descendants XmlNode::descendants(QStringView localName) const {
 }
 
 void XmlNode::Children::iterator::settle() {
-  while (at_ < parent_->children.size() && parent_->children[at_].local() != name_) ++at_;
+  while (atValue < parentValue->children.size() && parentValue->children[atValue].local() != nameValue) ++atValue;
 }
 
-XmlNode::Descendants::iterator::iterator(const XmlNode* root, QStringView name) : name_(name) {
-  stack_.emplace_back(root, 0);
+XmlNode::Descendants::iterator::iterator(const XmlNode* root, QStringView name) : nameValue(name) {
+  stackValue.emplace_back(root, 0);
   advance();
 }
 
 void XmlNode::Descendants::iterator::advance() {
   // Each step visits the next node in document order, then descends into it.
-  current_ = nullptr;
-  while (!stack_.empty()) {
-    auto& [node, next] = stack_.back();
+  current = nullptr;
+  while (!stackValue.empty()) {
+    auto& [node, next] = stackValue.back();
     if (next >= node->children.size()) {
-      stack_.pop_back();
+      stackValue.pop_back();
       continue;
     }
     const XmlNode* child = &node->children[next++];
-    stack_.emplace_back(child, 0);
-    if (child->local() == name_) {
-      current_ = child;
+    stackValue.emplace_back(child, 0);
+    if (child->local() == nameValue) {
+      current = child;
       return;
     }
   }
@@ -190,8 +190,8 @@ class XmlParser {
       pos_ = lt;
       markup();
     }
-    if (!root_) throw XmlFormatError("no element");
-    return std::move(*root_);
+    if (!rootValue) throw XmlFormatError("no element");
+    return std::move(*rootValue);
   }
 
  private:
@@ -246,9 +246,9 @@ class XmlParser {
       parent->children.emplace_back(std::move(name), std::move(attributes));
       parent->content.push_back({static_cast<qsizetype>(parent->children.size() - 1), {}});
       node = &parent->children.back();
-    } else if (!root_) {
-      root_.emplace(std::move(name), std::move(attributes));
-      node = &*root_;
+    } else if (!rootValue) {
+      rootValue.emplace(std::move(name), std::move(attributes));
+      node = &*rootValue;
     } else {
       // A later top-level element is read through and kept nowhere.
       dropped_.emplace(std::move(name), std::move(attributes));
@@ -293,7 +293,7 @@ class XmlParser {
   qsizetype pos_ = 0;
   // Pointers stay valid: only the innermost open element gains children.
   std::vector<XmlNode*> open_;
-  std::optional<XmlNode> root_;
+  std::optional<XmlNode> rootValue;
   std::optional<XmlNode> dropped_;
 };
 

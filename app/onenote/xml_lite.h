@@ -86,11 +86,13 @@ class XmlNode::Children {
     using pointer = const XmlNode*;
     using reference = const XmlNode&;
     iterator() = default;
-    iterator(const XmlNode* parent, size_t at, QStringView name) : parent_(parent), at_(at), name_(name) { settle(); }
-    const XmlNode& operator*() const { return parent_->children[at_]; }
-    const XmlNode* operator->() const { return &parent_->children[at_]; }
+    iterator(const XmlNode* parent, size_t at, QStringView name) : parentValue(parent), atValue(at), nameValue(name) {
+      settle();
+    }
+    const XmlNode& operator*() const { return parentValue->children[atValue]; }
+    const XmlNode* operator->() const { return &parentValue->children[atValue]; }
     iterator& operator++() {
-      ++at_;
+      ++atValue;
       settle();
       return *this;
     }
@@ -99,21 +101,21 @@ class XmlNode::Children {
       ++*this;
       return old;
     }
-    bool operator==(const iterator& other) const { return at_ == other.at_; }
+    bool operator==(const iterator& other) const { return atValue == other.atValue; }
 
    private:
     void settle();
-    const XmlNode* parent_ = nullptr;
-    size_t at_ = 0;
-    QStringView name_;
+    const XmlNode* parentValue = nullptr;
+    size_t atValue = 0;
+    QStringView nameValue;
   };
-  Children(const XmlNode* parent, QStringView name) : parent_(parent), name_(name) {}
-  iterator begin() const { return {parent_, 0, name_}; }
-  iterator end() const { return {parent_, parent_->children.size(), name_}; }
+  Children(const XmlNode* parent, QStringView name) : parentValue(parent), nameValue(name) {}
+  iterator begin() const { return {parentValue, 0, nameValue}; }
+  iterator end() const { return {parentValue, parentValue->children.size(), nameValue}; }
 
  private:
-  const XmlNode* parent_;
-  QStringView name_;
+  const XmlNode* parentValue;
+  QStringView nameValue;
 };
 
 class XmlNode::Descendants {
@@ -127,28 +129,28 @@ class XmlNode::Descendants {
     using reference = const XmlNode&;
     iterator() = default;
     iterator(const XmlNode* root, QStringView name);
-    const XmlNode& operator*() const { return *current_; }
-    const XmlNode* operator->() const { return current_; }
+    const XmlNode& operator*() const { return *current; }
+    const XmlNode* operator->() const { return current; }
     iterator& operator++() {
       advance();
       return *this;
     }
-    bool operator==(const iterator& other) const { return current_ == other.current_; }
+    bool operator==(const iterator& other) const { return current == other.current; }
 
    private:
     void advance();
     // The walk keeps its own stack so deep trees cost heap, not call stack.
-    std::vector<std::pair<const XmlNode*, size_t>> stack_;
-    const XmlNode* current_ = nullptr;
-    QStringView name_;
+    std::vector<std::pair<const XmlNode*, size_t>> stackValue;
+    const XmlNode* current = nullptr;
+    QStringView nameValue;
   };
-  Descendants(const XmlNode* root, QStringView name) : root_(root), name_(name) {}
-  iterator begin() const { return {root_, name_}; }
+  Descendants(const XmlNode* root, QStringView name) : rootValue(root), nameValue(name) {}
+  iterator begin() const { return {rootValue, nameValue}; }
   iterator end() const { return {}; }
 
  private:
-  const XmlNode* root_;
-  QStringView name_;
+  const XmlNode* rootValue;
+  QStringView nameValue;
 };
 
 // Reads a whole document; its first top-level element. Throws XmlFormatError
