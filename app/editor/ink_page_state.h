@@ -76,7 +76,13 @@ class InkPageState : public QObject {
   struct Hooks {
     std::function<void()> updateNear;
     std::function<void()> scheduleSave;
+    // After a change of the current page's text.
+    std::function<void()> scheduleTextSave;
     std::function<void()> saveNow;
+    // Queues a manifest write of the page list and title as they are now.
+    std::function<void()> writeManifest;
+    // Shows a problem message: title, message and details.
+    std::function<void(const QString&, const QString&, const QString&)> problem;
     // The final save of every page, side pages included.
     std::function<QFuture<void>()> closingSave;
     std::function<void()> load;
