@@ -81,6 +81,11 @@ class InkPageState : public QObject {
     std::function<void()> saveNow;
     // Queues a manifest write of the page list and title as they are now.
     std::function<void()> writeManifest;
+    // Undoes or redoes a journal step of the page operations (adding,
+    // deleting and moving pages, side pages).
+    std::function<void(const JournalStep&, bool undo)> pageStep;
+    // Restores the box editor to a state of its history.
+    std::function<void(const Styled&)> setBox;
     // Shows a problem message: title, message and details.
     std::function<void(const QString&, const QString&, const QString&)> problem;
     // The final save of every page, side pages included.
