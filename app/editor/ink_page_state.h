@@ -84,6 +84,8 @@ class InkPageState : public QObject {
     // Undoes or redoes a journal step of the page operations (adding,
     // deleting and moving pages, side pages).
     std::function<void(const JournalStep&, bool undo)> pageStep;
+    // Opens a canvas page full screen.
+    std::function<void(Pg&)> openMap;
     // Restores the box editor to a state of its history.
     std::function<void(const Styled&)> setBox;
     // Shows a problem message: title, message and details.

@@ -234,7 +234,14 @@ void NoteLoad::build(const Read& read) {
     rec->entry = r.entry;
     rec->files = r.files;
     joinHistory(*rec, r.doc);
-    if (r.entry.kind != PageKind::pdf) putText(*rec, r.text);
+    if (r.entry.kind != PageKind::pdf) {
+      // Text typed on the first page before its file was read is kept after
+      // the stored text, and saved.
+      const bool typed = i == 0 && rec->text && !rec->text->value().text.isEmpty();
+      const QString early = typed ? rec->text->markdown() : QString();
+      putText(*rec, typed && !r.text.isEmpty() ? r.text + "\n\n" + early : typed ? early : r.text);
+      if (typed && s.hooks.scheduleTextSave) s.hooks.scheduleTextSave();
+    }
     if (i > 0 && r.entry.kind == PageKind::flow && s.hooks.wire) s.hooks.wire(*rec);
     if (r.entry.kind == PageKind::canvas) {
       rec->canvas = r.canvas;
@@ -266,6 +273,14 @@ void NoteLoad::build(const Read& read) {
   }
   s.viewChanged();
   trace("note: ready");
+  if (s.page.openMap && !s.pages.isEmpty() && s.pages.front()->isCanvas()) {
+    QPointer<InkPageState> self(&s);
+    std::weak_ptr<Pg> first = s.pages.front();
+    s.clock.afterNextFrame([self, first] {
+      const PgRef p = first.lock();
+      if (self && self->mounted() && p && self->hooks.openMap) self->hooks.openMap(*p);
+    });
+  }
 }
 
 void NoteLoad::restoreView(int count, double y) {

@@ -8,6 +8,7 @@
 #include "app/editor/note_save.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
+#include "app/model/markdown.h"
 #include "app/pages/page_texts.h"
 #include "tests/editor/editor_helpers.h"
 #include "tests/support/test_support.h"
@@ -138,6 +139,44 @@ TEST(NoteLoad, strokeDrawnDuringTheLoadStaysAndIsSaved) {
   QCoreApplication::processEvents();
   await(r.save->idle());
   EXPECT_EQ(files.loadNow().strokes().size(), 3);
+}
+
+TEST(NoteLoad, textTypedDuringTheLoadIsKept) {
+  LoadRig r;
+  PageEntry entry = PageEntry::flow();
+  NoteFiles files(r.tmp.path(), entry, false);
+  files.saveTextNow("stored");
+  r.writeManifest({entry});
+  r.start();
+  textOf(*r.st().pages[0]).setValue(TextValue{"early", Selection{5, 5}});
+  r.finish();
+  EXPECT_EQ(textOf(*r.st().pages[0]).value().text, parseMarkdown("stored\n\nearly").text());
+  r.rig->clock.advance(1'000'000);
+  await(r.save->idle());
+  QCoreApplication::processEvents();
+  await(r.save->idle());
+  EXPECT_EQ(files.loadTextNow(), "stored\n\nearly");
+}
+
+TEST(NoteLoad, firstCanvasPageOpensFullScreenOnlyWhenAsked) {
+  for (bool openMap : {true, false}) {
+    LoadRig r;
+    InkPage page;
+    page.folder = QDir(r.tmp.path());
+    page.openMap = openMap;
+    int opened = 0;
+    InkPageState::Hooks hooks;
+    hooks.openMap = [&](Pg& p) { opened += p.isCanvas(); };
+    r.rig->state = std::make_unique<InkPageState>(page, r.rig->clock, r.pdf, r.rig->flags, hooks);
+    r.save = NoteSave::attach(r.st());
+    r.loader = NoteLoad::attach(r.st(), r.save);
+    r.writeManifest({PageEntry::canvas()});
+    r.start();
+    r.finish();
+    EXPECT_EQ(opened, 0);
+    r.rig->clock.drawFrame();
+    EXPECT_EQ(opened, openMap ? 1 : 0);
+  }
 }
 
 TEST(NoteLoad, rememberedViewIsClampedAndAppliedOnTwoFrames) {
