@@ -76,7 +76,20 @@ class InkPageState : public QObject {
   struct Hooks {
     std::function<void()> updateNear;
     std::function<void()> scheduleSave;
+    // After a change of the current page's text.
+    std::function<void()> scheduleTextSave;
     std::function<void()> saveNow;
+    // Queues a manifest write of the page list and title as they are now.
+    std::function<void()> writeManifest;
+    // Undoes or redoes a journal step of the page operations (adding,
+    // deleting and moving pages, side pages).
+    std::function<void(const JournalStep&, bool undo)> pageStep;
+    // Opens a canvas page full screen.
+    std::function<void(Pg&)> openMap;
+    // Restores the box editor to a state of its history.
+    std::function<void(const Styled&)> setBox;
+    // Shows a problem message: title, message and details.
+    std::function<void(const QString&, const QString&, const QString&)> problem;
     // The final save of every page, side pages included.
     std::function<QFuture<void>()> closingSave;
     std::function<void()> load;

@@ -1,0 +1,298 @@
+#include "app/editor/note_load.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <cmath>
+
+#include "app/base/app_module.h"
+#include "app/base/pool_run.h"
+#include "app/base/trace.h"
+#include "app/canvas/canvas_doc.h"
+#include "app/container/raster_layer.h"
+#include "app/editor/ink_page_state.h"
+#include "app/editor/note_save.h"
+#include "app/model/manifest.h"
+#include "app/model/markdown.h"
+#include "app/model/note_paths.h"
+#include "app/pages/page_texts.h"
+#include "app/pdf/pdf_provider.h"
+
+namespace plumwick {
+
+struct PageRead {
+  PageEntry entry;
+  NoteFiles files;
+  Doc doc;
+  QString text;
+  bool hasLayer = false;
+  std::optional<NoteFiles> sideFiles;
+  Doc sideDoc;
+  QString sideText;
+  std::shared_ptr<CanvasDoc> canvas;
+  std::optional<PdfPageRef> pdfPage;
+};
+
+struct NoteLoad::Read {
+  QString folder;
+  Manifest manifest;
+  std::vector<PageRead> pages;
+};
+
+namespace {
+
+void trace(const QString& line) {
+  Trace::note(line);
+}
+
+// Everything that only needs the file system, read off the UI thread.
+NoteLoad::Read readFolder(const QString& folder, bool sheet) {
+  if (!QDir().mkpath(folder)) throw FileSystemError("Could not create the note folder", folder);
+  NoteLoad::Read read;
+  read.folder = folder;
+  read.manifest = Manifest::readNow(folder);
+  for (const PageEntry& entry : read.manifest.pages) {
+    PageRead page{entry, NoteFiles(folder, entry, sheet), {}, {}, false, std::nullopt, {}, {}, {}, {}};
+    page.doc = page.files.loadNow();
+    page.text = page.files.loadTextNow();
+    read.pages.push_back(std::move(page));
+  }
+  trace("note: page files read (" + QString::number(read.pages.size()) + " pages)");
+  for (PageRead& page : read.pages)
+    if (page.entry.kind == PageKind::pdf && page.entry.ink)
+      page.hasLayer = QFileInfo::exists(layerPng(folder, page.entry));
+  for (PageRead& page : read.pages) {
+    if (!page.entry.side) continue;
+    page.sideFiles.emplace(folder, *page.entry.side, sheet);
+    page.sideDoc = page.sideFiles->loadNow();
+    page.sideText = page.sideFiles->loadTextNow();
+  }
+  for (PageRead& page : read.pages) {
+    if (page.entry.kind != PageKind::canvas) continue;
+    QByteArray bytes;
+    try {
+      QFile file(resolveNotePath(folder, "pages/" + page.entry.id + ".canvas"));
+      if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    } catch (const NoteFormatError&) {
+    }
+    page.canvas = std::make_shared<CanvasDoc>(bytes.isEmpty() ? CanvasDoc::empty() : CanvasDoc::parse(bytes));
+  }
+  return read;
+}
+
+bool usable(const PdfPageInfo& info) {
+  return std::isfinite(info.width) && std::isfinite(info.height) && info.width > 0 && info.height > 0;
+}
+
+// Puts loaded text into a page's controller so that it counts neither as an
+// edit nor as a save, without a caret.
+void putText(Pg& page, const QString& markdown) {
+  PageText& text = textOf(page);
+  page.textSeen = text.version() + 1;
+  text.apply(parseMarkdown(markdown), Selection{-1, -1});
+  page.textSeen = text.version();
+  page.textHistory = {text.styled()};
+  page.textAt = 0;
+}
+
+void joinHistory(Pg& page, const Doc& loaded) {
+  for (DocRef& snapshot : page.history) snapshot = std::make_shared<const Doc>(loaded.plus(*snapshot));
+}
+
+}  // namespace
+
+NoteLoad::NoteLoad(InkPageState& s, std::shared_ptr<NoteSave> sv) : state(&s), save(sv) {
+  promise = std::make_shared<QPromise<void>>();
+  done = promise->future();
+}
+
+std::shared_ptr<NoteLoad> NoteLoad::attach(InkPageState& s, std::shared_ptr<NoteSave> sv) {
+  std::shared_ptr<NoteLoad> loader(new NoteLoad(s, std::move(sv)));
+  std::weak_ptr<NoteLoad> weak = loader;
+  s.hooks.load = [weak] {
+    if (auto self = weak.lock()) self->load();
+  };
+  return loader;
+}
+
+void NoteLoad::end(bool ok) {
+  if (!ok) {
+    loadFailed = true;
+    if (auto s = save.lock()) s->loadFailed = true;
+  }
+  if (state) state->revealWhenDrawn();
+  promise->finish();
+}
+
+void NoteLoad::load() {
+  promise->start();
+  trace("note: loading starts");
+  auto self = shared_from_this();
+  poolRun([folder = state->page.folder.path(), sheet = state->sheet()] { return readFolder(folder, sheet); })
+      .then(QCoreApplication::instance(),
+            [self](QFuture<Read> f) {
+              std::shared_ptr<Read> read;
+              try {
+                read = std::make_shared<Read>(f.result());
+              } catch (const std::exception& e) {
+                trace(QStringLiteral("note: load failed: ") + e.what());
+                self->end(false);
+                return;
+              }
+              if (!self->state || !self->state->mounted()) return self->end(false);
+              InkPageState& s = *self->state;
+              if (read->manifest.title) {
+                s.manifestTitle = read->manifest.title;
+                s.title() = *read->manifest.title;
+                emit s.rebuild();
+              }
+              s.autoTitle = read->manifest.autoTitle;
+              s.dir = QDir(read->folder);
+              self->openPdfs(read, 0);
+            })
+      .onCanceled([self] { self->end(false); });
+}
+
+void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t from) {
+  while (from < read->pages.size() && read->pages[from].entry.kind != PageKind::pdf) ++from;
+  if (from == read->pages.size()) {
+    if (!state || !state->mounted()) return end(false);
+    build(*read);
+    return end(true);
+  }
+  auto self = shared_from_this();
+  pdfPageOf(read->pages[from].entry)
+      .then(QCoreApplication::instance(), [self, read, from](QFuture<std::optional<PdfPageRef>> f) {
+        try {
+          read->pages[from].pdfPage = f.result();
+        } catch (...) {
+        }
+        trace("note: PDF opened");
+        self->openPdfs(read, from + 1);
+      });
+}
+
+QFuture<std::optional<PdfPageRef>> NoteLoad::pdfPageOf(const PageEntry& entry) {
+  using Result = std::optional<PdfPageRef>;
+  if (!state || !entry.src || !entry.index) return QtFuture::makeReadyFuture(Result());
+  QString path;
+  try {
+    path = resolveNotePath(state->page.folder.path(), *entry.src);
+  } catch (const NoteFormatError&) {
+    return QtFuture::makeReadyFuture(Result());
+  }
+  const QString source = *entry.src;
+  const int index = *entry.index;
+  QPointer<InkPageState> s = state;
+  auto pageOf = [s, index](PdfHandle doc) -> QFuture<Result> {
+    if (!s) return QtFuture::makeReadyFuture(Result());
+    PdfProvider& pdf = s->pdf;
+    return pdf.pageCount(doc)
+        .then(QCoreApplication::instance(),
+              [s, doc, index](int count) -> QFuture<Result> {
+                if (!s || index < 0 || index >= count) return QtFuture::makeReadyFuture(Result());
+                return s->pdf.pageInfo(doc, index).then([doc, index](PdfPageInfo info) -> Result {
+                  if (!usable(info)) return std::nullopt;
+                  return PdfPageRef{doc, index, info};
+                });
+              })
+        .unwrap();
+  };
+  QFuture<PdfHandle> opened;
+  if (auto found = state->pdfs.find(source); found != state->pdfs.end()) {
+    opened = QtFuture::makeReadyFuture(found->second);
+  } else {
+    opened = state->pdf.openFile(path).then(QCoreApplication::instance(), [s, source](PdfHandle doc) -> PdfHandle {
+      if (!s || !s->mounted()) {
+        if (s) s->pdf.close(doc);
+        throw std::runtime_error("The editor closed");
+      }
+      auto [at, fresh] = s->pdfs.emplace(source, doc);
+      if (!fresh) s->pdf.close(doc);  // another caller opened it meanwhile
+      return at->second;
+    });
+  }
+  return opened.then(QCoreApplication::instance(), pageOf)
+      .unwrap()
+      .onFailed([](const std::exception&) { return Result(); })
+      .onFailed([] { return Result(); });
+}
+
+void NoteLoad::build(const Read& read) {
+  InkPageState& s = *state;
+  for (std::size_t i = 0; i < read.pages.size(); ++i) {
+    const PageRead& r = read.pages[i];
+    PgRef rec;
+    if (i == 0) {
+      rec = s.pages.front();
+    } else {
+      rec = std::make_shared<Pg>();
+      s.pages.append(rec);
+    }
+    rec->entry = r.entry;
+    rec->files = r.files;
+    joinHistory(*rec, r.doc);
+    if (r.entry.kind != PageKind::pdf) {
+      // Text typed on the first page before its file was read is kept after
+      // the stored text, and saved.
+      const bool typed = i == 0 && rec->text && !rec->text->value().text.isEmpty();
+      const QString early = typed ? rec->text->markdown() : QString();
+      putText(*rec, typed && !r.text.isEmpty() ? r.text + "\n\n" + early : typed ? early : r.text);
+      if (typed && s.hooks.scheduleTextSave) s.hooks.scheduleTextSave();
+    }
+    if (i > 0 && r.entry.kind == PageKind::flow && s.hooks.wire) s.hooks.wire(*rec);
+    if (r.entry.kind == PageKind::canvas) {
+      rec->canvas = r.canvas;
+      rec->fixedH = canvasH;
+    }
+    if (r.entry.kind == PageKind::pdf) {
+      rec->pdfPage = r.pdfPage;
+      rec->fixedH = r.pdfPage ? r.pdfPage->info.height * Pg::width / r.pdfPage->info.width : noPdfH;
+      rec->hasLayer = r.hasLayer;
+    }
+    if (r.entry.side && r.sideFiles) {
+      auto side = std::make_shared<Pg>(*r.entry.side);
+      side->files = r.sideFiles;
+      side->parent = rec.get();
+      side->history = {std::make_shared<const Doc>(r.sideDoc)};
+      putText(*side, r.sideText);
+      rec->side = side;
+      if (s.hooks.wire) s.hooks.wire(*side);
+    }
+  }
+  for (Pg* p : s.all()) p->shownExtra = p->extra(s.sheet());
+  emit s.rebuild();
+  if (s.current().inkDirty && s.hooks.scheduleSave) s.hooks.scheduleSave();
+  if (s.manifestAgain && s.hooks.writeManifest) s.hooks.writeManifest();
+  if (s.hooks.updateNear) s.hooks.updateNear();
+  if (s.page.view) {
+    s.zoom = std::clamp(s.page.view->zoom, s.minZoom(), s.maxZoom());
+    restoreView(2, s.page.view->y);
+  }
+  s.viewChanged();
+  trace("note: ready");
+  if (s.page.openMap && !s.pages.isEmpty() && s.pages.front()->isCanvas()) {
+    QPointer<InkPageState> self(&s);
+    std::weak_ptr<Pg> first = s.pages.front();
+    s.clock.afterNextFrame([self, first] {
+      const PgRef p = first.lock();
+      if (self && self->mounted() && p && self->hooks.openMap) self->hooks.openMap(*p);
+    });
+  }
+}
+
+void NoteLoad::restoreView(int count, double y) {
+  auto self = shared_from_this();
+  state->clock.afterNextFrame([self, count, y] {
+    if (!self->state || !self->state->mounted()) return;
+    InkPageState& s = *self->state;
+    s.layoutPages();
+    s.offset.setY(s.viewTop() - y * s.scale);
+    s.viewChanged();
+    if (count > 1) self->restoreView(count - 1, y);
+  });
+}
+
+}  // namespace plumwick

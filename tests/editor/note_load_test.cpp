@@ -1,0 +1,241 @@
+#include "app/editor/note_load.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/editor/note_save.h"
+#include "app/editor/undo_journal.h"
+#include "app/model/manifest.h"
+#include "app/model/markdown.h"
+#include "app/pages/page_texts.h"
+#include "tests/editor/editor_helpers.h"
+#include "tests/support/test_support.h"
+
+namespace plumwick::test {
+namespace {
+
+// Two-page PDFs of 600 x 800 points, for the files that exist.
+class TwoPagePdf : public RecordingPdf {
+ public:
+  QStringList opened;
+  QFuture<PdfHandle> openFile(const QString& path) override {
+    opened.append(path);
+    if (!QFileInfo::exists(path))
+      return QtFuture::makeExceptionalFuture<PdfHandle>(std::make_exception_ptr(std::runtime_error("missing")));
+    return QtFuture::makeReadyFuture<PdfHandle>(PdfHandle(opened.size()));
+  }
+  QFuture<int> pageCount(PdfHandle) override { return QtFuture::makeReadyFuture(2); }
+  QFuture<PdfPageInfo> pageInfo(PdfHandle, int) override {
+    PdfPageInfo info;
+    info.width = 600;
+    info.height = 800;
+    return QtFuture::makeReadyFuture(info);
+  }
+};
+
+Stroke dot() {
+  return Stroke();
+}
+
+struct LoadRig {
+  QTemporaryDir tmp;
+  TwoPagePdf pdf;
+  std::unique_ptr<EditorRig> rig;
+  std::shared_ptr<NoteSave> save;
+  std::shared_ptr<NoteLoad> loader;
+
+  explicit LoadRig(std::optional<NoteView> view = std::nullopt) {
+    InkPage page;
+    page.folder = QDir(tmp.path());
+    page.view = view;
+    rig = std::make_unique<EditorRig>(false, page);
+    // The rig's state uses its own engine; put ours in its place.
+    rig->state.reset();
+    rig->state = std::make_unique<InkPageState>(page, rig->clock, pdf, rig->flags);
+    save = NoteSave::attach(st());
+    loader = NoteLoad::attach(st(), save);
+    journal::install(st());
+  }
+  InkPageState& st() { return **rig; }
+  void start() { st().start(); }
+  void finish() {
+    await(loader->finished());
+    QCoreApplication::processEvents();
+  }
+  void writeManifest(std::vector<PageEntry> pages, bool autoTitle = false) {
+    Manifest m;
+    m.pages = std::move(pages);
+    m.autoTitle = autoTitle;
+    m.writeNow(tmp.path());
+  }
+};
+
+TEST(NoteLoad, missingManifestLoadsOneTextPage) {
+  LoadRig r;
+  r.start();
+  r.finish();
+  ASSERT_EQ(r.st().pages.size(), 1);
+  EXPECT_TRUE(r.st().pages[0]->files);
+  EXPECT_EQ(r.st().pages[0]->kind(), PageKind::flow);
+  EXPECT_FALSE(r.st().autoTitle);
+  EXPECT_EQ(r.st().dir->path(), r.tmp.path());
+  EXPECT_FALSE(r.loader->failed());
+}
+
+TEST(NoteLoad, loadedTextIsNoEditAndNoSave) {
+  LoadRig r;
+  PageEntry entry = PageEntry::flow();
+  NoteFiles(r.tmp.path(), entry, false).saveTextNow("Hello **there**");
+  r.writeManifest({entry});
+  r.start();
+  r.finish();
+  Pg& first = *r.st().pages[0];
+  EXPECT_EQ(textOf(first).value().text, "Hello there");
+  EXPECT_FALSE(textOf(first).value().hasSelection());
+  EXPECT_TRUE(r.st().journal.isEmpty());
+  EXPECT_FALSE(first.textDirty);
+  EXPECT_FALSE(r.st().saveTimer.isActive());
+  EXPECT_EQ(first.textHistory.size(), 1);
+}
+
+TEST(NoteLoad, pdfPagesOpenTheirSourceOnceAndMissingPagesAreEmpty) {
+  LoadRig r;
+  writeFile(r.tmp.filePath("source/a.pdf"), "%PDF-1.4");
+  r.writeManifest({PageEntry::pdf("source/a.pdf", 0), PageEntry::pdf("source/a.pdf", 2),
+                   PageEntry::pdf("source/gone.pdf", 0), PageEntry::pdf("source/a.pdf", 1)});
+  r.start();
+  r.finish();
+  ASSERT_EQ(r.st().pages.size(), 4);
+  EXPECT_EQ(r.pdf.opened.size(), 2);  // a.pdf once, gone.pdf tried once
+  EXPECT_DOUBLE_EQ(*r.st().pages[0]->fixedH, 960);
+  EXPECT_TRUE(r.st().pages[0]->pdfPage);
+  const struct {
+    int page;
+    bool shown;
+  } cases[] = {{1, false}, {2, false}, {3, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(bool(r.st().pages[c.page]->pdfPage), c.shown) << c.page;
+    if (!c.shown) {
+      EXPECT_DOUBLE_EQ(*r.st().pages[c.page]->fixedH, NoteLoad::noPdfH);
+    }
+  }
+  EXPECT_EQ(r.st().pdfs.size(), 1);
+}
+
+TEST(NoteLoad, strokeDrawnDuringTheLoadStaysAndIsSaved) {
+  LoadRig r;
+  PageEntry entry = PageEntry::flow();
+  NoteFiles files(r.tmp.path(), entry, false);
+  files.saveNow(Doc({dot()}, {}));
+  r.writeManifest({entry});
+  r.start();
+  journal::commit(r.st(), std::make_shared<const Doc>(QList<Stroke>{dot(), dot()}, QList<TextBox>{}));
+  r.finish();
+  EXPECT_EQ(r.st().pages[0]->doc()->strokes().size(), 3);
+  r.rig->clock.advance(1'000'000);
+  await(r.save->idle());
+  QCoreApplication::processEvents();
+  await(r.save->idle());
+  EXPECT_EQ(files.loadNow().strokes().size(), 3);
+}
+
+TEST(NoteLoad, textTypedDuringTheLoadIsKept) {
+  LoadRig r;
+  PageEntry entry = PageEntry::flow();
+  NoteFiles files(r.tmp.path(), entry, false);
+  files.saveTextNow("stored");
+  r.writeManifest({entry});
+  r.start();
+  textOf(*r.st().pages[0]).setValue(TextValue{"early", Selection{5, 5}});
+  r.finish();
+  EXPECT_EQ(textOf(*r.st().pages[0]).value().text, parseMarkdown("stored\n\nearly").text());
+  r.rig->clock.advance(1'000'000);
+  await(r.save->idle());
+  QCoreApplication::processEvents();
+  await(r.save->idle());
+  EXPECT_EQ(files.loadTextNow(), "stored\n\nearly");
+}
+
+TEST(NoteLoad, firstCanvasPageOpensFullScreenOnlyWhenAsked) {
+  for (bool openMap : {true, false}) {
+    LoadRig r;
+    InkPage page;
+    page.folder = QDir(r.tmp.path());
+    page.openMap = openMap;
+    int opened = 0;
+    InkPageState::Hooks hooks;
+    hooks.openMap = [&](Pg& p) { opened += p.isCanvas(); };
+    r.rig->state = std::make_unique<InkPageState>(page, r.rig->clock, r.pdf, r.rig->flags, hooks);
+    r.save = NoteSave::attach(r.st());
+    r.loader = NoteLoad::attach(r.st(), r.save);
+    r.writeManifest({PageEntry::canvas()});
+    r.start();
+    r.finish();
+    EXPECT_EQ(opened, 0);
+    r.rig->clock.drawFrame();
+    EXPECT_EQ(opened, openMap ? 1 : 0);
+  }
+}
+
+TEST(NoteLoad, rememberedViewIsClampedAndAppliedOnTwoFrames) {
+  LoadRig r(NoteView{200, 50});
+  r.start();
+  r.st().settle(QSizeF(1000, 800));
+  r.finish();
+  EXPECT_DOUBLE_EQ(r.st().zoom, r.st().maxZoom());
+  r.rig->clock.drawFrame();
+  const double first = r.st().offset.y();
+  r.st().offset.setY(0);
+  r.rig->clock.drawFrame();
+  EXPECT_DOUBLE_EQ(r.st().offset.y(), first);
+  r.st().offset.setY(0);
+  r.rig->clock.drawFrame();
+  EXPECT_DOUBLE_EQ(r.st().offset.y(), 0);
+}
+
+TEST(NoteLoad, sidePagesAndCanvasesLoad) {
+  LoadRig r;
+  PageEntry main = PageEntry::pdf("source/a.pdf", 0);
+  main.side = std::make_shared<PageEntry>(PageEntry::sideOf(main.id));
+  NoteFiles(r.tmp.path(), *main.side, false).saveTextNow("beside");
+  PageEntry board = PageEntry::canvas();
+  r.writeManifest({main, board});
+  r.start();
+  r.finish();
+  ASSERT_EQ(r.st().pages.size(), 2);
+  ASSERT_TRUE(r.st().pages[0]->side);
+  EXPECT_EQ(r.st().pages[0]->side->parent, r.st().pages[0].get());
+  EXPECT_EQ(textOf(*r.st().pages[0]->side).value().text, "beside");
+  ASSERT_TRUE(r.st().pages[1]->canvas);
+  EXPECT_DOUBLE_EQ(*r.st().pages[1]->fixedH, NoteLoad::canvasH);
+}
+
+TEST(NoteLoad, failedLoadKeepsTheManifestOnDisk) {
+  LoadRig r;
+  writeFile(r.tmp.filePath(Manifest::fileName), "{ damaged");
+  r.start();
+  r.save->renameNote("Renamed while loading");
+  r.finish();
+  EXPECT_TRUE(r.loader->failed());
+  r.save->saveNow();
+  await(r.save->idle());
+  EXPECT_EQ(readFile(r.tmp.filePath(Manifest::fileName)), "{ damaged");
+}
+
+TEST(NoteLoad, renameDuringTheLoadKeepsEveryPage) {
+  LoadRig r;
+  r.writeManifest({PageEntry::flow(), PageEntry::flow(), PageEntry::flow()});
+  r.start();
+  r.save->renameNote("Early name");
+  r.finish();
+  await(r.save->idle());
+  QCoreApplication::processEvents();
+  const Manifest m = Manifest::readNow(r.tmp.path());
+  EXPECT_EQ(m.pages.size(), 3);
+  EXPECT_EQ(m.title, "Early name");
+}
+
+}  // namespace
+}  // namespace plumwick::test
