@@ -57,13 +57,14 @@ TEST(NoteSaveCrash, killedWritesLeaveWholeFiles) {
     const int wait = int(random() % 4);
     char tick;
     for (int i = 0; i < wait; ++i) ASSERT_EQ(read(pipeFds[0], &tick, 1), 1);
-    for (volatile int spin = int(random() % 200000); spin > 0; spin = spin - 1) {
-    }
+    for (volatile int spin = int(random() % 200000); spin > 0;) spin = spin - 1;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(pipeFds[0]);
 
-    if (QFileInfo::exists(files.inkFile())) EXPECT_NO_THROW(files.loadNow()) << round;
+    if (QFileInfo::exists(files.inkFile())) {
+      EXPECT_NO_THROW(files.loadNow()) << round;
+    }
     if (files.textFile() && QFileInfo::exists(*files.textFile())) {
       const QString text = files.loadTextNow();
       EXPECT_TRUE(text.isEmpty() || text.startsWith("version ")) << round << text.toStdString();

@@ -144,7 +144,9 @@ TEST(NoteSave, retriesAfterFailuresAndWarnsOnTheThird) {
       r.advance(0.1);
     }
     EXPECT_EQ(r.problems.size(), c.problems) << c.failing;
-    if (c.problems) EXPECT_TRUE(r.problems[0].startsWith(NoteSave::problemTitle + ": No space left"));
+    if (c.problems) {
+      EXPECT_TRUE(r.problems[0].startsWith(NoteSave::problemTitle + ": No space left"));
+    }
     EXPECT_EQ(r.status(), c.status);
     if (c.failing > 0) {
       EXPECT_EQ(r.st().saveFails, 0);
@@ -234,7 +236,9 @@ TEST(NoteSave, closingSaveResolvesToFailureAtDone) {
       failed = true;
     }
     EXPECT_EQ(failed, !c.ok) << c.failing;
-    if (c.ok) EXPECT_EQ(r.st().pages[0]->files->loadTextNow(), "last words");
+    if (c.ok) {
+      EXPECT_EQ(r.st().pages[0]->files->loadTextNow(), "last words");
+    }
     EXPECT_TRUE(r.problems.isEmpty());
   }
 }
