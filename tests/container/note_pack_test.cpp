@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -368,6 +371,86 @@ TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
   QTemporaryDir back;
   ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
   EXPECT_EQ(readFile(back.filePath("n/note.md")), "Only words\n");
+}
+
+}  // namespace
+}  // namespace plumwick
+
+namespace plumwick {
+namespace {
+
+// A note of PDF pages only: page 2, page 0 twice, page 1 of the source.
+void makePdfNote(const QString& f, const QString& pages) {
+  writeFile(f + "/source/book.pdf", sourcePdf());
+  writeFile(f + "/plumwick.json", (R"({"v":2,"title":"Maths","pages":[)" + pages + "]}").toUtf8());
+}
+
+QString pdfPage(const QString& id, int index) {
+  return QString(R"({"id":"%1","kind":"pdf","ink":"pages/%1.ink.json","src":"source/book.pdf","index":%2})")
+      .arg(id)
+      .arg(index);
+}
+
+TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("note");
+  makePdfNote(f, pdfPage("a", 2) + "," + pdfPage("b", 0) + "," + pdfPage("c", 0));
+  saveDoc(f, "pages/b.ink.json", Doc({strokeOf({{20, 20}, {300, 400}})}, {}));
+  FakeFresh fresh;
+  const PackTools tools = fresh.tools();
+  const QString out = dir.filePath("note.pdf");
+  writeNotePdf(f, out, tools);
+  EXPECT_TRUE(fresh.runs.empty());
+  int code = -1;
+  const QByteArray check = test::runTool("qpdf", {"--check", out}, &code);
+  EXPECT_EQ(code, 0) << check.toStdString();
+  EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip", "worksheet.txt"}));
+  const QJsonObject json =
+      QJsonDocument::fromJson(test::runTool("qpdf", {"--json", "--json-key=pages", "--json-key=qpdf", out})).object();
+  const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+  auto annotCount = [&](int page) {
+    const QString ref = json["pages"].toArray()[page].toObject()["object"].toString();
+    QJsonValue annots = objects["obj:" + ref].toObject()["value"].toObject()["/Annots"];
+    if (annots.isString()) annots = objects["obj:" + annots.toString()].toObject()["value"];
+    return annots.toArray().size();
+  };
+  ASSERT_EQ(json["pages"].toArray().size(), 3);
+  // Output page 1 and 2 both show source page 0 with its own annotation and
+  // the stroke of the part; page 1 of the source is gone.
+  EXPECT_EQ(annotCount(0), 0);
+  EXPECT_EQ(annotCount(1), 2);
+  EXPECT_EQ(annotCount(2), 2);
+
+  QTemporaryDir back;
+  ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
+  const auto manifest = parseJson(readFile(back.filePath("n/plumwick.json")));
+  EXPECT_EQ(manifest["pages"][0]["index"], 0);
+  EXPECT_EQ(manifest["pages"][1]["index"], 1);
+  EXPECT_EQ(manifest["pages"][2]["index"], 2);
+  // Both renderers draw the packed note.
+  EXPECT_FALSE(test::runTool("pdftoppm", {"-r", "20", "-png", "-f", "2", "-l", "2", out}).isEmpty());
+  const PdfHandle doc = test::await(PdfEngine::shared().openFile(out));
+  EXPECT_FALSE(test::await(PdfEngine::shared().renderImage(doc, 1, 200)).isNull());
+  test::await(PdfEngine::shared().close(doc));
+}
+
+TEST(NoteExport, BadPagesFailTheExport) {
+  struct Case {
+    const char* name;
+    QString pages;
+  } cases[] = {
+      {"page beyond the source", pdfPage("a", 3)},
+      {"missing source", QString(pdfPage("a", 0)).replace("book.pdf", "gone.pdf")},
+      {"no page index", R"({"id":"a","kind":"pdf","ink":"pages/a.ink.json","src":"source/book.pdf"})"},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    const QString f = dir.filePath("note");
+    makePdfNote(f, c.pages);
+    FakeFresh fresh;
+    const PackTools tools = fresh.tools();
+    EXPECT_THROW(packNote(f, tools), std::exception) << c.name;
+  }
 }
 
 }  // namespace
