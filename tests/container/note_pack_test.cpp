@@ -132,6 +132,25 @@ QStringList embeddedNames(const QString& pdf) {
   return names;
 }
 
+QJsonObject qpdfJson(const QString& pdf) {
+  return QJsonDocument::fromJson(test::runTool("qpdf", {"--json", "--json-key=pages", "--json-key=qpdf", pdf}))
+      .object();
+}
+
+int pageCountOf(const QString& pdf) {
+  return qpdfJson(pdf)["pages"].toArray().size();
+}
+
+// The number of entries of a page's /Annots as qpdf reads them.
+int annotsOn(const QString& pdf, int page) {
+  const QJsonObject json = qpdfJson(pdf);
+  const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+  const QString ref = json["pages"].toArray()[page].toObject()["object"].toString();
+  QJsonValue annots = objects["obj:" + ref].toObject()["value"].toObject()["/Annots"];
+  if (annots.isString()) annots = objects["obj:" + annots.toString()].toObject()["value"];
+  return int(annots.toArray().size());
+}
+
 std::map<QString, QByteArray> zipOf(const QByteArray& zip) {
   ZipReader reader(zip);
   std::map<QString, QByteArray> out;
@@ -326,6 +345,10 @@ TEST(NotePack, RoundTripsFiveTimesWithSubNotes) {
     const QString next = dir.filePath(QString("unpacked%1").arg(round));
     ASSERT_TRUE(test::await(unpackNote(pdf, next), 30000)) << round;
     const auto files = filesBelow(next);
+    // Output page 3 is the source's page 0: its own annotation stays, the
+    // note's go.
+    EXPECT_EQ(annotsOn(next + "/source/note.pdf", 3), 1) << round;
+    EXPECT_EQ(annotsOn(next + "/source/note.pdf", 1), 0) << round;
     EXPECT_TRUE(files.count(".attachments/s1/plumwick.json")) << round;
     EXPECT_TRUE(files.count(".attachments/s2/plumwick.json")) << round;
     EXPECT_TRUE(QFile::exists(next + "/.attachments/s2/source/note.pdf")) << round;
@@ -405,16 +428,8 @@ TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
   const QByteArray check = test::runTool("qpdf", {"--check", out}, &code);
   EXPECT_EQ(code, 0) << check.toStdString();
   EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip", "worksheet.txt"}));
-  const QJsonObject json =
-      QJsonDocument::fromJson(test::runTool("qpdf", {"--json", "--json-key=pages", "--json-key=qpdf", out})).object();
-  const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
-  auto annotCount = [&](int page) {
-    const QString ref = json["pages"].toArray()[page].toObject()["object"].toString();
-    QJsonValue annots = objects["obj:" + ref].toObject()["value"].toObject()["/Annots"];
-    if (annots.isString()) annots = objects["obj:" + annots.toString()].toObject()["value"];
-    return annots.toArray().size();
-  };
-  ASSERT_EQ(json["pages"].toArray().size(), 3);
+  auto annotCount = [&](int page) { return annotsOn(out, page); };
+  ASSERT_EQ(pageCountOf(out), 3);
   // Output page 1 and 2 both show source page 0 with its own annotation and
   // the stroke of the part; page 1 of the source is gone.
   EXPECT_EQ(annotCount(0), 0);
