@@ -101,6 +101,18 @@ bool isForbidden(QChar c) {
   return c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c);
 }
 
+QString cleanName(const QString& text, const QString& fallback = QStringLiteral("Untitled")) {
+  QString name = text;
+  for (QChar& c : name)
+    if (isForbidden(c)) c = ' ';
+  name = name.simplified();
+  while (name.startsWith('.')) name.remove(0, 1);
+  while (name.endsWith('.')) name.chop(1);
+  name = name.trimmed();
+  if (name.size() > 60) name = name.left(60).trimmed();
+  return name.isEmpty() ? fallback : name;
+}
+
 // A libzip archive written into memory; every failure becomes an error.
 class ZipOut {
  public:
@@ -235,18 +247,6 @@ std::vector<PackedSubNote> attachedNotes(const QString& folder, const PackTools&
     out.push_back({name, sub.title, packNote(sub.folder, tools)});
   }
   return out;
-}
-
-QString cleanName(const QString& text, const QString& fallback) {
-  QString name = text;
-  for (QChar& c : name)
-    if (isForbidden(c)) c = ' ';
-  name = name.simplified();
-  while (name.startsWith('.')) name.remove(0, 1);
-  while (name.endsWith('.')) name.chop(1);
-  name = name.trimmed();
-  if (name.size() > 60) name = name.left(60).trimmed();
-  return name.isEmpty() ? fallback : name;
 }
 
 QString uniqueSubNoteName(const QStringList& taken, const QString& title) {

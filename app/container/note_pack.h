@@ -58,12 +58,11 @@ struct PackedSubNote {
 };
 std::vector<PackedSubNote> attachedNotes(const QString& folder, const PackTools& tools);
 
-// The embedded-file name for a sub-note: its clean title + ".pdf", or
-// " (2).pdf", " (3).pdf" ... when taken.
+// The embedded-file name for a sub-note: its title cleaned as the library
+// cleans names (forbidden characters and runs of whitespace become one
+// space, outer dots go, at most 60 characters, "Untitled" when nothing is
+// left) + ".pdf", or + " (2).pdf", " (3).pdf" ... when taken.
 QString uniqueSubNoteName(const QStringList& taken, const QString& title);
-// A file or folder name from free text: forbidden characters and runs of
-// whitespace become one space, outer dots go, at most 60 characters.
-QString cleanName(const QString& text, const QString& fallback = QStringLiteral("Untitled"));
 
 // A zip archive of the files: UTF-8 names, deflate, mode 0644. Throws
 // std::runtime_error when the archive cannot be written.
