@@ -21,57 +21,71 @@ void dropUnused(fz_context* ctx, pdf_document* base, const std::set<int>& kept) 
 
 // Copies of a page's annotations for a copy of that page: the engine's page
 // copy leaves /Annots out. Links between the annotations (popups, replies)
-// are kept when both ends come along; /P names the new page. Inside fz_try.
-void copyAnnots(fz_context* ctx, pdf_graft_map* map, pdf_document* to, pdf_obj* fromPage, pdf_obj* toPage) {
-  pdf_obj* annots = pdf_dict_get(ctx, fromPage, PDF_NAME(Annots));
-  const int count = pdf_array_len(ctx, annots);
-  if (count == 0) return;
+// are kept when both ends come along; /P names the new page. Each engine
+// step runs in its own guarded() so that no C++ object lives inside a try.
+void copyAnnots(pdf_graft_map* map, pdf_document* to, pdf_obj* fromPage, pdf_obj* toPage) {
+  fz_context* ctx = context();
   static pdf_obj* const links[] = {PDF_NAME(Popup), PDF_NAME(Parent), PDF_NAME(IRT)};
-  std::map<int, pdf_obj*> copied;  // source object number to its copy
-  pdf_obj* list = pdf_new_array(ctx, to, count);
-  std::vector<std::pair<pdf_obj*, pdf_obj*>> made;  // (source annot, copy)
-  fz_try(ctx) {
-    for (int i = 0; i < count; ++i) {
-      pdf_obj* annot = pdf_array_get(ctx, annots, i);
-      if (!pdf_is_dict(ctx, annot)) continue;
-      pdf_obj* shallow = pdf_copy_dict(ctx, annot);
+  std::vector<pdf_obj*> sources;
+  guarded("Could not read the annotations", [&] {
+    pdf_obj* annots = pdf_dict_get(ctx, fromPage, PDF_NAME(Annots));
+    for (int i = 0; i < pdf_array_len(ctx, annots); ++i) sources.push_back(pdf_array_get(ctx, annots, i));
+  });
+  if (sources.empty()) return;
+  std::map<int, pdf_obj*> copied;                   // source object number to its copy
+  std::vector<std::pair<pdf_obj*, pdf_obj*>> made;  // (source, copy), copies kept
+  pdf_obj* list = nullptr;
+  std::exception_ptr thrown;
+  try {
+    guarded("Could not copy the annotations", [&] { list = pdf_new_array(ctx, to, int(sources.size())); });
+    for (pdf_obj* annot : sources) {
+      bool isDict = false;
+      guarded("Could not copy an annotation", [&] { isDict = pdf_is_dict(ctx, annot); });
+      if (!isDict) continue;
+      pdf_obj* shallow = nullptr;
       pdf_obj* grafted = nullptr;
       pdf_obj* added = nullptr;
-      fz_try(ctx) {
-        pdf_dict_del(ctx, shallow, PDF_NAME(P));
-        for (pdf_obj* key : links) pdf_dict_del(ctx, shallow, key);
-        grafted = map ? pdf_graft_mapped_object(ctx, map, shallow) : pdf_keep_obj(ctx, shallow);
-        added = pdf_add_object(ctx, to, grafted);
-        pdf_dict_put(ctx, added, PDF_NAME(P), toPage);
-        pdf_array_push(ctx, list, added);
-        if (pdf_is_indirect(ctx, annot)) copied[pdf_to_num(ctx, annot)] = added;
-        made.emplace_back(annot, pdf_keep_obj(ctx, added));
+      try {
+        guarded("Could not copy an annotation", [&] {
+          shallow = pdf_copy_dict(ctx, annot);
+          pdf_dict_del(ctx, shallow, PDF_NAME(P));
+          for (pdf_obj* key : links) pdf_dict_del(ctx, shallow, key);
+        });
+        guarded("Could not copy an annotation",
+                [&] { grafted = map ? pdf_graft_mapped_object(ctx, map, shallow) : pdf_keep_obj(ctx, shallow); });
+        guarded("Could not copy an annotation", [&] { added = pdf_add_object(ctx, to, grafted); });
+        guarded("Could not copy an annotation", [&] {
+          pdf_dict_put(ctx, added, PDF_NAME(P), toPage);
+          pdf_array_push(ctx, list, added);
+        });
+        made.emplace_back(annot, added);
+        added = nullptr;
+        if (pdf_is_indirect(ctx, annot)) copied[pdf_to_num(ctx, annot)] = made.back().second;
+      } catch (...) {
+        thrown = std::current_exception();
       }
-      fz_always(ctx) {
-        pdf_drop_obj(ctx, added);
-        pdf_drop_obj(ctx, grafted);
-        pdf_drop_obj(ctx, shallow);
-      }
-      fz_catch(ctx) {
-        fz_rethrow(ctx);
-      }
+      pdf_drop_obj(ctx, added);
+      pdf_drop_obj(ctx, grafted);
+      pdf_drop_obj(ctx, shallow);
+      if (thrown) break;
     }
-    for (auto& [source, copy] : made)
-      for (pdf_obj* key : links) {
-        pdf_obj* target = pdf_dict_get(ctx, source, key);
-        if (!pdf_is_indirect(ctx, target)) continue;
-        auto found = copied.find(pdf_to_num(ctx, target));
-        if (found != copied.end()) pdf_dict_put(ctx, copy, key, found->second);
-      }
-    pdf_dict_put(ctx, toPage, PDF_NAME(Annots), list);
+    if (!thrown)
+      for (auto& [source, copy] : made)
+        for (pdf_obj* key : links) {
+          pdf_obj* target = nullptr;
+          guarded("Could not link the annotations", [&] { target = pdf_dict_get(ctx, source, key); });
+          if (!target || !pdf_is_indirect(ctx, target)) continue;
+          auto found = copied.find(pdf_to_num(ctx, target));
+          if (found != copied.end())
+            guarded("Could not link the annotations", [&] { pdf_dict_put(ctx, copy, key, found->second); });
+        }
+    if (!thrown) guarded("Could not copy the annotations", [&] { pdf_dict_put(ctx, toPage, PDF_NAME(Annots), list); });
+  } catch (...) {
+    thrown = std::current_exception();
   }
-  fz_always(ctx) {
-    for (auto& [source, copy] : made) pdf_drop_obj(ctx, copy);
-    pdf_drop_obj(ctx, list);
-  }
-  fz_catch(ctx) {
-    fz_rethrow(ctx);
-  }
+  for (auto& [source, copy] : made) pdf_drop_obj(ctx, copy);
+  pdf_drop_obj(ctx, list);
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 }  // namespace
@@ -100,23 +114,21 @@ void assembleOn(const AssembleRequest& request) {
   std::vector<int> ascending(kept.begin(), kept.end());
   if (!std::is_sorted(firstOrder.begin(), firstOrder.end())) {
     bool failed = false;
-    guarded("PDFium could not put the pages in order", [&] {
-      std::vector<pdf_obj*> objects;
+    std::vector<pdf_obj*> objects;  // kept while the pages leave and come back
+    try {
       for (int old : firstOrder) {
         const int at = int(std::lower_bound(ascending.begin(), ascending.end(), old) - ascending.begin());
-        objects.push_back(pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, base, at)));
+        guarded("Could not order the pages",
+                [&] { objects.push_back(pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, base, at))); });
       }
-      fz_try(ctx) {
-        for (int i = int(objects.size()) - 1; i >= 0; --i) pdf_delete_page(ctx, base, i);
-        for (int i = 0; i < int(objects.size()); ++i) pdf_insert_page(ctx, base, i, objects[size_t(i)]);
-      }
-      fz_always(ctx) {
-        for (pdf_obj* o : objects) pdf_drop_obj(ctx, o);
-      }
-      fz_catch(ctx) {
-        failed = true;
-      }
-    });
+      for (int i = int(objects.size()) - 1; i >= 0; --i)
+        guarded("Could not order the pages", [&] { pdf_delete_page(ctx, base, i); });
+      for (int i = 0; i < int(objects.size()); ++i)
+        guarded("Could not order the pages", [&] { pdf_insert_page(ctx, base, i, objects[size_t(i)]); });
+    } catch (...) {
+      failed = true;
+    }
+    for (pdf_obj* o : objects) pdf_drop_obj(ctx, o);
     if (failed) throw PdfError(QStringLiteral("PDFium could not put the pages in order"));
   }
   // Current position of each kept page, now in first-showing order.
@@ -134,16 +146,18 @@ void assembleOn(const AssembleRequest& request) {
         continue;
       }
       bool failed = false;
-      guarded("Could not copy a page", [&] {
-        fz_try(ctx) {
-          if (doc == request.base) {
-            // A second showing of a base page: a page of its own that shares
-            // the first one's content and resources.
-            const int at = position[index];
-            pdf_obj* original = pdf_lookup_page_obj(ctx, base, at);
-            pdf_obj* copy = pdf_copy_dict(ctx, original);
-            pdf_obj* added = nullptr;
-            fz_try(ctx) {
+      try {
+        if (doc == request.base) {
+          // A second showing of a base page: a page of its own that shares
+          // the first one's content and resources.
+          const int at = position[index];
+          pdf_obj* original = nullptr;
+          pdf_obj* copy = nullptr;
+          pdf_obj* added = nullptr;
+          try {
+            guarded("Could not copy a page", [&] {
+              original = pdf_lookup_page_obj(ctx, base, at);
+              copy = pdf_copy_dict(ctx, original);
               // What the page inherits from its tree must stay with the copy.
               for (pdf_obj* key : {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate)})
                 if (!pdf_dict_get(ctx, copy, key))
@@ -151,30 +165,32 @@ void assembleOn(const AssembleRequest& request) {
                     pdf_dict_put(ctx, copy, key, inherited);
               pdf_dict_del(ctx, copy, PDF_NAME(Parent));
               pdf_dict_del(ctx, copy, PDF_NAME(Annots));
-              added = pdf_add_object(ctx, base, copy);
-              copyAnnots(ctx, nullptr, base, original, added);
-              pdf_insert_page(ctx, base, k, added);
-            }
-            fz_always(ctx) {
-              pdf_drop_obj(ctx, added);
-              pdf_drop_obj(ctx, copy);
-            }
-            fz_catch(ctx) {
-              fz_rethrow(ctx);
-            }
-          } else {
-            pdf_graft_map*& map = maps[doc];
+            });
+            guarded("Could not copy a page", [&] { added = pdf_add_object(ctx, base, copy); });
+            copyAnnots(nullptr, base, original, added);
+            guarded("Could not copy a page", [&] { pdf_insert_page(ctx, base, k, added); });
+          } catch (...) {
+            failed = true;
+          }
+          pdf_drop_obj(ctx, added);
+          pdf_drop_obj(ctx, copy);
+        } else {
+          pdf_graft_map*& map = maps[doc];
+          pdf_document* from = document(doc);
+          pdf_obj* fromPage = nullptr;
+          pdf_obj* toPage = nullptr;
+          guarded("Could not copy a page", [&] {
             if (!map) map = pdf_new_graft_map(ctx, base);
-            pdf_document* from = document(doc);
             if (index < 0 || index >= pdf_count_pages(ctx, from)) fz_throw(ctx, FZ_ERROR_GENERIC, "no such page");
             pdf_graft_mapped_page(ctx, map, k, from, index);
-            copyAnnots(ctx, map, base, pdf_lookup_page_obj(ctx, from, index), pdf_lookup_page_obj(ctx, base, k));
-          }
+            fromPage = pdf_lookup_page_obj(ctx, from, index);
+            toPage = pdf_lookup_page_obj(ctx, base, k);
+          });
+          copyAnnots(map, base, fromPage, toPage);
         }
-        fz_catch(ctx) {
-          failed = true;
-        }
-      });
+      } catch (...) {
+        failed = true;
+      }
       if (failed) throw PdfError(QStringLiteral("PDFium could not copy page %1 into the export").arg(index + 1));
       // Pages placed before a kept base page push it one on.
       for (auto& [old, at] : position)
