@@ -181,7 +181,9 @@ TEST(NotePack, ZipsInOrderWithDeflateAndMode0644) {
     EXPECT_EQ(attributes >> 16, 0100644u);
     zip_stat_t st;
     zip_stat_index(archive, i, 0, &st);
-    if (st.size > 0) EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    if (st.size > 0) {
+      EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    }
   }
   zip_discard(archive);
   zip_error_fini(&error);
@@ -354,7 +356,7 @@ TEST(NotePack, RoundTripsFiveTimesWithSubNotes) {
     EXPECT_TRUE(QFile::exists(next + "/.attachments/s2/source/note.pdf")) << round;
     if (round == 1) {
       // The working files come back as they were, the manifest in packed form.
-      for (const QString& p : {"pages/t1.md", "pages/p2.ink.json", "pages/p1.side.md", "pages/c1.canvas"})
+      for (const QString p : {"pages/t1.md", "pages/p2.ink.json", "pages/p1.side.md", "pages/c1.canvas"})
         EXPECT_EQ(files.at(p), readFile(f + "/" + p)) << p.toStdString();
       EXPECT_EQ(files.at(picturePath), readFile(f + "/" + picturePath));
     } else {
