@@ -1,0 +1,194 @@
+#include "app/container/note_export.h"
+
+#include <QFile>
+#include <set>
+
+#include "app/base/trace.h"
+#include "app/canvas/canvas_doc.h"
+#include "app/container/engine_wait.h"
+#include "app/container/page_annotations.h"
+#include "app/model/note_files.h"
+#include "app/model/note_paths.h"
+#include "app/pdf/assemble_batch.h"
+#include "app/pdf/pdf_engine.h"
+
+namespace plumwick {
+
+namespace {
+
+const QString stopped = QStringLiteral("The PDF engine stopped during the export");
+
+QString canvasOutline(const QString& folder, const PageEntry& entry) {
+  QFile file(resolveNotePath(folder, "pages/" + entry.id + ".canvas"));
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};
+  return CanvasDoc::parse(file.readAll()).outline();
+}
+
+Doc snapshotOf(const QString& folder, const PageEntry& entry) {
+  if (!entry.ink) return {};
+  return NoteFiles(folder, entry, false).loadNow();
+}
+
+QString textOf(const QString& folder, const PageEntry& entry) {
+  if (!entry.ink || !entry.md) return {};
+  return NoteFiles(folder, entry, false).loadTextNow();
+}
+
+void addPart(std::vector<ExportPart>& parts, const QString& folder, const PageEntry& entry) {
+  ExportPart part;
+  switch (entry.kind) {
+    case PageKind::canvas:
+      part.text = canvasOutline(folder, entry);
+      break;
+    case PageKind::pdf:
+      if (!entry.src || !entry.index)
+        throw NoteFormatError(QStringLiteral("The PDF page %1 names no source page").arg(entry.id).toStdString());
+      part.doc = snapshotOf(folder, entry);
+      part.src = *entry.src;
+      part.index = *entry.index;
+      break;
+    case PageKind::flow:
+      part.text = textOf(folder, entry);
+      part.doc = snapshotOf(folder, entry);
+      break;
+  }
+  parts.push_back(std::move(part));
+}
+
+QString pageWords(const QString& folder, const PageEntry& entry) {
+  if (entry.kind == PageKind::canvas) return canvasOutline(folder, entry).trimmed();
+  QStringList pieces;
+  const QString text = textOf(folder, entry);
+  if (!text.trimmed().isEmpty()) pieces << text;
+  const Doc doc = snapshotOf(folder, entry);
+  for (const TextBox& box : doc.texts())
+    if (!box.text().trimmed().isEmpty()) pieces << box.text();
+  return pieces.join("\n\n").trimmed();
+}
+
+// Every document the export opens, closed on every way out.
+class OpenDocs {
+ public:
+  ~OpenDocs() {
+    for (PdfHandle h : handles) PdfEngine::shared().close(h).waitForFinished();
+  }
+  PdfHandle open(const QByteArray& bytes) {
+    PdfHandle h = settle(PdfEngine::shared().openMemory(bytes), stopped);
+    handles.push_back(h);
+    return h;
+  }
+
+ private:
+  std::vector<PdfHandle> handles;
+};
+
+int pagesOf(PdfHandle doc) {
+  return settle(PdfEngine::shared().pageCount(doc), stopped);
+}
+
+struct Source {
+  PdfHandle doc = 0;
+  int pages = 0;
+  std::map<int, int> counts;
+  std::map<int, PageBoxes> boxes;
+};
+
+Source prepare(const QString& path, const std::vector<ExportPart>& parts, const ExportHooks& hooks, OpenDocs& docs) {
+  crumb("export: open " + path);
+  Source source;
+  source.doc = docs.open(hooks.readFile(path));
+  source.pages = pagesOf(source.doc);
+  AnnotCountRequest counting{source.doc, {}};
+  std::vector<PageContent> contents;
+  std::vector<PageContent> inked;
+  for (const ExportPart& part : parts) {
+    if (part.src != path) continue;
+    if (part.index < 0 || part.index >= source.pages)
+      throw PdfError(QStringLiteral("PDFium could not copy page %1 into the export").arg(part.index + 1));
+    counting.pages.push_back(part.index);
+    contents.push_back({part.index, part.doc});
+    if (!part.doc.strokes().isEmpty() || !part.doc.highlights().isEmpty()) inked.push_back({part.index, part.doc});
+  }
+  source.counts = settle(onPdfEngine(QStringLiteral("_annotCountsOn"), annotCountsOn, counting), stopped);
+  if (!inked.empty()) writeInkAndHighlights(source.doc, inked);
+  source.boxes = writeBoxesAndMargins(source.doc, contents, *hooks.look);
+  return source;
+}
+
+QByteArray finish(PdfHandle base, const ExportHooks& hooks) {
+  auto [add, remove] = hooks.attachments();
+  settle(onPdfEngine(QStringLiteral("_attachOn"), attachOn, AttachRequest{base, std::move(add), std::move(remove)}),
+         stopped);
+  crumb("export: encode");
+  QByteArray bytes = settle(PdfEngine::shared().saveToBytes(base), stopped);
+  crumb("export: encoded");
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest) {
+  std::vector<ExportPart> parts;
+  for (const PageEntry& entry : manifest.pages) {
+    addPart(parts, folder, entry);
+    if (entry.side) addPart(parts, folder, *entry.side);
+  }
+  return parts;
+}
+
+QString wordsOf(const QString& folder, const Manifest& manifest) {
+  QStringList entries;
+  if (manifest.title) entries << "# " + *manifest.title;
+  for (const PageEntry& entry : manifest.pages) {
+    for (const PageEntry* page : {&entry, entry.side.get()}) {
+      if (!page) continue;
+      const QString words = pageWords(folder, *page);
+      if (!words.isEmpty()) entries << words;
+    }
+  }
+  return entries.join("\n\n---\n\n") + "\n";
+}
+
+QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info) {
+  OpenDocs docs;
+  info = {};
+  std::vector<QString> order;
+  for (const ExportPart& part : parts)
+    if (part.src && std::find(order.begin(), order.end(), *part.src) == order.end()) order.push_back(*part.src);
+
+  if (order.empty()) {
+    info.outputIndex.assign(parts.size(), -1);
+    return finish(docs.open(hooks.freshPages(parts)), hooks);
+  }
+
+  std::map<QString, Source> sources;
+  for (const QString& path : order) sources[path] = prepare(path, parts, hooks, docs);
+
+  std::vector<std::pair<PdfHandle, int>> output;
+  for (std::size_t i = 0; i < parts.size();) {
+    if (parts[i].fresh()) {
+      std::vector<ExportPart> run;
+      for (; i < parts.size() && parts[i].fresh(); ++i) {
+        run.push_back(parts[i]);
+        info.outputIndex.push_back(-1);
+      }
+      const PdfHandle drawn = docs.open(hooks.freshPages(run));
+      const int count = pagesOf(drawn);
+      for (int p = 0; p < count; ++p) output.emplace_back(drawn, p);
+      continue;
+    }
+    const ExportPart& part = parts[i++];
+    const Source& source = sources.at(*part.src);
+    const int at = int(output.size());
+    info.outputIndex.push_back(at);
+    if (auto box = source.boxes.find(part.index); box != source.boxes.end()) info.boxes[at] = box->second;
+    if (auto count = source.counts.find(part.index); count != source.counts.end() && count->second > 0)
+      info.before[at] = count->second;
+    output.emplace_back(source.doc, part.index);
+  }
+  const PdfHandle base = output.front().first;
+  settle(onPdfEngine(QStringLiteral("_assembleOn"), assembleOn, AssembleRequest{base, output}), stopped);
+  return finish(base, hooks);
+}
+
+}  // namespace plumwick

@@ -1,0 +1,64 @@
+#pragma once
+// The export of a note: its pages put together in one PDF. Pages of source
+// PDFs are copied with the pupil's content written on them as annotations;
+// note text, canvas and side pages are drawn fresh. The packer attaches the
+// note's files to the result.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/model/doc.h"
+#include "app/model/manifest.h"
+#include "app/model/text_box_geometry.h"
+#include "app/pdf/pdf_batches.h"
+
+namespace plumwick {
+
+// One page of the manifest, or one side page.
+struct ExportPart {
+  QString text;  // drawn on a fresh part; empty for a PDF part
+  Doc doc;
+  std::optional<QString> src;  // the source PDF of a PDF part, note-relative
+  int index = 0;               // the page in src, from 0
+  bool fresh() const { return !src.has_value(); }
+};
+
+// What the export learns for the packed note.
+struct ExportInfo {
+  std::vector<int> outputIndex;    // per part: its output page, or -1 when drawn fresh
+  std::map<int, PageBoxes> boxes;  // output page to the boxes it had before widening
+  std::map<int, int> before;       // output page to the annotations it already had
+};
+
+// The parts of the note in `folder`: each page entry, each directly followed
+// by its side page. Reads the page files and writes nothing; a PDF page
+// without source or index fails with NoteFormatError. Blocks.
+std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest);
+
+// The note's words as Markdown, for readers of the PDF. Blocks.
+QString wordsOf(const QString& folder, const Manifest& manifest);
+
+// Embedded files to add, and names to remove before.
+using AttachmentSet = std::pair<NamedFiles, QStringList>;
+
+struct ExportHooks {
+  // Reads a file of the note folder by its note-relative path.
+  std::function<QByteArray(const QString&)> readFile;
+  // Draws a run of consecutive fresh parts as the bytes of one PDF.
+  std::function<QByteArray(const std::vector<ExportPart>&)> freshPages;
+  // Called once, after every page is placed and the info is complete.
+  std::function<AttachmentSet()> attachments;
+  // How the editor lays text boxes out.
+  const textBox::Look* look = nullptr;
+};
+
+// The finished PDF's bytes. Every document the export opens is closed before
+// it returns or fails; it writes nothing. Blocks on the PDF engine: call it
+// off the UI thread and off the engine's worker.
+QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info);
+
+}  // namespace plumwick
