@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
+#include "app/base/app_module.h"
+#include "app/design/ds_snack.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/note_load.h"
+#include "app/editor/note_save.h"
 
 namespace plumwick {
 
@@ -18,11 +23,6 @@ std::optional<QString> noteFolderAsked(const QStringList& arguments) {
     folder = qEnvironmentVariable("PLUMWICK_OPEN");
   if (folder.isEmpty()) return std::nullopt;
   return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
-}
-
-std::function<void(InkPageState&)>& noteLoader() {
-  static std::function<void(InkPageState&)> loader;
-  return loader;
 }
 
 namespace {
@@ -40,14 +40,25 @@ InkPage pageFor(const QString& folder) {
 NoteEditorHost::NoteEditorHost(const QString& folder, QWidget* parent) : QWidget(parent) {
   setObjectName("note-editor");
   state = std::make_unique<InkPageState>(pageFor(folder));
-  state->hooks.load = [this] {
-    if (noteLoader()) noteLoader()(*state);
-  };
+  // Saving first: the load tells it whether the note can be written back.
+  saving = NoteSave::attach(*state);
+  loading = NoteLoad::attach(*state, saving);
   editorScreen = new EditorScreen(*state, this);
+  state->hooks.problem = [this](const QString& title, const QString& message, const QString& details) {
+    DsSnack::problem(this, title, message, details);
+  };
   state->start();
+  // On exit the final save runs first and is awaited, so the last second of
+  // edits reaches the disk.
+  exitHook() = [host = QPointer<NoteEditorHost>(this)]() -> QFuture<void> {
+    if (!host) return QtFuture::makeReadyFuture();
+    host->state->dispose();
+    return host->saving->idle();
+  };
 }
 
 NoteEditorHost::~NoteEditorHost() {
+  exitHook().reset();
   state->dispose();
   delete editorScreen;
   editorScreen = nullptr;

@@ -10,14 +10,14 @@
 
 namespace plumwick {
 
+class NoteLoad;
+class NoteSave;
+
 class InkPageState;
 class EditorScreen;
 
 // The note folder asked for, made absolute against the current folder.
 std::optional<QString> noteFolderAsked(const QStringList& arguments);
-
-// Loads a note folder into a fresh editor state; the loading unit installs it.
-std::function<void(InkPageState&)>& noteLoader();
 
 // Holds one open note: its editor state and screen.
 class NoteEditorHost : public QWidget {
@@ -33,6 +33,8 @@ class NoteEditorHost : public QWidget {
 
  private:
   std::unique_ptr<InkPageState> state;
+  std::shared_ptr<NoteSave> saving;
+  std::shared_ptr<NoteLoad> loading;
   EditorScreen* editorScreen = nullptr;
 };
 
