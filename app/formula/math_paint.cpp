@@ -64,10 +64,11 @@ void paintMath(QPainter& p, const MathLayout& layout, QPointF originPx, double f
 
   p.save();
   if (deviceSpace) {
-    // Cancel the device's own pixel-ratio scale too, so painter units are
-    // device pixels.
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    // Cancel what the painter adds below the world transform as well (the
+    // device's pixel ratio, and the offset of a widget inside its window), so
+    // painter units are device pixels.
+    const QTransform below = p.worldTransform().inverted() * device;
+    p.setWorldTransform(below.inverted());
   }
   p.setRenderHint(QPainter::Antialiasing, true);
   {
