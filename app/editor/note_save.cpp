@@ -1,7 +1,6 @@
 #include "app/editor/note_save.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 
@@ -9,7 +8,6 @@
 #include "app/editor/ink_page_state.h"
 #include "app/library/library_names.h"
 #include "app/model/manifest.h"
-#include "app/model/markdown.h"
 #include "app/pages/page_text.h"
 
 namespace plumwick {
@@ -58,16 +56,11 @@ std::shared_ptr<NoteSave> NoteSave::attach(InkPageState& s, FileOps& o) {
 }
 
 void NoteSave::writeText(const NoteFiles& files, const QString& markdown, FileOps& ops) {
-  if (!files.textFile()) return;
-  const QString stored = bulletsForFile(markdown);
-  const QString content = stored.isEmpty() ? files.marker() + "\n" : stored + "\n\n" + files.marker() + "\n";
-  SwapFile::writeWhole(*files.textFile(), content.toUtf8(), ops);
+  files.saveTextNow(markdown, ops);
 }
 
 void NoteSave::writeInk(const NoteFiles& files, const Doc& doc, FileOps& ops) {
-  const QByteArray bytes = jsonBytes(doc.toInkJson());  // refuses numbers that are not finite
-  if (files.textFile() && !QFileInfo::exists(*files.textFile())) writeText(files, QString(), ops);
-  SwapFile::writeWhole(files.inkFile(), bytes, ops);
+  files.saveNow(doc, ops);
 }
 
 PgRef NoteSave::refOf(Pg* page) const {

@@ -33,8 +33,8 @@ NoteFiles::NoteFiles(const QString& folder, const PageEntry& entry, bool sheet) 
   markerLine = "<!-- ink: " + entry.ink->section(u'/', -1) + " -->";
 }
 
-void NoteFiles::write(const QString& file, const QByteArray& bytes) {
-  SwapFile::writeWhole(file, bytes);
+void NoteFiles::write(const QString& file, const QByteArray& bytes, FileOps& ops) {
+  SwapFile::writeWhole(file, bytes, ops);
 }
 
 Doc NoteFiles::loadNow() const {
@@ -43,10 +43,10 @@ Doc NoteFiles::loadNow() const {
   return Doc::fromInkJson(strict::parse(*bytes, ink), widePage);
 }
 
-void NoteFiles::saveNow(const Doc& doc) const {
+void NoteFiles::saveNow(const Doc& doc, FileOps& ops) const {
   const QByteArray bytes = jsonBytes(doc.toInkJson());  // refuses a number that is not finite
-  if (text && !QFileInfo::exists(*text)) saveTextNow(QString());
-  write(ink, bytes);
+  if (text && !QFileInfo::exists(*text)) saveTextNow(QString(), ops);
+  write(ink, bytes, ops);
 }
 
 QString NoteFiles::loadTextNow() const {
@@ -69,11 +69,11 @@ QString NoteFiles::loadTextNow() const {
   return content;
 }
 
-void NoteFiles::saveTextNow(const QString& body) const {
+void NoteFiles::saveTextNow(const QString& body, FileOps& ops) const {
   const QString stored = bulletsForFile(body);
   if (!text) return;
   const QString content = stored.isEmpty() ? markerLine + "\n" : stored + "\n\n" + markerLine + "\n";
-  write(*text, content.toUtf8());
+  write(*text, content.toUtf8(), ops);
 }
 
 QFuture<Doc> NoteFiles::load() const {

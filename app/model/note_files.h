@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "app/base/swap_file.h"
 #include "app/model/doc.h"
 #include "app/model/page_entry.h"
 
@@ -36,15 +37,16 @@ class NoteFiles {
   // text file.
   QFuture<void> saveText(const QString& text) const;
 
-  // The same, blocking, for callers already off the UI thread.
+  // The same, blocking, for callers already off the UI thread; the writes go
+  // through `ops`, the atomic replace's file layer.
   Doc loadNow() const;
-  void saveNow(const Doc& doc) const;
+  void saveNow(const Doc& doc, FileOps& ops = realFileOps()) const;
   QString loadTextNow() const;
-  void saveTextNow(const QString& text) const;
+  void saveTextNow(const QString& text, FileOps& ops = realFileOps()) const;
 
  private:
   // Creates the parent folders and replaces the file through its ".tmp".
-  static void write(const QString& file, const QByteArray& bytes);
+  static void write(const QString& file, const QByteArray& bytes, FileOps& ops);
 
   std::optional<QString> text;
   QString ink;
