@@ -13,20 +13,11 @@
 #include "app/formula/formula_editor.h"
 #include "app/formula/latex_reader.h"
 #include "app/formula/latex_writer.h"
+#include "tests/formula/math_helpers.h"
 
 using namespace plumwick;
 
 namespace {
-
-QString katexFolder() {
-  QString cache = qEnvironmentVariable("PLUMWICK_KATEX_CACHE");
-  if (cache.isEmpty()) {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + "/.cache";
-    cache = base + "/plumwick/katex";
-  }
-  return cache + "/package";
-}
 
 // Reads a JSON array of formulas on stdin; prints a JSON array of error texts
 // ("" for a formula that parsed).
@@ -64,102 +55,13 @@ TEST(KatexCheck, WrittenFormulasParseOutside) {
     if (mustRun()) FAIL() << "node is not installed; scripts/setup.sh installs it";
     GTEST_SKIP() << "node is not installed; the outside LaTeX check is skipped";
   }
-  const QString dir = katexFolder();
+  const QString dir = test::katexFolder();
   if (!QFileInfo::exists(dir + "/dist/katex.js") || !QFileInfo::exists(dir + "/dist/contrib/mhchem.js")) {
     if (mustRun()) FAIL() << "katex is not in " << dir.toStdString() << "; run scripts/fetch_katex.sh";
     GTEST_SKIP() << "katex is not in " << dir.toStdString() << "; run scripts/fetch_katex.sh";
   }
 
-  QStringList formulas;
-  const char16_t* keys[] = {
-      u"a/b",
-      u"(a+b)/2",
-      u"/",
-      u"x^2+1",
-      u"x^-1",
-      u"x_n+1",
-      u"x_ab",
-      u"x_max",
-      u"sum_i=1^n",
-      u"int x dx",
-      u"|x|",
-      u"2*3",
-      u"a+-b",
-      u"a<=b",
-      u"a!=b",
-      u"a~=b",
-      u"x...",
-      u"a->b",
-      u"a=>b",
-      u"a<=>b",
-      u"{}#$%&",
-      u"H2O",
-      u"2H2O",
-      u"Area",
-      u"5 kg m",
-      u"5 m/s^-1",
-      u"20 degC",
-      u"3 kohm",
-      u"Ca(OH)2",
-      u"Fe3+",
-      u"SO42-",
-      u"NH4+",
-      u"CO2 ^",
-      u"CaCO3 v",
-      u"a->[heat]",
-      u"a->[]b",
-      u"O2->",
-      u"H2 + O2 -> H2O",
-      u"Cu2+ + 2e- -> Cu",
-      u"alpha+beta",
-      u"pin",
-      u"infa",
-      u"sinx",
-      u"xx",
-      u"sqrt2",
-      u"root3x",
-      u"absx",
-      u"vecv",
-      u"barz",
-      u"30deg",
-      u"Delta x",
-      u"NN RR",
-      u"hbar omega",
-      u"perp para angle",
-      u"lim_x->0",
-      u"5 \u00B5m",
-      u"7 %",
-      u"x^2^3",
-  };
-  for (const char16_t* k : keys) formulas << latexFromTyped(QString::fromUtf16(k));
-  const char16_t* stored[] = {
-      u"\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}",
-      u"\\left\\{\\begin{cases}a\\\\b&c\\end{cases}\\right.",
-      u"\\sqrt[3]{x}",
-      u"\\left\\langle x\\right|",
-      u"\\text{a_b {}} x",
-      u"\\mathbb{R}\\mathcal{F}\\mathbf{v}",
-      u"\\operatorname{f}(x)",
-      u"{\\color{red}x}",
-      u"\\overset{a}{b}\\underset{c}{d}\\binom{n}{k}",
-      u"\\textcolor{blue}{y}",
-      u"\\ce{A -> B}",
-      u"\\dfrac{1}{2}\\tfrac{3}{4}",
-      u"\\mathrm{d}x",
-      u"3{,}5",
-      u"\\hat{n}\\dot{x}\\overline{AB}",
-      u"\\ce{N2}\\longrightleftharpoons\\ce{NH3}",
-      u"\\text{\\}",
-      u"\\xrightarrow{\\text{50%}}",
-  };
-  for (const char16_t* s : stored) formulas << toLatex(*parseLatex(QString::fromUtf16(s)));
-  // The editing forms with their placeholder boxes, too.
-  for (const char16_t* k : {u"/", u"x^", u"sqrt", u"root", u"a->["}) {
-    FormulaEditor editor;
-    const QString text = QString::fromUtf16(k);
-    for (QChar c : text) editor.type(QString(c));
-    formulas << editor.display().latex;
-  }
+  const QStringList formulas = test::katexTableFormulas();
 
   QProcess p;
   p.start(node, {"-e", QString::fromLatin1(kCheckScript), dir});
