@@ -89,13 +89,13 @@ std::optional<ExportLayer> layerForExport(const QString& folder, const PageEntry
   return layerOfImage(bake(loaded->image, loaded->rect, snapshot.cuts()), loaded->rect);
 }
 
-StampSpec stampOn(const PageMapping& mapping, int page, ExportLayer layer) {
+StampAnnot stampOn(const PageMapping& mapping, int page, ExportLayer layer) {
   const QRectF& r = layer.rect;
   // The picture's lower left corner, and its right and upper edges from there.
   const QPointF origin = mapping.toPdf(r.bottomLeft());
   const QPointF across = mapping.toPdf(r.bottomRight()) - origin;
   const QPointF up = mapping.toPdf(r.topLeft()) - origin;
-  StampSpec stamp;
+  StampAnnot stamp;
   stamp.page = page;
   stamp.rect = mapping.toPdf(r);
   stamp.matrix = {across.x(), across.y(), up.x(), up.y(), origin.x(), origin.y()};

@@ -55,7 +55,7 @@ std::optional<ExportLayer> layerForExport(const QString& folder, const PageEntry
 
 // Where a layer lies on a page: through the page's bounding box and rotation,
 // as the editor shows the page, upright.
-StampSpec stampOn(const PageMapping& mapping, int page, ExportLayer layer);
+StampAnnot stampOn(const PageMapping& mapping, int page, ExportLayer layer);
 
 // Writes the layers (page from 0, layer) onto the pages of an open PDF, later
 // ones above earlier; pages without a usable size are skipped. Blocks, so not

@@ -189,12 +189,12 @@ QByteArray inkOps(const Stroke& stroke, const QList<QPointF>& working, const Ann
 
 }  // namespace
 
-std::optional<InkAnnotSpec> inkAnnot(const Stroke& stroke, const PageMapping& m) {
+std::optional<InkAnnot> inkAnnot(const Stroke& stroke, const PageMapping& m) {
   if (stroke.points.isEmpty()) return std::nullopt;
   const QList<QPointF> working =
       stroke.points.size() == 1 ? QList<QPointF>{stroke.points[0], stroke.points[0]} : stroke.points;
   const double s = m.scale();
-  InkAnnotSpec ink;
+  InkAnnot ink;
   ink.color = colorOf(stroke.color);
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   for (const QPointF& p : working) {
@@ -212,9 +212,9 @@ std::optional<InkAnnotSpec> inkAnnot(const Stroke& stroke, const PageMapping& m)
   return ink;
 }
 
-std::optional<HighlightAnnotSpec> highlightAnnot(const PdfHighlight& highlight, const PageMapping& m) {
+std::optional<HighlightAnnot> highlightAnnot(const PdfHighlight& highlight, const PageMapping& m) {
   if (highlight.rects.isEmpty()) return std::nullopt;
-  HighlightAnnotSpec out;
+  HighlightAnnot out;
   out.color = colorOf(highlight.color, true);
   out.ops = rgb(out.color) + " rg ";
   QRectF all;
@@ -259,14 +259,15 @@ QByteArray boxOps(const ExportLayout& layout, const PageMapping& m) {
 
 }  // namespace
 
-FreeTextSpec boxSpec(const TextBox& box, const PageMapping& m, const textBox::Look& look, const QDateTime& nowUtc) {
+FreeTextAnnot freeTextAnnot(const TextBox& box, const PageMapping& m, const textBox::Look& look,
+                            const QDateTime& nowUtc) {
   const double s = m.scale();
-  FreeTextSpec spec;
+  FreeTextAnnot annot;
   const QRectF area = textBoxOutline(box, look).adjusted(4, 4, -4, -4);
-  spec.rect = m.toPdf(area);
+  annot.rect = m.toPdf(area);
   const QString size = QString::fromLatin1(n(box.size() * s));
   const QString date = annots::pdfDate(nowUtc);
-  spec.strings = {
+  annot.strings = {
       {"Contents", plainText(parseMarkdown(box.text()))},
       {"PlumwickText", box.text()},
       {"DA", "0 0 0 rg /Helv " + size + " Tf"},
@@ -277,8 +278,8 @@ FreeTextSpec boxSpec(const TextBox& box, const PageMapping& m, const textBox::Lo
       {"CreationDate", date},
       {"M", date},
   };
-  spec.ops = boxOps(layoutTextBox(box, look), m);
-  return spec;
+  annot.ops = boxOps(layoutTextBox(box, look), m);
+  return annot;
 }
 
 Margins marginsFor(const Doc& doc, const BoxMeasure& measure) {
@@ -319,7 +320,7 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
     for (const Stroke& stroke : p.doc.strokes())
       if (auto ink = inkAnnot(stroke, *m)) page.inks.append(std::move(*ink));
     for (const PdfHighlight& h : p.doc.highlights())
-      if (auto spec = highlightAnnot(h, *m)) page.highlights.append(std::move(*spec));
+      if (auto annot = highlightAnnot(h, *m)) page.highlights.append(std::move(*annot));
     if (!page.inks.isEmpty() || !page.highlights.isEmpty()) request.pages.push_back(std::move(page));
   }
   if (request.pages.empty()) return;
@@ -353,7 +354,7 @@ std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vec
       page.newBox = PdfBox{b.x0 - margins.left * s, b.y0, b.x1 + margins.right * s, b.y1};
       before.emplace(p->page, unwidened(info));
     }
-    for (const TextBox& box : p->doc.texts()) page.boxes.append(boxSpec(box, *m, look, nowUtc));
+    for (const TextBox& box : p->doc.texts()) page.boxes.append(freeTextAnnot(box, *m, look, nowUtc));
     if (page.newBox || !page.boxes.isEmpty()) request.pages.push_back(std::move(page));
   }
   if (!request.pages.empty()) settle(onPdfEngine("writeBoxesOn", writeBoxesOn, std::move(request)), stopped);

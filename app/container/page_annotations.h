@@ -60,10 +60,10 @@ class PageMapping {
 
 // What is written for one piece of content; nothing for a stroke without
 // points or a highlight without rectangles.
-std::optional<InkAnnotSpec> inkAnnot(const Stroke& stroke, const PageMapping& mapping);
-std::optional<HighlightAnnotSpec> highlightAnnot(const PdfHighlight& highlight, const PageMapping& mapping);
-FreeTextSpec boxSpec(const TextBox& box, const PageMapping& mapping, const textBox::Look& look,
-                     const QDateTime& nowUtc);
+std::optional<InkAnnot> inkAnnot(const Stroke& stroke, const PageMapping& mapping);
+std::optional<HighlightAnnot> highlightAnnot(const PdfHighlight& highlight, const PageMapping& mapping);
+FreeTextAnnot freeTextAnnot(const TextBox& box, const PageMapping& mapping, const textBox::Look& look,
+                            const QDateTime& nowUtc);
 
 // The margins in page units that a page's content needs beyond its left and
 // right edge: whole multiples of 40 that leave at least 28 beyond the

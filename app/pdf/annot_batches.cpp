@@ -73,7 +73,7 @@ void setAppearance(fz_context* ctx, pdf_annot* annot, const PdfBox& rect, pdf_ob
   }
 }
 
-void writeInk(pdf_page* page, const InkAnnotSpec& ink, const QByteArray& tagUtf8) {
+void writeInk(pdf_page* page, const InkAnnot& ink, const QByteArray& tagUtf8) {
   const QByteArray ops = ink.color.alpha < 1 ? "/GS0 gs\n" + ink.ops : ink.ops;
   AnnotOwner annot;
   ObjOwner res;
@@ -100,7 +100,7 @@ void writeInk(pdf_page* page, const InkAnnotSpec& ink, const QByteArray& tagUtf8
   });
 }
 
-void writeHighlight(pdf_page* page, const HighlightAnnotSpec& h, const QByteArray& tagUtf8) {
+void writeHighlight(pdf_page* page, const HighlightAnnot& h, const QByteArray& tagUtf8) {
   const QByteArray ops = "/GS0 gs\n" + h.ops;
   AnnotOwner annot;
   ObjOwner res;
@@ -188,7 +188,7 @@ void bindHelvetica(pdf_document* doc, pdf_obj* helvetica) {
   });
 }
 
-void writeFreeText(pdf_page* page, const FreeTextSpec& box, pdf_obj* resources) {
+void writeFreeText(pdf_page* page, const FreeTextAnnot& box, pdf_obj* resources) {
   std::vector<std::pair<QByteArray, QByteArray>> strings;
   for (const auto& [key, value] : box.strings) strings.emplace_back(key, value.toUtf8());
   AnnotOwner annot;
@@ -212,8 +212,8 @@ void inkAndHighlights(const InkRequest& request) {
   const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();
   for (const InkPage& entry : request.pages)
     onPage(request.handle, entry.page, [&](pdf_page* page) {
-      for (const InkAnnotSpec& ink : entry.inks) writeInk(page, ink, tagUtf8);
-      for (const HighlightAnnotSpec& h : entry.highlights) writeHighlight(page, h, tagUtf8);
+      for (const InkAnnot& ink : entry.inks) writeInk(page, ink, tagUtf8);
+      for (const HighlightAnnot& h : entry.highlights) writeHighlight(page, h, tagUtf8);
     });
 }
 
@@ -242,7 +242,7 @@ void writeBoxesOn(const BoxesRequest& request) {
           pdf_dict_put_rect(ctx, page->obj, PDF_NAME(CropBox), box);
         });
       }
-      for (const FreeTextSpec& box : entry.boxes) {
+      for (const FreeTextAnnot& box : entry.boxes) {
         if (!fonts.resources.p) makeFonts(doc, fonts);
         writeFreeText(page, box, fonts.resources.p);
       }
@@ -261,7 +261,7 @@ QByteArray num(double v) {
   return QByteArray::number(v, 'f', 4);
 }
 
-void writeStamp(pdf_page* page, const StampSpec& stamp, const QByteArray& tagUtf8) {
+void writeStamp(pdf_page* page, const StampAnnot& stamp, const QByteArray& tagUtf8) {
   const ExportLayer& layer = stamp.layer;
   const PdfBox& rect = stamp.rect;
   // The engine keeps pixels premultiplied, red first.
@@ -307,7 +307,7 @@ void writeStamp(pdf_page* page, const StampSpec& stamp, const QByteArray& tagUtf
 void insertLayersOn(const LayersRequest& request) {
   document(request.handle);
   const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();
-  for (const StampSpec& stamp : request.stamps) {
+  for (const StampAnnot& stamp : request.stamps) {
     const ExportLayer& layer = stamp.layer;
     if (layer.width <= 0 || layer.height <= 0 || layer.pixels.size() != qsizetype(layer.width) * layer.height * 4)
       continue;

@@ -27,7 +27,7 @@ struct AnnotColor {
 // One Ink annotation. `ops` is its appearance content stream in PDF space;
 // when the colour's alpha is below 1 it is drawn through a graphics state of
 // that opacity.
-struct InkAnnotSpec {
+struct InkAnnot {
   PdfBox rect;
   AnnotColor color;
   double borderWidth = 0;
@@ -39,7 +39,7 @@ struct InkAnnotSpec {
 // order upper left, upper right, lower left, lower right (as the page shows
 // them). `ops` is its appearance, drawn multiplied onto the page so that the
 // text under it stays readable.
-struct HighlightAnnotSpec {
+struct HighlightAnnot {
   PdfBox rect;
   AnnotColor color;
   QVector<std::array<QPointF, 4>> quads;
@@ -48,8 +48,8 @@ struct HighlightAnnotSpec {
 
 struct InkPage {
   int page = 0;  // from 0
-  QVector<InkAnnotSpec> inks;
-  QVector<HighlightAnnotSpec> highlights;
+  QVector<InkAnnot> inks;
+  QVector<HighlightAnnot> highlights;
 };
 
 struct InkRequest {
@@ -65,7 +65,7 @@ struct GeometryRequest {
 // One FreeText annotation of the typewriter kind. `ops` may name the fonts
 // F1 (Helvetica), F2 (Helvetica-Bold), F3 (Helvetica-Oblique),
 // F4 (Helvetica-BoldOblique) and F5 (Courier), all in WinAnsi encoding.
-struct FreeTextSpec {
+struct FreeTextAnnot {
   PdfBox rect;
   QByteArray ops;
   std::vector<std::pair<QByteArray, QString>> strings;  // key, text value; in order
@@ -74,7 +74,7 @@ struct FreeTextSpec {
 struct BoxesPage {
   int page = 0;
   std::optional<PdfBox> newBox;  // becomes both media and crop box
-  QVector<FreeTextSpec> boxes;
+  QVector<FreeTextAnnot> boxes;
 };
 
 struct BoxesRequest {
@@ -96,7 +96,7 @@ struct ExportLayer {
 // A layer placed on its page: the annotation's rectangle and the matrix
 // (a b c d e f) that takes the picture's unit square onto the page upright,
 // both in PDF space.
-struct StampSpec {
+struct StampAnnot {
   int page = 0;  // from 0
   ExportLayer layer;
   PdfBox rect;
@@ -105,7 +105,7 @@ struct StampSpec {
 
 struct LayersRequest {
   PdfHandle handle = 0;
-  std::vector<StampSpec> stamps;  // in drawing order
+  std::vector<StampAnnot> stamps;  // in drawing order
 };
 
 // The batches. They must run on the worker (through onPdfEngine).

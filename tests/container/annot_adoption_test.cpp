@@ -494,18 +494,18 @@ namespace {
 
 // A picture of one colour over part of an A4 page, with an optional soft
 // mask whose value at (x, y) `alpha` gives.
-struct PictureSpec {
+struct PictureAt {
   int width = 40, height = 40;
   QByteArray cm = "595 0 0 842 0 0";
   std::function<int(int, int)> alpha;  // none: opaque
 };
 
-QByteArray picturesPdf(const std::vector<PictureSpec>& pictures, const QByteArray& more = {}) {
+QByteArray picturesPdf(const std::vector<PictureAt>& pictures, const QByteArray& more = {}) {
   std::vector<QByteArray> objects{
       "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", {}, {}};
   QByteArray xobjects, content;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const PictureSpec& p = pictures[i];
+    const PictureAt& p = pictures[i];
     const QByteArray size = "/Width " + QByteArray::number(p.width) + " /Height " + QByteArray::number(p.height);
     QByteArray mask;
     if (p.alpha) {
@@ -549,7 +549,7 @@ int stripe(int x, int) {
 TEST(TakeOverlay, WhichPicturesQualify) {
   const struct {
     const char* name;
-    std::vector<PictureSpec> pictures;
+    std::vector<PictureAt> pictures;
     QByteArray more;
     bool taken;
   } cases[] = {

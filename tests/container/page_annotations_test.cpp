@@ -161,14 +161,14 @@ TEST(InkAnnot, TranslucentMarkerIsOnePathOfTheFirstWidth) {
 TEST(HighlightAnnot, SeveralRectanglesWithFullAlpha) {
   const PageMapping m = mappingOf({0, 0, 720, 720});
   const PdfHighlight h(0x80FFFF00, 0, 5, {{10, 10, 50, 20}, {5, 22, 30, 32}});
-  const auto spec = highlightAnnot(h, m);
-  ASSERT_TRUE(spec);
-  EXPECT_EQ(spec->color, (AnnotColor{1, 1, 0, 1}));
-  ASSERT_EQ(spec->quads.size(), 2);
-  EXPECT_EQ(spec->quads[0],
+  const auto annot = highlightAnnot(h, m);
+  ASSERT_TRUE(annot);
+  EXPECT_EQ(annot->color, (AnnotColor{1, 1, 0, 1}));
+  ASSERT_EQ(annot->quads.size(), 2);
+  EXPECT_EQ(annot->quads[0],
             (std::array<QPointF, 4>{QPointF(10, 710), QPointF(50, 710), QPointF(10, 700), QPointF(50, 700)}));
-  EXPECT_EQ(spec->rect, (PdfBox{5, 688, 50, 710}));
-  EXPECT_EQ(count(spec->ops, " h f "), 2);
+  EXPECT_EQ(annot->rect, (PdfBox{5, 688, 50, 710}));
+  EXPECT_EQ(count(annot->ops, " h f "), 2);
   EXPECT_FALSE(highlightAnnot(PdfHighlight(0xFFFFFF00, 0, 0, {}), m));
 }
 
@@ -187,18 +187,18 @@ TEST(Margins, WholeStepsOfFortyBeyondTheContent) {
   }
 }
 
-class BoxSpecTest : public ::testing::Test {};
+class FreeTextAnnotTest : public ::testing::Test {};
 
-TEST_F(BoxSpecTest, StringsFontsAndEscapes) {
+TEST_F(FreeTextAnnotTest, StringsFontsAndEscapes) {
   const TextBox box({100, 100}, "**Hi** (x) *it* ***both*** **`code`** caf\u00e9 \u20ac \u4e2d", 1.55, 14, "box-1");
   const PageMapping m = mappingOf({0, 0, 1440, 1440});
-  const FreeTextSpec spec = boxSpec(box, m, look(), QDateTime(QDate(2026, 3, 7), QTime(7, 5, 9), Qt::UTC));
+  const FreeTextAnnot annot = freeTextAnnot(box, m, look(), QDateTime(QDate(2026, 3, 7), QTime(7, 5, 9), Qt::UTC));
   std::vector<QByteArray> keys;
-  for (const auto& [key, value] : spec.strings) keys.push_back(key);
+  for (const auto& [key, value] : annot.strings) keys.push_back(key);
   EXPECT_EQ(keys,
             (std::vector<QByteArray>{"Contents", "PlumwickText", "DA", "Subj", "DS", "T", "NM", "CreationDate", "M"}));
   const auto value = [&](const QByteArray& key) {
-    for (const auto& [k, v] : spec.strings)
+    for (const auto& [k, v] : annot.strings)
       if (k == key) return v;
     return QString();
   };
@@ -210,7 +210,7 @@ TEST_F(BoxSpecTest, StringsFontsAndEscapes) {
   EXPECT_EQ(value("NM"), "box-1");
   EXPECT_EQ(value("CreationDate"), "D:20260307070509+00'00'");
   EXPECT_EQ(value("M"), value("CreationDate"));
-  const QByteArray& ops = spec.ops;
+  const QByteArray& ops = annot.ops;
   EXPECT_TRUE(ops.startsWith("q ") && ops.endsWith("Q"));
   EXPECT_TRUE(ops.contains("BT /F2 28.00 Tf 0.07 0.07 0.07 rg 1 0 0 1 ")) << ops.toStdString();
   EXPECT_TRUE(ops.contains(" Tm (\\(x\\)) Tj ET "));
@@ -223,20 +223,21 @@ TEST_F(BoxSpecTest, StringsFontsAndEscapes) {
   EXPECT_TRUE(ops.contains(" re f ")) << "the code span's background";
   // The text area is the outline less the padding.
   const QRectF outline = box.rect(look());
-  EXPECT_NEAR(spec.rect.x0, (outline.left() + 4) * 2, 1e-9);
-  EXPECT_NEAR(spec.rect.y1, 1440 - (outline.top() + 4) * 2, 1e-9);
-  EXPECT_NEAR(spec.rect.y0, 1440 - (outline.bottom() - 4) * 2, 1e-9);
+  EXPECT_NEAR(annot.rect.x0, (outline.left() + 4) * 2, 1e-9);
+  EXPECT_NEAR(annot.rect.y1, 1440 - (outline.top() + 4) * 2, 1e-9);
+  EXPECT_NEAR(annot.rect.y0, 1440 - (outline.bottom() - 4) * 2, 1e-9);
 }
 
-TEST_F(BoxSpecTest, TurnedPageGetsUprightText) {
+TEST_F(FreeTextAnnotTest, TurnedPageGetsUprightText) {
   const TextBox box({100, 100}, "Hi", 1.55, 14, "b");
-  const FreeTextSpec spec = boxSpec(box, mappingOf({0, 0, 720, 1000}, 90), look(), QDateTime::currentDateTimeUtc());
-  EXPECT_TRUE(spec.ops.contains(" rg 0 1 -1 0 ")) << spec.ops.toStdString();
-  EXPECT_LT(spec.rect.x0, spec.rect.x1);
-  EXPECT_LT(spec.rect.y0, spec.rect.y1);
+  const FreeTextAnnot annot =
+      freeTextAnnot(box, mappingOf({0, 0, 720, 1000}, 90), look(), QDateTime::currentDateTimeUtc());
+  EXPECT_TRUE(annot.ops.contains(" rg 0 1 -1 0 ")) << annot.ops.toStdString();
+  EXPECT_LT(annot.rect.x0, annot.rect.x1);
+  EXPECT_LT(annot.rect.y0, annot.rect.y1);
 }
 
-TEST_F(BoxSpecTest, WordsFollowTheParagraphLayout) {
+TEST_F(FreeTextAnnotTest, WordsFollowTheParagraphLayout) {
   const TextBox box({10, 20}, "one two ~~three~~", 1.55, 17, "b", 400.0);
   const ExportLayout layout = layoutTextBox(box, look());
   ASSERT_EQ(layout.words.size(), 3);

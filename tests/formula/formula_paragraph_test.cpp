@@ -56,13 +56,13 @@ TextStyle base() {
 TEST(FormulaParagraph, TenFormulasSitOnTheBaselineAtScaleOneAndThree) {
   const FormulaLook look = formulaLook();
   const QList<Span> spans = styledSpans(paragraph(), base(), MdTheme(0xFF4F7CF7));
-  const ParagraphSpec spec = paragraphSpec(spans, base(), look);
-  ASSERT_EQ(spec.placeholders.size(), 10);
-  for (int k = 0; k < spec.placeholders.size(); ++k) {
-    const Span& s = spans[spec.placeholders[k].id];
-    EXPECT_EQ(spec.placeholders[k].box, InlineFormula::dimensions(s.formula->latex, s.formula->size));
+  const ParagraphSpec input = paragraphSpec(spans, base(), look);
+  ASSERT_EQ(input.placeholders.size(), 10);
+  for (int k = 0; k < input.placeholders.size(); ++k) {
+    const Span& s = spans[input.placeholders[k].id];
+    EXPECT_EQ(input.placeholders[k].box, InlineFormula::dimensions(s.formula->latex, s.formula->size));
   }
-  const auto p = Paragraph::layout(spec, 480);
+  const auto p = Paragraph::layout(input, 480);
   const QString shots = QCoreApplication::applicationDirPath() + "/screenshots";
   QDir().mkpath(shots);
   for (const int scale : {1, 3}) {
@@ -75,7 +75,7 @@ TEST(FormulaParagraph, TenFormulasSitOnTheBaselineAtScaleOneAndThree) {
     }
     img.save(QString("%1/formula_paragraph_x%2.png").arg(shots).arg(scale));
     // Every formula drew something inside its own rectangle, none of it red.
-    for (const Placeholder& ph : spec.placeholders) {
+    for (const Placeholder& ph : input.placeholders) {
       const std::optional<QRectF> rect = p->placeholderRect(ph.id);
       ASSERT_TRUE(rect);
       EXPECT_NEAR(rect->width(), ph.box.width, 1e-6);

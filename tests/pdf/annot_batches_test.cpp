@@ -24,13 +24,13 @@ QByteArray readable(const QByteArray& pdf) {
 }
 
 InkRequest oneInk(PdfHandle h, int page) {
-  InkAnnotSpec ink;
+  InkAnnot ink;
   ink.rect = {90, 90, 210, 110};
   ink.color = {0, 0, 1, 0.4};
   ink.borderWidth = 8;
   ink.points = {{100, 100}, {200, 100}};
   ink.ops = "q 0.00 0.00 1.00 RG 1 J 1 j 8.00 w 100.00 100.00 m 200.00 100.00 l S Q";
-  HighlightAnnotSpec mark;
+  HighlightAnnot mark;
   mark.rect = {100, 200, 200, 220};
   mark.color = {1, 1, 0, 1};
   mark.quads = {{QPointF(100, 220), QPointF(200, 220), QPointF(100, 200), QPointF(200, 200)}};
