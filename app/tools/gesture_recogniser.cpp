@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "app/tools/pen_shapes.h"
+
 namespace plumwick {
 namespace {
 
@@ -20,9 +22,7 @@ double dist(const QPointF& a, const QPointF& b) {
 }
 
 double pathLength(const Points& pts) {
-  double total = 0;
-  for (qsizetype i = 1; i < pts.size(); ++i) total += dist(pts[i - 1], pts[i]);
-  return total;
+  return detail::length(pts);
 }
 
 QPointF centroid(const Points& pts) {
@@ -43,29 +43,10 @@ QRectF boxOf(const Points& pts) {
   return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
+// Always n points: a stroke without length is n copies of its point.
 Points resample(const Points& pts, int n) {
-  const double step = pathLength(pts) / (n - 1);
-  Points out{pts[0]};
-  if (!(step > 0)) {
-    while (out.size() < n) out.append(pts[0]);
-    return out;
-  }
-  double acc = 0;
-  QPointF q = pts[0];
-  for (qsizetype i = 1; i < pts.size() && out.size() < n; ++i) {
-    const QPointF p = pts[i];
-    double d = dist(q, p);
-    while (d > 0 && acc + d >= step && out.size() < n) {
-      q += (p - q) * ((step - acc) / d);
-      out.append(q);
-      d = dist(q, p);
-      acc = 0;
-    }
-    acc += d;
-    q = p;
-  }
-  while (out.size() < n) out.append(pts.last());
-  return out;
+  if (!(pathLength(pts) > 0)) return Points(n, pts[0]);
+  return detail::resample(pts, n);
 }
 
 Points rotateBy(const Points& pts, double angle) {
