@@ -10,45 +10,16 @@
 #include "app/formula/formula_elements.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
+#include "bench/sample_paragraph.h"
 
 namespace {
 
 using namespace plumwick;
+using bench::accentTheme;
+using bench::base;
+using bench::sample;
 
-TextStyle base() {
-  TextStyle s;
-  s.families = {"Nunito"};
-  s.size = 17;
-  s.height = 1.55;
-  s.color = 0xFF111111;
-  return s;
-}
-
-// About 2,000 characters: words, bold and italic runs, a link and formulas.
-Styled sample() {
-  QString text;
-  QList<Mark> marks;
-  int i = 0;
-  while (text.size() < 2000) {
-    const int s = int(text.size());
-    text += QString("word%1 ").arg(i);
-    if (i % 9 == 1) marks.append(Mark(Kind::bold, s, s + 4));
-    if (i % 11 == 2) marks.append(Mark(Kind::italic, s, s + 5));
-    if (i % 37 == 5) marks.append(Mark(Kind::link, s, s + 5, QString("https://x.org")));
-    if (i % 29 == 7) {
-      marks.append(Mark(Kind::formula, int(text.size()), int(text.size()) + 1, QString("x^%1").arg(i)));
-      text += QChar(0xFFFC);
-      text += ", ";
-    }
-    ++i;
-  }
-  return Styled(text, normalize(text, marks));
-}
-
-// The design kit's primary colour, as the program passes it.
-const MdTheme accentTheme(0xFF4F7CF7);
-
-ParagraphSpec specOf(const Styled& s, const FormulaLook& look = {}) {
+ParagraphSpec layoutInputOf(const Styled& s, const FormulaLook& look = {}) {
   return paragraphSpec(styledSpans(s, base(), accentTheme), base(), look);
 }
 
@@ -61,7 +32,7 @@ FormulaLook lookOf(int real) {
 void BuildAndLayout(benchmark::State& state) {
   const Styled s = sample();
   const FormulaLook look = lookOf(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(specOf(s, look), 672));
+  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(layoutInputOf(s, look), 672));
   state.SetLabel(QString("%1 chars, %2")
                      .arg(s.text().size())
                      .arg(state.range(0) ? "real formulas" : "code measure")
@@ -70,13 +41,13 @@ void BuildAndLayout(benchmark::State& state) {
 BENCHMARK(BuildAndLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void LayoutOnly(benchmark::State& state) {
-  const ParagraphSpec paraSpec = specOf(sample());
+  const ParagraphSpec paraSpec = layoutInputOf(sample());
   for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
 }
 BENCHMARK(LayoutOnly)->Unit(benchmark::kMicrosecond);
 
 void RelayoutAtNewWidth(benchmark::State& state) {
-  const ParagraphSpec paraSpec = specOf(sample());
+  const ParagraphSpec paraSpec = layoutInputOf(sample());
   double width = 500;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Paragraph::layout(paraSpec, width));
@@ -86,7 +57,7 @@ void RelayoutAtNewWidth(benchmark::State& state) {
 BENCHMARK(RelayoutAtNewWidth)->Unit(benchmark::kMicrosecond);
 
 void Caret(benchmark::State& state) {
-  const auto p = Paragraph::layout(specOf(sample()), 672);
+  const auto p = Paragraph::layout(layoutInputOf(sample()), 672);
   int o = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(p->caretRect({o}));
@@ -96,7 +67,7 @@ void Caret(benchmark::State& state) {
 BENCHMARK(Caret);
 
 void HitTest(benchmark::State& state) {
-  const auto p = Paragraph::layout(specOf(sample()), 672);
+  const auto p = Paragraph::layout(layoutInputOf(sample()), 672);
   double y = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(p->positionAt({y * 2.7, y}));
@@ -106,7 +77,7 @@ void HitTest(benchmark::State& state) {
 BENCHMARK(HitTest);
 
 void BoxesOf150(benchmark::State& state) {
-  const auto p = Paragraph::layout(specOf(sample()), 672);
+  const auto p = Paragraph::layout(layoutInputOf(sample()), 672);
   for (auto _ : state) benchmark::DoNotOptimize(p->boxes(800, 950));
 }
 BENCHMARK(BoxesOf150)->Unit(benchmark::kMicrosecond);
