@@ -22,15 +22,6 @@ namespace {
 // Reads a JSON array of formulas on stdin; prints a JSON array of error texts
 // ("" for a formula that parsed).
 constexpr char kCheckScript[] = R"js(
-const dir = process.argv[1];
-const Module = require('module');
-const resolve = Module._resolveFilename;
-Module._resolveFilename = function (request, ...rest) {
-  if (request === 'katex') return dir + '/dist/katex.js';
-  return resolve.call(this, request, ...rest);
-};
-const katex = require(dir + '/dist/katex.js');
-require(dir + '/dist/contrib/mhchem.js');
 let input = '';
 process.stdin.on('data', d => input += d);
 process.stdin.on('end', () => {
@@ -42,29 +33,25 @@ process.stdin.on('end', () => {
 });
 )js";
 
-// Skipping in CI would hide that the check never ran.
-bool mustRun() {
-  return qEnvironmentVariable("CI") == "true";
-}
-
 }  // namespace
 
 TEST(KatexCheck, WrittenFormulasParseOutside) {
   const QString node = QStandardPaths::findExecutable("node");
   if (node.isEmpty()) {
-    if (mustRun()) FAIL() << "node is not installed; scripts/setup.sh installs it";
+    if (test::outsideChecksMustRun()) FAIL() << "node is not installed; scripts/setup.sh installs it";
     GTEST_SKIP() << "node is not installed; the outside LaTeX check is skipped";
   }
   const QString dir = test::katexFolder();
   if (!QFileInfo::exists(dir + "/dist/katex.js") || !QFileInfo::exists(dir + "/dist/contrib/mhchem.js")) {
-    if (mustRun()) FAIL() << "katex is not in " << dir.toStdString() << "; run scripts/fetch_katex.sh";
+    if (test::outsideChecksMustRun())
+      FAIL() << "katex is not in " << dir.toStdString() << "; run scripts/fetch_katex.sh";
     GTEST_SKIP() << "katex is not in " << dir.toStdString() << "; run scripts/fetch_katex.sh";
   }
 
   const QStringList formulas = test::katexTableFormulas();
 
   QProcess p;
-  p.start(node, {"-e", QString::fromLatin1(kCheckScript), dir});
+  p.start(node, {"-e", test::katexScript(kCheckScript), dir});
   ASSERT_TRUE(p.waitForStarted(10000));
   p.write(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact));
   p.closeWriteChannel();

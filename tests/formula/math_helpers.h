@@ -14,6 +14,9 @@ QStringList katexTableFormulas();
 QString katexFolder();
 // In CI an outside check that cannot run fails instead of skipping.
 bool outsideChecksMustRun();
+// A node script for the fetched katex package: `katex` loaded (with mhchem)
+// from the folder given as the first argument, then `body`.
+QString katexScript(const char* body);
 
 // The number of items drawn in the error colour.
 int errorItems(const MathLayout& layout, QRgb errorColour = 0xFFCC0000);

@@ -23,15 +23,6 @@ namespace {
 // depth in em, or null when the formula does not render or the renderer has no
 // metrics for one of its characters (it then counts them as empty).
 constexpr char kMeasureScript[] = R"js(
-const dir = process.argv[1];
-const Module = require('module');
-const resolve = Module._resolveFilename;
-Module._resolveFilename = function (request, ...rest) {
-  if (request === 'katex') return dir + '/dist/katex.js';
-  return resolve.call(this, request, ...rest);
-};
-const katex = require(dir + '/dist/katex.js');
-require(dir + '/dist/contrib/mhchem.js');
 let input = '';
 process.stdin.on('data', d => input += d);
 process.stdin.on('end', () => {
@@ -96,7 +87,7 @@ TEST(MathKatex, HeightsAndDepthsAgreeWithOutsideRenderer) {
   }
   const QStringList formulas = test::katexTableFormulas();
   QProcess p;
-  p.start(node, {"-e", QString::fromLatin1(kMeasureScript), dir});
+  p.start(node, {"-e", test::katexScript(kMeasureScript), dir});
   ASSERT_TRUE(p.waitForStarted(10000));
   p.write(QJsonDocument(QJsonArray::fromStringList(formulas)).toJson(QJsonDocument::Compact));
   p.closeWriteChannel();

@@ -113,6 +113,21 @@ bool outsideChecksMustRun() {
   return qEnvironmentVariable("CI") == "true";
 }
 
+QString katexScript(const char* body) {
+  static const char loader[] = R"js(
+const dir = process.argv[1];
+const Module = require('module');
+const resolve = Module._resolveFilename;
+Module._resolveFilename = function (request, ...rest) {
+  if (request === 'katex') return dir + '/dist/katex.js';
+  return resolve.call(this, request, ...rest);
+};
+const katex = require(dir + '/dist/katex.js');
+require(dir + '/dist/contrib/mhchem.js');
+)js";
+  return QString::fromLatin1(loader) + QString::fromLatin1(body);
+}
+
 int errorItems(const MathLayout& layout, QRgb errorColour) {
   int n = 0;
   for (const DisplayItem& it : layout.items)
