@@ -11,32 +11,13 @@
 
 #include "app/container/page_annotations.h"
 #include "app/pdf/pdf_engine.h"
+#include "bench/pdf_bench_helpers.h"
 
 namespace {
 
 using namespace plumwick;
 
 constexpr int pageCount = 100;
-
-QByteArray blankPages() {
-  QByteArray out = "%PDF-1.7\n";
-  std::vector<qsizetype> offsets;
-  const auto add = [&](const QByteArray& object) {
-    offsets.push_back(out.size());
-    out += QByteArray::number(qulonglong(offsets.size())) + " 0 obj\n" + object + "\nendobj\n";
-  };
-  QByteArray kids;
-  for (int i = 0; i < pageCount; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>");
-  for (int i = 0; i < pageCount; ++i) add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
-  const qsizetype xref = out.size();
-  const QByteArray size = QByteArray::number(qulonglong(offsets.size() + 1));
-  out += "xref\n0 " + size + "\n0000000000 65535 f \n";
-  for (const qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  return out;
-}
 
 // 50 wavy strokes of 100 points with varying widths, the same on every page.
 std::vector<PageContent> inkedPages() {
@@ -68,7 +49,7 @@ QByteArray writeAndSave(const QByteArray& pdf, const std::vector<PageContent>& p
 }
 
 void WriteInk5000StrokesAndSave(benchmark::State& state) {
-  const QByteArray pdf = blankPages();
+  const QByteArray pdf = bench::blankPages(pageCount);
   const std::vector<PageContent> pages = inkedPages();
   qsizetype bytes = 0;
   double writing = 0;
@@ -90,24 +71,12 @@ void QpdfRewritesTheAnnotatedPdf(benchmark::State& state) {
   QTemporaryDir dir;
   const QString in = dir.filePath("inked.pdf");
   QFile file(in);
-  if (!file.open(QIODevice::WriteOnly) || file.write(writeAndSave(blankPages(), inkedPages())) < 0) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(writeAndSave(bench::blankPages(pageCount), inkedPages())) < 0) {
     state.SkipWithError("could not write the annotated PDF");
     return;
   }
   file.close();
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess qpdf;
-    qpdf.start("qpdf", {in, dir.filePath("out.pdf")});
-    qpdf.waitForFinished(60000);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (qpdf.exitStatus() != QProcess::NormalExit || qpdf.exitCode() != 0) {
-      state.SkipWithError("qpdf failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  bench::timeQpdfRewrite(state, in, dir.filePath("out.pdf"));
 }
 BENCHMARK(QpdfRewritesTheAnnotatedPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

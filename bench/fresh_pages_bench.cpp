@@ -13,6 +13,7 @@
 #include "app/base/fonts.h"
 #include "app/container/fresh_pages.h"
 #include "app/pdf/pdf_engine.h"
+#include "bench/pdf_bench_helpers.h"
 
 namespace {
 
@@ -88,19 +89,7 @@ void QpdfRewritesTheDrawnPdf(benchmark::State& state) {
     return;
   }
   file.close();
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess qpdf;
-    qpdf.start("qpdf", {in, dir.filePath("out.pdf")});
-    qpdf.waitForFinished(60000);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (qpdf.exitStatus() != QProcess::NormalExit || qpdf.exitCode() != 0) {
-      state.SkipWithError("qpdf failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  bench::timeQpdfRewrite(state, in, dir.filePath("out.pdf"));
 }
 BENCHMARK(QpdfRewritesTheDrawnPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -15,32 +15,13 @@
 #include "app/base/pool_run.h"
 #include "app/container/note_pack.h"
 #include "app/model/note_files.h"
+#include "bench/pdf_bench_helpers.h"
 
 namespace {
 
 using namespace plumwick;
 
 constexpr int pageCount = 100;
-
-QByteArray blankPages() {
-  QByteArray out = "%PDF-1.7\n";
-  std::vector<qsizetype> offsets;
-  const auto add = [&](const QByteArray& object) {
-    offsets.push_back(out.size());
-    out += QByteArray::number(qulonglong(offsets.size())) + " 0 obj\n" + object + "\nendobj\n";
-  };
-  QByteArray kids;
-  for (int i = 0; i < pageCount; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>");
-  for (int i = 0; i < pageCount; ++i) add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
-  const qsizetype xref = out.size();
-  const QByteArray size = QByteArray::number(qulonglong(offsets.size() + 1));
-  out += "xref\n0 " + size + "\n0000000000 65535 f \n";
-  for (const qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  return out;
-}
 
 Doc inkedPage() {
   QList<Stroke> strokes;
@@ -63,7 +44,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 
 // The note folder: one PDF page entry per source page, each with its ink.
 void makeNote(const QString& folder) {
-  writeBytes(folder + "/source/book.pdf", blankPages());
+  writeBytes(folder + "/source/book.pdf", bench::blankPages(pageCount));
   Manifest manifest;
   manifest.title = "Ink";
   const Doc doc = inkedPage();
@@ -100,19 +81,7 @@ void QpdfRewritesThePackedPdf(benchmark::State& state) {
   makeNote(folder);
   const QString in = dir.filePath("note.pdf");
   writeNotePdfAsync(folder, in, tools).waitForFinished();
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess qpdf;
-    qpdf.start("qpdf", {in, dir.filePath("out.pdf")});
-    qpdf.waitForFinished(60000);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (qpdf.exitStatus() != QProcess::NormalExit || qpdf.exitCode() != 0) {
-      state.SkipWithError("qpdf failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  bench::timeQpdfRewrite(state, in, dir.filePath("out.pdf"));
 }
 BENCHMARK(QpdfRewritesThePackedPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
