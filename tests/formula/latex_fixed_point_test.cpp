@@ -9,6 +9,7 @@
 #include "app/formula/latex_writer.h"
 #include "app/model/markdown.h"
 #include "app/model/styled.h"
+#include "tests/formula/tree_helpers.h"
 
 using namespace plumwick;
 
@@ -80,14 +81,6 @@ const char16_t* const kPieces[] = {
     u"*",
 };
 
-QString randomLatex(std::mt19937& rng, int maxPieces) {
-  std::uniform_int_distribution<int> count(0, maxPieces);
-  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
-  QString out;
-  for (int n = count(rng); n > 0; --n) out += QString::fromUtf16(kPieces[pick(rng)]);
-  return out.replace(QChar(1), QChar(0xD800));
-}
-
 // The formula as the page's Markdown stores it, read back.
 std::optional<QString> throughMarkdown(const QString& latex) {
   const QString text = QString(QChar(formulaChar));
@@ -133,7 +126,7 @@ TEST(LatexFixedPoint, EnvironmentNamesAreLettersAndStars) {
 TEST(LatexFixedPoint, RandomInputSettlesOnTheFirstWrite) {
   std::mt19937 rng(1231);
   for (int i = 0; i < 20000; ++i) {
-    expectSettled(randomLatex(rng, 16));
+    expectSettled(test::randomLatex(rng, 16, kPieces));
     if (HasFailure()) break;
   }
 }

@@ -5,6 +5,7 @@
 #include "app/formula/formula_editor.h"
 #include "app/formula/latex_reader.h"
 #include "app/formula/latex_writer.h"
+#include "tests/formula/tree_helpers.h"
 
 using namespace plumwick;
 
@@ -72,15 +73,6 @@ const char16_t* const kTokens[] = {
     u"\\xrightarrow",
 };
 
-QString randomLatex(std::mt19937& rng, int maxTokens) {
-  std::uniform_int_distribution<int> count(0, maxTokens);
-  std::uniform_int_distribution<size_t> pick(0, std::size(kTokens) - 1);
-  QString out;
-  for (int n = count(rng); n > 0; --n) out += QString::fromUtf16(kTokens[pick(rng)]);
-  // Lone surrogates.
-  return out.replace(QChar(1), QChar(0xD800)).replace(QChar(2), QChar(0xDC00));
-}
-
 }  // namespace
 
 // Arbitrary text reads without failing, and what it writes settles: read
@@ -88,7 +80,7 @@ QString randomLatex(std::mt19937& rng, int maxTokens) {
 TEST(FormulaRobustness, RandomLatexRoundTripsStably) {
   std::mt19937 rng(20261231);
   for (int i = 0; i < 4000; ++i) {
-    const QString latex = randomLatex(rng, 24);
+    const QString latex = test::randomLatex(rng, 24, kTokens);
     // Runs the writer keeps verbatim (a unit that is none) may settle on the first reading.
     const QString once = toLatex(*parseLatex(toLatex(*parseLatex(latex))));
     const QString twice = toLatex(*parseLatex(once));

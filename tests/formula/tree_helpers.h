@@ -1,11 +1,24 @@
 #pragma once
 // Short builders for formula trees in tests.
 #include <QString>
+#include <cstddef>
 #include <ostream>
+#include <random>
 
 #include "app/formula/formula_tree.h"
 
 namespace plumwick::test {
+
+// Up to `maxPieces` pieces drawn from `pieces`; the characters 1 and 2 stand
+// for a lone high and a lone low surrogate.
+template <std::size_t N>
+QString randomLatex(std::mt19937& rng, int maxPieces, const char16_t* const (&pieces)[N]) {
+  std::uniform_int_distribution<int> count(0, maxPieces);
+  std::uniform_int_distribution<std::size_t> pick(0, N - 1);
+  QString out;
+  for (int n = count(rng); n > 0; --n) out += QString::fromUtf16(pieces[pick(rng)]);
+  return out.replace(QChar(1), QChar(0xD800)).replace(QChar(2), QChar(0xDC00));
+}
 
 inline void addAll(AtomList&) {}
 template <class... Rest>
