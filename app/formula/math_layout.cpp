@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace plumwick {
 
@@ -32,6 +33,20 @@ struct Box {
     w = std::max(w, x + b.w);
   }
 };
+
+// The boxes one after another on one baseline, each moved out of its place.
+Box inRow(std::initializer_list<Box*> boxes) {
+  Box out;
+  double x = 0;
+  for (Box* b : boxes) {
+    out.grow(*b, x, 0);
+    const double w = b->w;
+    out.place(std::move(*b), x, 0);
+    x += w;
+  }
+  out.w = x;
+  return out;
+}
 
 MathStyle supStyle(MathStyle s) {
   return {s.level <= 1 ? 2 : 3, s.cramped};
@@ -537,16 +552,7 @@ Box Layouter::fence(const MathNode& n, MathStyle st) {
   }
   Box left = fencing(n.left, body.h, body.d, st, {n.range.start, inner.range.start});
   Box right = fencing(n.right, body.h, body.d, st, {inner.range.end, n.range.end});
-  Box out;
-  double x = 0;
-  for (Box* b : {&left, &body, &right}) {
-    out.grow(*b, x, 0);
-    const double w = b->w;
-    out.place(std::move(*b), x, 0);
-    x += w;
-  }
-  out.w = x;
-  return out;
+  return inRow({&left, &body, &right});
 }
 
 Box Layouter::radical(const MathNode& n, MathStyle st) {
@@ -677,16 +683,7 @@ Box Layouter::grid(const MathNode& n, MathStyle st) {
   const int lastCell = n.kids.empty() ? n.range.end : n.kids.back().range.end;
   Box l = left.isEmpty() ? Box{} : fencing(left, body.h, body.d, st, {n.range.start, firstCell});
   Box r = right.isEmpty() ? Box{} : fencing(right, body.h, body.d, st, {lastCell, n.range.end});
-  Box out;
-  double x = 0;
-  for (Box* b : {&l, &body, &r}) {
-    out.grow(*b, x, 0);
-    const double w = b->w;
-    out.place(std::move(*b), x, 0);
-    x += w;
-  }
-  out.w = x;
-  return out;
+  return inRow({&l, &body, &r});
 }
 
 // A stack without a rule between parentheses at least TeX's delimiter size
@@ -710,16 +707,7 @@ Box Layouter::binomial(const MathNode& n, MathStyle st) {
     it.origin.rx() -= pad;
     it.bounds.translate(-pad, 0);
   }
-  Box out;
-  double x = 0;
-  for (Box* b : {&l, &stack, &r}) {
-    out.grow(*b, x, 0);
-    const double w = b->w;
-    out.place(std::move(*b), x, 0);
-    x += w;
-  }
-  out.w = x;
-  return out;
+  return inRow({&l, &stack, &r});
 }
 
 Box Layouter::node(const MathNode& n, MathStyle st, AtomClass& cls) {
