@@ -24,9 +24,11 @@
 #include "app/editor/observable.h"
 #include "app/editor/page_record.h"
 #include "app/editor/pointer_event.h"
+#include "app/editor/pointer_targets.h"
 #include "app/model/doc.h"
 #include "app/model/ink_model.h"
 #include "app/model/pen_style.h"
+#include "app/model/styled.h"
 #include "app/model/text_box_geometry.h"
 
 namespace plumwick {
@@ -200,6 +202,56 @@ class InkPageState : public QObject {
   // Shows snapshot i of the current page.
   void goTo(int i);
 
+  // -- Page coordinates and hit tests --
+  // The page point of a pages-area position on the current page.
+  QPointF toCanvas(QPointF local);
+  // The page under a page-space point: a boundary point belongs to the lower
+  // page, a point above every page to the first.
+  Pg& pageAtDoc(QPointF p);
+  // Makes the page under the position current, unless a box stays in edit.
+  void switchTo(QPointF local);
+  bool onPaper(QPointF p);
+  bool onSheet(QPointF p);
+  // Near the characters of a line of the current page's flowing text; the
+  // position is in pages-area pixels, where the page's text field is hosted.
+  bool onPageText(QPointF local);
+  // The snapshot's text boxes containing the point, topmost first.
+  QList<TextBox> boxesAt(QPointF p);
+  static bool isPen(const PointerEvent& e) { return e.isPen(); }
+  bool penIsNear(const PointerEvent& e) const;
+  // Whether the pointer draws with the current tool rather than navigating.
+  bool draws(const PointerEvent& e) const;
+
+  // -- Pointer routing, taps and tool choice --
+  void down(const PointerEvent& e);
+  void move(const PointerEvent& e);
+  // Up and cancel both.
+  void up(const PointerEvent& e);
+  // Whether a press is the editor's, so no other gesture takes it.
+  bool claims(const PointerEvent& e);
+  void navTap(const PointerEvent& e);
+  bool tapWithTool(const PointerEvent& e, bool placeCaret);
+  // Choosing the current tool again returns to the pen.
+  void choose(Tool next);
+
+  // -- The stroke road --
+  // Adds one pointer sample to the stroke in progress.
+  void add(const PointerEvent& e);
+  // The stroke as drawn, with an optional predicted point at its end.
+  std::optional<Stroke> inkTo(std::optional<QPointF> extra) const;
+  // The stroke as it will be stored.
+  std::optional<Stroke> liveInk() const { return inkTo(std::nullopt); }
+  // Ends the stroke of a drawing press at its up or cancel.
+  void endStroke(const PointerEvent& e, bool tap);
+
+  // -- Eraser --
+  // One eraser step at a page point of the current page.
+  void eraseAt(QPointF p);
+
+  // -- Pointer cursor and pen hover --
+  void hoverEvent(const PointerEvent& e);
+  void updateCursor(const PointerEvent& e);
+
   // -- Configuration and services --
   const InkPage page;
   FrameClock& clock;
@@ -329,6 +381,30 @@ class InkPageState : public QObject {
   Observable<Qt::CursorShape> cursor{Qt::IBeamCursor};
   Observable<std::optional<QPointF>> hover;
   TickCounter inkTick;
+  // A press on a canvas page awaiting its up.
+  struct Press {
+    std::int64_t timeUs;
+    Pg* page;
+    std::int64_t pointer;
+    QPointF at;
+  };
+  std::optional<Press> press;
+  // The last press that counts towards a double or triple click.
+  struct Tap {
+    std::int64_t timeUs;
+    int count;
+    QPointF at;
+  };
+  std::optional<Tap> lastTap;
+  // The text box last opened by a click, for cycling through overlapping ones.
+  struct LastOpen {
+    QString box;
+    QPointF at;
+  };
+  std::optional<LastOpen> lastOpen;
+  // The page text before a click below it added blank lines.
+  std::optional<Styled> belowSnap;
+  PointerTargets targets;
 
   // -- Lasso, pictures, highlighter, colours --
   Observable<std::shared_ptr<const LassoXf>> lassoXf;
