@@ -1,12 +1,12 @@
 // Packing a 100-page note whose PDF pages carry 50 strokes of 100 points each
 // (5,000 Ink annotations) into its packed note PDF, on a worker thread as
-// the program does; beside qpdf rewriting the packed PDF in the same run.
+// the program does; measured against qpdf rewriting the same source PDF
+// (the 100 pages before any ink) in the same run, and reported as a ratio.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <stdexcept>
@@ -64,26 +64,32 @@ const textBox::Look& look() {
 const PackTools tools{[](const std::vector<ExportPart>&) -> QByteArray { throw std::logic_error("no fresh pages"); },
                       &look()};
 
+// Seconds per qpdf rewrite of the source, from the run before the pack's.
+double qpdfSeconds = 0;
+
+// qpdf reading and writing the note's source PDF, process start included.
+void QpdfRewritesTheSourcePdf(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("book.pdf");
+  writeBytes(in, bench::blankPages(pageCount));
+  qpdfSeconds = bench::timeQpdfRewrite(state, in, dir.filePath("out.pdf"));
+}
+BENCHMARK(QpdfRewritesTheSourcePdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void PackInkedNote100Pages(benchmark::State& state) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("note");
   makeNote(folder);
   const QString out = dir.filePath("note.pdf");
+  QElapsedTimer timer;
+  timer.start();
   for (auto _ : state) writeNotePdfAsync(folder, out, tools).waitForFinished();
+  const double seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
   state.counters["bytes"] = double(QFileInfo(out).size());
+  // The goal: at most 20 times qpdf's rewrite of the source.
+  if (qpdfSeconds > 0) state.counters["x_qpdf"] = seconds / qpdfSeconds;
 }
 BENCHMARK(PackInkedNote100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// qpdf reading and writing the packed PDF, process start included.
-void QpdfRewritesThePackedPdf(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString folder = dir.filePath("note");
-  makeNote(folder);
-  const QString in = dir.filePath("note.pdf");
-  writeNotePdfAsync(folder, in, tools).waitForFinished();
-  bench::timeQpdfRewrite(state, in, dir.filePath("out.pdf"));
-}
-BENCHMARK(QpdfRewritesThePackedPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -32,8 +32,11 @@ inline QByteArray blankPages(int pageCount) {
   return out;
 }
 
-// Times `qpdf in out` once per iteration, as manual time.
-inline void timeQpdfRewrite(benchmark::State& state, const QString& in, const QString& out) {
+// Times `qpdf in out` once per iteration, as manual time; gives the mean
+// seconds of one rewrite (0 when qpdf failed).
+inline double timeQpdfRewrite(benchmark::State& state, const QString& in, const QString& out) {
+  double total = 0;
+  int runs = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -43,10 +46,13 @@ inline void timeQpdfRewrite(benchmark::State& state, const QString& in, const QS
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (qpdf.exitStatus() != QProcess::NormalExit || qpdf.exitCode() != 0) {
       state.SkipWithError("qpdf failed");
-      break;
+      return 0;
     }
     state.SetIterationTime(seconds);
+    total += seconds;
+    ++runs;
   }
+  return runs > 0 ? total / runs : 0;
 }
 
 }  // namespace plumwick::bench
