@@ -7,6 +7,7 @@
 #include "app/canvas/canvas_doc.h"
 #include "app/container/engine_wait.h"
 #include "app/container/page_annotations.h"
+#include "app/container/pool_each.h"
 #include "app/model/note_files.h"
 #include "app/model/note_paths.h"
 #include "app/pdf/assemble_batch.h"
@@ -24,9 +25,9 @@ QString canvasOutline(const QString& folder, const PageEntry& entry) {
   return CanvasDoc::parse(file.readAll()).outline();
 }
 
-Doc snapshotOf(const QString& folder, const PageEntry& entry) {
-  if (!entry.ink) return {};
-  return NoteFiles(folder, entry, false).loadNow();
+// Pages of PDFs are wide (see NoteFiles), which changes how boxes are read.
+std::pair<QString, bool> inkKey(const PageEntry& entry) {
+  return {entry.ink.value_or(QString()), entry.kind == PageKind::pdf};
 }
 
 QString textOf(const QString& folder, const PageEntry& entry) {
@@ -34,7 +35,7 @@ QString textOf(const QString& folder, const PageEntry& entry) {
   return NoteFiles(folder, entry, false).loadTextNow();
 }
 
-void addPart(std::vector<ExportPart>& parts, const QString& folder, const PageEntry& entry) {
+void addPart(std::vector<ExportPart>& parts, const QString& folder, const PageEntry& entry, const InkDocs& inks) {
   ExportPart part;
   switch (entry.kind) {
     case PageKind::canvas:
@@ -43,24 +44,24 @@ void addPart(std::vector<ExportPart>& parts, const QString& folder, const PageEn
     case PageKind::pdf:
       if (!entry.src || !entry.index)
         throw NoteFormatError(QStringLiteral("The PDF page %1 names no source page").arg(entry.id).toStdString());
-      part.doc = snapshotOf(folder, entry);
+      part.doc = inks.of(folder, entry);
       part.src = *entry.src;
       part.index = *entry.index;
       break;
     case PageKind::flow:
       part.text = textOf(folder, entry);
-      part.doc = snapshotOf(folder, entry);
+      part.doc = inks.of(folder, entry);
       break;
   }
   parts.push_back(std::move(part));
 }
 
-QString pageWords(const QString& folder, const PageEntry& entry) {
+QString pageWords(const QString& folder, const PageEntry& entry, const InkDocs& inks) {
   if (entry.kind == PageKind::canvas) return canvasOutline(folder, entry).trimmed();
   QStringList pieces;
   const QString text = textOf(folder, entry);
   if (!text.trimmed().isEmpty()) pieces << text;
-  const Doc doc = snapshotOf(folder, entry);
+  const Doc doc = inks.of(folder, entry);
   for (const TextBox& box : doc.texts())
     if (!box.text().trimmed().isEmpty()) pieces << box.text();
   return pieces.join("\n\n").trimmed();
@@ -127,22 +128,40 @@ QByteArray finish(PdfHandle base, const ExportHooks& hooks) {
 
 }  // namespace
 
-std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest) {
+InkDocs InkDocs::read(const QString& folder, const Manifest& manifest) {
+  std::vector<const PageEntry*> entries;
+  for (const PageEntry& entry : manifest.pages)
+    for (const PageEntry* page : {&entry, entry.side.get()})
+      if (page && page->ink) entries.push_back(page);
+  std::vector<Doc> loaded(entries.size());
+  poolEach(entries.size(), [&](std::size_t i) { loaded[i] = NoteFiles(folder, *entries[i], false).loadNow(); });
+  InkDocs out;
+  for (std::size_t i = 0; i < entries.size(); ++i) out.docs.emplace(inkKey(*entries[i]), std::move(loaded[i]));
+  return out;
+}
+
+Doc InkDocs::of(const QString& folder, const PageEntry& entry) const {
+  if (!entry.ink) return {};
+  if (const auto found = docs.find(inkKey(entry)); found != docs.end()) return found->second;
+  return NoteFiles(folder, entry, false).loadNow();
+}
+
+std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks) {
   std::vector<ExportPart> parts;
   for (const PageEntry& entry : manifest.pages) {
-    addPart(parts, folder, entry);
-    if (entry.side) addPart(parts, folder, *entry.side);
+    addPart(parts, folder, entry, inks);
+    if (entry.side) addPart(parts, folder, *entry.side, inks);
   }
   return parts;
 }
 
-QString wordsOf(const QString& folder, const Manifest& manifest) {
+QString wordsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks) {
   QStringList entries;
   if (manifest.title) entries << "# " + *manifest.title;
   for (const PageEntry& entry : manifest.pages) {
     for (const PageEntry* page : {&entry, entry.side.get()}) {
       if (!page) continue;
-      const QString words = pageWords(folder, *page);
+      const QString words = pageWords(folder, *page, inks);
       if (!words.isEmpty()) entries << words;
     }
   }

@@ -34,13 +34,29 @@ struct ExportInfo {
   std::map<int, int> before;       // output page to the annotations it already had
 };
 
+// The snapshots of a note's ink files, each parsed once: the parts, the
+// words and the packed files all need them, and a page of ink is large.
+class InkDocs {
+ public:
+  InkDocs() = default;
+  // Reads the ink file of every page and side page, several at a time. A
+  // damaged file fails with NoteFormatError (the first in page order). Blocks.
+  static InkDocs read(const QString& folder, const Manifest& manifest);
+  // The snapshot of the entry's page (empty without an ink file); read now
+  // when `read` did not. Blocks.
+  Doc of(const QString& folder, const PageEntry& entry) const;
+
+ private:
+  std::map<std::pair<QString, bool>, Doc> docs;  // by ink path and wideness
+};
+
 // The parts of the note in `folder`: each page entry, each directly followed
 // by its side page. Reads the page files and writes nothing; a PDF page
 // without source or index fails with NoteFormatError. Blocks.
-std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest);
+std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks = InkDocs());
 
 // The note's words as Markdown, for readers of the PDF. Blocks.
-QString wordsOf(const QString& folder, const Manifest& manifest);
+QString wordsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks = InkDocs());
 
 // Embedded files to add, and names to remove before.
 using AttachmentSet = std::pair<NamedFiles, QStringList>;

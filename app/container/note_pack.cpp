@@ -40,7 +40,8 @@ bool isFileIn(const QString& folder, const QString& relative) {
   return info.isFile();
 }
 
-void addPageFiles(QStringList& out, std::set<QString>& seen, const QString& folder, const PageEntry& entry) {
+void addPageFiles(QStringList& out, std::set<QString>& seen, const QString& folder, const PageEntry& entry,
+                  const InkDocs& inks) {
   auto add = [&](const std::optional<QString>& path) {
     if (path && isFileIn(folder, *path) && seen.insert(*path).second) out << *path;
   };
@@ -50,7 +51,7 @@ void addPageFiles(QStringList& out, std::set<QString>& seen, const QString& fold
   if (!entry.ink) return;
   add(layerName(*entry.ink, ".layer.png"));
   add(layerName(*entry.ink, ".layer.json"));
-  const Doc doc = NoteFiles(folder, entry, false).loadNow();
+  const Doc doc = inks.of(folder, entry);
   for (const Picture& picture : doc.pictures()) add(picture.path);
 }
 
@@ -174,12 +175,12 @@ class ZipOut {
 
 }  // namespace
 
-QStringList filesOf(const QString& folder, const Manifest& manifest) {
+QStringList filesOf(const QString& folder, const Manifest& manifest, const InkDocs& inks) {
   QStringList out;
   std::set<QString> seen;
   for (const PageEntry& entry : manifest.pages) {
-    addPageFiles(out, seen, folder, entry);
-    if (entry.side) addPageFiles(out, seen, folder, *entry.side);
+    addPageFiles(out, seen, folder, entry, inks);
+    if (entry.side) addPageFiles(out, seen, folder, *entry.side, inks);
   }
   return out;
 }
@@ -265,11 +266,12 @@ QByteArray zipFiles(const FileMap& files) {
 QByteArray packNote(const QString& folder, const PackTools& tools) {
   crumb("pack " + folder);
   const Manifest manifest = Manifest::readNow(folder);
-  const std::vector<ExportPart> parts = exportPartsOf(folder, manifest);
+  const InkDocs inks = InkDocs::read(folder, manifest);
+  const std::vector<ExportPart> parts = exportPartsOf(folder, manifest, inks);
   FileMap files;
-  for (const QString& path : filesOf(folder, manifest)) files.emplace_back(path, readNoteFile(folder, path));
+  for (const QString& path : filesOf(folder, manifest, inks)) files.emplace_back(path, readNoteFile(folder, path));
   bakeCuts(folder, manifest, files);
-  const QString words = wordsOf(folder, manifest);
+  const QString words = wordsOf(folder, manifest, inks);
 
   NamedFiles subFiles;
   QStringList taken;

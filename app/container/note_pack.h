@@ -35,7 +35,7 @@ void writeNotePdf(const QString& folder, const QString& file, const PackTools& t
 QFuture<void> writeNotePdfAsync(const QString& folder, const QString& file, const PackTools& tools);
 
 // The working folder's files that go into the zip, in page order, each once.
-QStringList filesOf(const QString& folder, const Manifest& manifest);
+QStringList filesOf(const QString& folder, const Manifest& manifest, const InkDocs& inks = InkDocs());
 // Applies the eraser cuts of PDF pages to their raster layers in `files`
 // and takes the cuts out of their ink files there; the folder is untouched.
 void bakeCuts(const QString& folder, const Manifest& manifest, FileMap& files);
