@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "app/container/engine_wait.h"
 #include "app/container/export_layout.h"
@@ -11,22 +12,36 @@ namespace plumwick {
 
 namespace annots {
 
-void appendN(QByteArray& out, double value) {
+namespace {
+
+// Room for any double with two decimals, sign included.
+constexpr int numberRoom = 320;
+
+// Writes the number as appendN does; gives its length.
+int formatN(char* out, double value) {
   const double hundredths = std::isfinite(value) ? std::round(value * 100) : 0;
   if (std::fabs(hundredths) >= 1e15) {
-    out += QByteArray::number(value, 'f', 2);
-    return;
+    const QByteArray general = QByteArray::number(value, 'f', 2);
+    std::memcpy(out, general.constData(), std::size_t(general.size()));
+    return int(general.size());
   }
   // Integer digits: much faster than a general conversion, and content
   // streams carry millions of these numbers.
   const long long all = std::llabs((long long)hundredths);
-  char buffer[24];
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, all / 100).ptr;
-  *end++ = '.';
-  *end++ = char('0' + all / 10 % 10);
-  *end++ = char('0' + all % 10);
-  if (hundredths < 0) out += '-';
-  out.append(buffer, end - buffer);
+  char* at = out;
+  if (hundredths < 0) *at++ = '-';
+  at = std::to_chars(at, at + 24, all / 100).ptr;
+  *at++ = '.';
+  *at++ = char('0' + all / 10 % 10);
+  *at++ = char('0' + all % 10);
+  return int(at - out);
+}
+
+}  // namespace
+
+void appendN(QByteArray& out, double value) {
+  char buffer[numberRoom];
+  out.append(buffer, formatN(buffer, value));
 }
 
 QByteArray n(double value) {
@@ -171,20 +186,30 @@ QByteArray inkOps(const Stroke& stroke, const QList<QPointF>& working, const Ann
   // Translucent ink is one path of one width: pieces laid over each other
   // would darken where they meet.
   const bool oneWidth = color.alpha < 1;
-  QByteArray width;
-  ops.reserve(ops.size() + qsizetype(pieces.size()) * 48 + 32);
+  // A page of ink is millions of numbers: written straight into one buffer.
+  char width[annots::numberRoom];
+  int widthSize = -1;
+  char w[annots::numberRoom];
+  ops.reserve(ops.size() + qsizetype(pieces.size()) * 64 + 32);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];
-    const QByteArray w = n(stroke.widthAt(oneWidth ? 0 : qsizetype(i) + 1, missingWidth) * s);
-    if (w != width) {
+    const int wSize = annots::formatN(w, stroke.widthAt(oneWidth ? 0 : qsizetype(i) + 1, missingWidth) * s);
+    if (wSize != widthSize || std::memcmp(w, width, std::size_t(wSize)) != 0) {
       if (i > 0) ops += "S ";
-      ops += w + " w " + point(m.toPdf(piece.start)) + " m ";
-      width = w;
+      ops.append(w, wSize);
+      ops += " w ";
+      appendPoint(ops, m.toPdf(piece.start));
+      ops += "m ";
+      std::memcpy(width, w, std::size_t(wSize));
+      widthSize = wSize;
     }
-    for (const QPointF p : {piece.c1, piece.c2, piece.end}) appendPoint(ops, m.toPdf(p));
+    appendPoint(ops, m.toPdf(piece.c1));
+    appendPoint(ops, m.toPdf(piece.c2));
+    appendPoint(ops, m.toPdf(piece.end));
     ops += "c ";
   }
-  return ops + "S Q";
+  ops += "S Q";
+  return ops;
 }
 
 }  // namespace
