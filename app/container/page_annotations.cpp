@@ -6,6 +6,7 @@
 
 #include "app/container/engine_wait.h"
 #include "app/container/export_layout.h"
+#include "app/container/pool_each.h"
 #include "app/model/markdown.h"
 
 namespace plumwick {
@@ -335,19 +336,26 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
     if (!p.doc.strokes().isEmpty() || !p.doc.highlights().isEmpty()) wanted.append(p.page);
   if (wanted.isEmpty()) return;
   const std::map<int, PdfPageInfo> geometry = geometryOf(document, wanted);
-  InkRequest request{document, {}};
-  for (const PageContent& p : pages) {
+  // Every page's annotations are made and compressed on the pool, the
+  // engine only puts them in.
+  std::vector<std::optional<InkPage>> made(pages.size());
+  poolEach(pages.size(), [&](std::size_t i) {
+    const PageContent& p = pages[i];
     const auto info = geometry.find(p.page);
-    if (info == geometry.end()) continue;
+    if (info == geometry.end()) return;
     const std::optional<PageMapping> m = PageMapping::of(info->second);
-    if (!m) continue;
+    if (!m) return;
     InkPage page{p.page, {}, {}};
     for (const Stroke& stroke : p.doc.strokes())
       if (auto ink = inkAnnot(stroke, *m)) page.inks.append(std::move(*ink));
     for (const PdfHighlight& h : p.doc.highlights())
       if (auto annot = highlightAnnot(h, *m)) page.highlights.append(std::move(*annot));
-    if (!page.inks.isEmpty() || !page.highlights.isEmpty()) request.pages.push_back(std::move(page));
-  }
+    compressInkAppearances(page);
+    if (!page.inks.isEmpty() || !page.highlights.isEmpty()) made[i] = std::move(page);
+  });
+  InkRequest request{document, {}};
+  for (std::optional<InkPage>& page : made)
+    if (page) request.pages.push_back(std::move(*page));
   if (request.pages.empty()) return;
   settle(onPdfEngine("inkAndHighlights", inkAndHighlights, std::move(request)), stopped);
 }

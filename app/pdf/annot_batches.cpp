@@ -1,5 +1,7 @@
 #include "app/pdf/annot_batches.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 #include "app/pdf/mupdf_guard.h"
@@ -73,8 +75,32 @@ void setAppearance(fz_context* ctx, pdf_annot* annot, const PdfBox& rect, pdf_ob
   }
 }
 
+// The content of an ink's appearance: through the opacity state when translucent.
+QByteArray inkContent(const InkAnnot& ink) {
+  return ink.color.alpha < 1 ? "/GS0 gs\n" + ink.ops : ink.ops;
+}
+
+// Puts compressed content in place of the appearance's stream. The stream
+// dictionary is the engine's own, so only its data and filter change.
+void useCompressed(fz_context* ctx, pdf_annot* annot, const QByteArray& deflated) {
+  pdf_obj* form = pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N");
+  if (!pdf_is_stream(ctx, form)) fz_throw(ctx, FZ_ERROR_GENERIC, "the appearance has no stream");
+  fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(deflated.constData()),
+                                                     size_t(deflated.size()));
+  fz_try(ctx) {
+    pdf_update_stream(ctx, pdf_get_bound_document(ctx, form), form, buffer, 1);
+    pdf_dict_put(ctx, form, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, buffer);
+  }
+  fz_catch(ctx) {
+    fz_rethrow(ctx);
+  }
+}
+
 void writeInk(pdf_page* page, const InkAnnot& ink, const QByteArray& tagUtf8) {
-  const QByteArray ops = ink.color.alpha < 1 ? "/GS0 gs\n" + ink.ops : ink.ops;
+  const QByteArray ops = ink.compressed ? QByteArray() : inkContent(ink);
   AnnotOwner annot;
   ObjOwner res;
   guarded("Could not write an ink annotation", [&] {
@@ -97,6 +123,7 @@ void writeInk(pdf_page* page, const InkAnnot& ink, const QByteArray& tagUtf8) {
     tag(ctx, obj, tagUtf8.constData());
     if (ink.color.alpha < 1) res.p = opacityResources(ctx, page->doc, ink.color.alpha, nullptr);
     setAppearance(ctx, annot.p, ink.rect, res.p, ops);
+    if (ink.compressed) useCompressed(ctx, annot.p, ink.ops);
   });
 }
 
@@ -207,6 +234,23 @@ void writeFreeText(pdf_page* page, const FreeTextAnnot& box, pdf_obj* resources)
 }
 
 }  // namespace
+
+void compressInkAppearances(InkPage& page) {
+  for (InkAnnot& ink : page.inks) {
+    if (ink.compressed) continue;
+    const QByteArray content = inkContent(ink);
+    // The fastest level: these streams are numbers, which the higher levels
+    // barely shorten, and the whole note waits for them.
+    uLongf size = compressBound(uLong(content.size()));
+    QByteArray deflated(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(content.constData()),
+                  uLong(content.size()), 1) != Z_OK)
+      throw PdfError(QStringLiteral("Could not compress an ink appearance"));
+    deflated.truncate(qsizetype(size));
+    ink.ops = std::move(deflated);
+    ink.compressed = true;
+  }
+}
 
 void inkAndHighlights(const InkRequest& request) {
   const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();

@@ -26,13 +26,15 @@ struct AnnotColor {
 
 // One Ink annotation. `ops` is its appearance content stream in PDF space;
 // when the colour's alpha is below 1 it is drawn through a graphics state of
-// that opacity.
+// that opacity. After compressInkAppearances, `ops` holds the finished
+// stream Flate-compressed, and `compressed` says so.
 struct InkAnnot {
   PdfBox rect;
   AnnotColor color;
   double borderWidth = 0;
   QVector<QPointF> points;  // the one ink path
   QByteArray ops;
+  bool compressed = false;
 };
 
 // One Highlight annotation: a quadrilateral per rectangle, corners in the
@@ -107,6 +109,12 @@ struct LayersRequest {
   PdfHandle handle = 0;
   std::vector<StampAnnot> stamps;  // in drawing order
 };
+
+// Compresses the appearances of the page's ink on the calling thread (any
+// thread but the worker will do), so that the worker and the save only copy
+// them: a page of ink is megabytes of content. Throws PdfError when memory
+// runs out.
+void compressInkAppearances(InkPage& page);
 
 // The batches. They must run on the worker (through onPdfEngine).
 // Pages that do not load are skipped; every annotation gets the note's tag

@@ -39,19 +39,33 @@ InkRequest oneInk(PdfHandle h, int page) {
 }
 
 // Our appearances stay ours: the engine draws them again after the document
-// is reopened, drawn and saved, rather than making its own.
+// is reopened, drawn and saved, rather than making its own. Ink compressed
+// beforehand gives the same stream and the same picture.
 TEST(AnnotBatches, AppearancesSurviveReopeningDrawingAndSaving) {
-  const PdfHandle h = test::await(engine().openMemory(test::textPdf()));
-  test::await(onPdfEngine("inkAndHighlights", inkAndHighlights, oneInk(h, 0)));
-  const QByteArray first = test::await(engine().saveToBytes(h));
-  test::await(engine().close(h));
-  const PdfHandle again = test::await(engine().openMemory(first));
-  EXPECT_FALSE(test::await(engine().renderImage(again, 0, 300)).isNull());
-  const QByteArray second = readable(test::await(engine().saveToBytes(again)));
-  test::await(engine().close(again));
-  EXPECT_TRUE(second.contains("/GS0 gs\nq 0.00 0.00 1.00 RG 1 J 1 j 8.00 w 100.00 100.00 m 200.00 100.00 l S Q"));
-  EXPECT_TRUE(second.contains("/BM /Multiply"));
-  EXPECT_TRUE(second.contains("/T (Plumwick)"));
+  QImage pictures[2];
+  for (const bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    InkRequest request = oneInk(0, 0);
+    if (compress) {
+      compressInkAppearances(request.pages[0]);
+      ASSERT_TRUE(request.pages[0].inks[0].compressed);
+      EXPECT_FALSE(request.pages[0].inks[0].ops.contains(" RG "));
+    }
+    const PdfHandle h = test::await(engine().openMemory(test::textPdf()));
+    request.handle = h;
+    test::await(onPdfEngine("inkAndHighlights", inkAndHighlights, request));
+    const QByteArray first = test::await(engine().saveToBytes(h));
+    test::await(engine().close(h));
+    const PdfHandle again = test::await(engine().openMemory(first));
+    pictures[compress] = test::await(engine().renderImage(again, 0, 300));
+    EXPECT_FALSE(pictures[compress].isNull());
+    const QByteArray second = readable(test::await(engine().saveToBytes(again)));
+    test::await(engine().close(again));
+    EXPECT_TRUE(second.contains("/GS0 gs\nq 0.00 0.00 1.00 RG 1 J 1 j 8.00 w 100.00 100.00 m 200.00 100.00 l S Q"));
+    EXPECT_TRUE(second.contains("/BM /Multiply"));
+    EXPECT_TRUE(second.contains("/T (Plumwick)"));
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 TEST(AnnotBatches, GeometryAndNewBoxes) {
