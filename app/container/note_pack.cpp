@@ -1,11 +1,14 @@
 #include "app/container/note_pack.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -13,6 +16,7 @@
 #include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
 #include "app/base/trace.h"
+#include "app/container/pool_each.h"
 #include "app/container/raster_layer.h"
 #include "app/model/note_files.h"
 #include "app/model/note_paths.h"
@@ -114,6 +118,79 @@ QString cleanName(const QString& text, const QString& fallback = QStringLiteral(
   return name.isEmpty() ? fallback : name;
 }
 
+// A file's bytes as a zip entry holds them: raw deflate, with the size and
+// CRC of the original.
+struct Deflated {
+  QByteArray data;
+  zip_uint64_t size = 0;
+  zip_uint32_t crc = 0;
+};
+
+// Deflates at libzip's level 6, so that files can be compressed several at a
+// time and ahead of the archive; libzip itself compresses one after another
+// when it closes.
+Deflated deflated(const QByteArray& bytes) {
+  Deflated out;
+  out.size = zip_uint64_t(bytes.size());
+  out.crc = zip_uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), z_size_t(bytes.size())));
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("Could not start compressing for the zip");
+  out.data.resize(qsizetype(deflateBound(&z, uLong(bytes.size()))));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  z.avail_in = uInt(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data.data());
+  z.avail_out = uInt(out.data.size());
+  const int done = deflate(&z, Z_FINISH);
+  const qsizetype written = qsizetype(z.total_out);
+  deflateEnd(&z);
+  if (done != Z_STREAM_END) throw std::runtime_error("Could not compress a file for the zip");
+  out.data.truncate(written);
+  return out;
+}
+
+// Serves deflated data to libzip as already compressed, so that it copies
+// the bytes into the archive instead of compressing them again.
+zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* source = static_cast<std::pair<const Deflated*, zip_uint64_t>*>(state);
+  const Deflated& file = *source->first;
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source->second = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t left = zip_uint64_t(file.data.size()) - source->second;
+      const zip_uint64_t n = std::min(left, length);
+      std::memcpy(data, file.data.constData() + source->second, n);
+      source->second += n;
+      return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = file.size;
+      st->comp_size = zip_uint64_t(file.data.size());
+      st->crc = file.crc;
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->encryption_method = ZIP_EM_NONE;
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+      delete source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      return -1;
+  }
+}
+
 // A libzip archive written into memory; every failure becomes an error.
 class ZipOut {
  public:
@@ -134,11 +211,15 @@ class ZipOut {
     if (source) zip_source_free(source);
     zip_error_fini(&error);
   }
-  void add(const QString& name, const QByteArray& bytes) {
+  // libzip reads the data when the archive closes; `file` must outlive that.
+  void add(const QString& name, const Deflated& file) {
     const QByteArray utf8 = name.toUtf8();
-    // libzip reads the data when the archive closes; the map outlives that.
-    zip_source_t* data = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-    if (!data) fail("Could not add " + name + " to the zip");
+    auto* state = new std::pair<const Deflated*, zip_uint64_t>(&file, 0);
+    zip_source_t* data = zip_source_function(archive, deflatedSource, state);
+    if (!data) {
+      delete state;
+      fail("Could not add " + name + " to the zip");
+    }
     const zip_int64_t index = zip_file_add(archive, utf8.constData(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
       zip_source_free(data);
@@ -171,6 +252,31 @@ class ZipOut {
   zip_error_t error;
   zip_source_t* source = nullptr;
   zip_t* archive = nullptr;
+};
+
+// The files compressed for a zip on the pool from the moment this is made;
+// `files` must outlive it, and it waits for the work when it goes.
+class DeflatedFiles {
+ public:
+  explicit DeflatedFiles(const FileMap& files)
+      : files(files),
+        done(files.size()),
+        work(files.size(), [this](std::size_t i) { done[i] = deflated(this->files[i].second); }) {}
+  // The zip of `first`, then the files, as zipFiles makes it.
+  QByteArray zipAfter(const FileMap& first) {
+    std::vector<Deflated> head(first.size());
+    poolEach(first.size(), [&](std::size_t i) { head[i] = deflated(first[i].second); });
+    work.finish();
+    ZipOut zip;
+    for (std::size_t i = 0; i < first.size(); ++i) zip.add(first[i].first, head[i]);
+    for (std::size_t i = 0; i < files.size(); ++i) zip.add(files[i].first, done[i]);
+    return zip.finish();
+  }
+
+ private:
+  const FileMap& files;
+  std::vector<Deflated> done;
+  PoolBatch work;  // last: it goes first, waiting for the jobs that fill `done`
 };
 
 }  // namespace
@@ -258,9 +364,7 @@ QString uniqueSubNoteName(const QStringList& taken, const QString& title) {
 }
 
 QByteArray zipFiles(const FileMap& files) {
-  ZipOut zip;
-  for (const auto& [name, bytes] : files) zip.add(name, bytes);
-  return zip.finish();
+  return DeflatedFiles(files).zipAfter({});
 }
 
 QByteArray packNote(const QString& folder, const PackTools& tools) {
@@ -283,19 +387,17 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
     attachments.push_back({{"folder", strict::utf8(sub.folder)}, {"file", strict::utf8(name)}});
   }
 
+  // The folder's files are compressed on the pool while the pages are made.
+  DeflatedFiles deflating(files);
   ExportInfo info;
   ExportHooks hooks;
   hooks.readFile = [&](const QString& path) { return readNoteFile(folder, path); };
   hooks.freshPages = tools.freshPages;
   hooks.look = tools.look;
   hooks.attachments = [&]() -> AttachmentSet {
-    FileMap zipped{{QString::fromLatin1(Manifest::fileName), jsonBytes(packedManifest(manifest, info))},
-                   {"pdf.json", jsonBytes(bookkeeping(info, attachments))}};
-    zipped.insert(zipped.end(), files.begin(), files.end());
-    // Compression is the heavy part; keep it off whichever thread asked.
-    auto zipped_bytes = poolRun([zipped = std::move(zipped)] { return zipFiles(zipped); });
-    zipped_bytes.waitForFinished();
-    NamedFiles add{{"note.md", words.toUtf8()}, {"plumwick.zip", zipped_bytes.result()}};
+    const FileMap bookkept{{QString::fromLatin1(Manifest::fileName), jsonBytes(packedManifest(manifest, info))},
+                           {"pdf.json", jsonBytes(bookkeeping(info, attachments))}};
+    NamedFiles add{{"note.md", words.toUtf8()}, {"plumwick.zip", deflating.zipAfter(bookkept)}};
     add.insert(add.end(), subFiles.begin(), subFiles.end());
     return {add, QStringList{"plumwick.zip", "note.md"}};
   };

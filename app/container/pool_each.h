@@ -17,10 +17,41 @@
 namespace plumwick {
 
 // Calls job(i) for every i below count, in any order and on several threads,
-// and returns when all have ended. When jobs throw, the exception of the
-// lowest index is passed on, and indexes above it may be left out.
-inline void poolEach(std::size_t count, const std::function<void(std::size_t)>& job) {
-  if (count == 0) return;
+// from the moment it is made; finish() works along and waits for the rest.
+// When jobs throw, the exception of the lowest index is passed on, and
+// indexes above it may be left out. Going without finish() waits as well
+// and drops the exception.
+class PoolBatch {
+ public:
+  PoolBatch(std::size_t count, std::function<void(std::size_t)> job) : shared(std::make_shared<Shared>()) {
+    shared->count = count;
+    shared->errors.resize(count);
+    shared->job = std::move(job);
+    if (count == 0) return;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const std::size_t helpers = std::min(count, std::size_t(std::max(1, pool->maxThreadCount())));
+    for (std::size_t h = 0; h < helpers; ++h) pool->start([s = shared] { work(*s); });
+  }
+  ~PoolBatch() {
+    try {
+      finish();
+    } catch (...) {
+    }
+  }
+  PoolBatch(const PoolBatch&) = delete;
+  PoolBatch& operator=(const PoolBatch&) = delete;
+
+  void finish() {
+    if (finished) return;
+    finished = true;
+    work(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->allEnded.wait(lock, [&] { return shared->ended == shared->count; });
+    for (const std::exception_ptr& e : shared->errors)
+      if (e) std::rethrow_exception(e);
+  }
+
+ private:
   struct Shared {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failedAt{SIZE_MAX};
@@ -29,21 +60,18 @@ inline void poolEach(std::size_t count, const std::function<void(std::size_t)>& 
     std::mutex mutex;
     std::condition_variable allEnded;
     std::vector<std::exception_ptr> errors;
-    const std::function<void(std::size_t)>* job = nullptr;
+    std::function<void(std::size_t)> job;
   };
-  auto shared = std::make_shared<Shared>();
-  shared->count = count;
-  shared->errors.resize(count);
-  shared->job = &job;
+
   // Claims and runs indexes until none is left. A late helper finds none
-  // and never touches `job`, which may be gone by then.
-  const auto work = [](Shared& s) {
+  // and never calls the job, whose captures may be gone by then.
+  static void work(Shared& s) {
     for (;;) {
       const std::size_t i = s.next.fetch_add(1);
       if (i >= s.count) return;
       if (i < s.failedAt.load()) {
         try {
-          (*s.job)(i);
+          s.job(i);
         } catch (...) {
           s.errors[i] = std::current_exception();
           std::size_t seen = s.failedAt.load();
@@ -54,15 +82,17 @@ inline void poolEach(std::size_t count, const std::function<void(std::size_t)>& 
       const std::lock_guard lock(s.mutex);
       if (++s.ended == s.count) s.allEnded.notify_all();
     }
-  };
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const std::size_t helpers = std::min(count, std::size_t(std::max(1, pool->maxThreadCount()))) - 1;
-  for (std::size_t h = 0; h < helpers; ++h) pool->start([shared, work] { work(*shared); });
-  work(*shared);
-  std::unique_lock lock(shared->mutex);
-  shared->allEnded.wait(lock, [&] { return shared->ended == count; });
-  for (const std::exception_ptr& e : shared->errors)
-    if (e) std::rethrow_exception(e);
+  }
+
+  std::shared_ptr<Shared> shared;
+  bool finished = false;
+};
+
+// PoolBatch made and finished at once: the caller works along from the start.
+inline void poolEach(std::size_t count, std::function<void(std::size_t)> job) {
+  if (count == 0) return;
+  PoolBatch batch(count, std::move(job));
+  batch.finish();
 }
 
 }  // namespace plumwick

@@ -158,22 +158,30 @@ std::map<QString, QByteArray> zipOf(const QByteArray& zip) {
   return out;
 }
 
+// Files are compressed several at a time before the archive is written; the
+// entries must still come out whole, in order, with their checksums.
 TEST(NotePack, ZipsInOrderWithDeflateAndMode0644) {
-  const FileMap files{{"plumwick.json", "{}"}, {"pages/ü.md", QByteArray(5000, 'a')}, {"empty", ""}};
+  QByteArray noise(300000, Qt::Uninitialized);
+  std::uint32_t state = 12345;
+  for (char& c : noise) c = char((state = state * 1664525u + 1013904223u) >> 24);
+  const FileMap files{{"plumwick.json", "{}"}, {"pages/ü.md", QByteArray(5000, 'a')}, {"empty", ""}, {"noise", noise}};
   const QByteArray zip = zipFiles(files);
   ZipReader reader(zip);
-  ASSERT_EQ(reader.entries().size(), 3u);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(reader.entries().size(), 4u);
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(reader.entries()[size_t(i)].name, files[size_t(i)].first);
     EXPECT_EQ(reader.read(i), files[size_t(i)].second);
   }
-  EXPECT_LT(zip.size(), 1000);  // compressed
+  EXPECT_LT(zip.size(), noise.size() + 2000);  // the rest compressed
+  int code = -1;
+  test::runTool("unzip", {"-tq", test::writeTemp("zipped.zip", zip)}, &code);
+  EXPECT_EQ(code, 0);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   ASSERT_TRUE(archive);
-  for (zip_uint64_t i = 0; i < 3; ++i) {
+  for (zip_uint64_t i = 0; i < 4; ++i) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     zip_file_get_external_attributes(archive, i, 0, &system, &attributes);
