@@ -336,28 +336,47 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
     if (!p.doc.strokes().isEmpty() || !p.doc.highlights().isEmpty()) wanted.append(p.page);
   if (wanted.isEmpty()) return;
   const std::map<int, PdfPageInfo> geometry = geometryOf(document, wanted);
-  // Every page's annotations are made and compressed on the pool, the
-  // engine only puts them in.
-  std::vector<std::optional<InkPage>> made(pages.size());
-  poolEach(pages.size(), [&](std::size_t i) {
-    const PageContent& p = pages[i];
-    const auto info = geometry.find(p.page);
-    if (info == geometry.end()) return;
-    const std::optional<PageMapping> m = PageMapping::of(info->second);
-    if (!m) return;
-    InkPage page{p.page, {}, {}};
-    for (const Stroke& stroke : p.doc.strokes())
-      if (auto ink = inkAnnot(stroke, *m)) page.inks.append(std::move(*ink));
-    for (const PdfHighlight& h : p.doc.highlights())
-      if (auto annot = highlightAnnot(h, *m)) page.highlights.append(std::move(*annot));
-    compressInkAppearances(page);
-    if (!page.inks.isEmpty() || !page.highlights.isEmpty()) made[i] = std::move(page);
-  });
-  InkRequest request{document, {}};
-  for (std::optional<InkPage>& page : made)
-    if (page) request.pages.push_back(std::move(*page));
-  if (request.pages.empty()) return;
-  settle(onPdfEngine("inkAndHighlights", inkAndHighlights, std::move(request)), stopped);
+  // The annotations are made and compressed on the pool, a few pages at a
+  // time, and each few go to the engine while the next are made: the
+  // engine, one thread, then only puts them in.
+  constexpr std::size_t pagesPerBatch = 8;
+  std::vector<QFuture<void>> sent;
+  std::exception_ptr failed;
+  try {
+    for (std::size_t first = 0; first < pages.size(); first += pagesPerBatch) {
+      const std::size_t count = std::min(pagesPerBatch, pages.size() - first);
+      std::vector<std::optional<InkPage>> made(count);
+      poolEach(count, [&](std::size_t i) {
+        const PageContent& p = pages[first + i];
+        const auto info = geometry.find(p.page);
+        if (info == geometry.end()) return;
+        const std::optional<PageMapping> m = PageMapping::of(info->second);
+        if (!m) return;
+        InkPage page{p.page, {}, {}};
+        for (const Stroke& stroke : p.doc.strokes())
+          if (auto ink = inkAnnot(stroke, *m)) page.inks.append(std::move(*ink));
+        for (const PdfHighlight& h : p.doc.highlights())
+          if (auto annot = highlightAnnot(h, *m)) page.highlights.append(std::move(*annot));
+        compressInkAppearances(page);
+        if (!page.inks.isEmpty() || !page.highlights.isEmpty()) made[i] = std::move(page);
+      });
+      InkRequest request{document, {}};
+      for (std::optional<InkPage>& page : made)
+        if (page) request.pages.push_back(std::move(*page));
+      if (!request.pages.empty()) sent.push_back(onPdfEngine("inkAndHighlights", inkAndHighlights, std::move(request)));
+    }
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  // Every batch sent is waited for, so none runs after this returns.
+  for (QFuture<void>& batch : sent) {
+    try {
+      settle(batch, stopped);
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vector<PageContent>& pages,
