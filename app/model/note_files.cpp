@@ -7,6 +7,7 @@
 #include "app/base/json_text.h"
 #include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
+#include "app/model/ink_fast_read.h"
 #include "app/model/markdown.h"
 #include "app/model/note_paths.h"
 #include "app/model/strict_json.h"
@@ -40,6 +41,7 @@ void NoteFiles::write(const QString& file, const QByteArray& bytes, FileOps& ops
 Doc NoteFiles::loadNow() const {
   const auto bytes = readIfThere(ink);
   if (!bytes) return Doc();
+  if (std::optional<Doc> quick = fastInkDoc(*bytes)) return std::move(*quick);
   return Doc::fromInkJson(strict::parse(*bytes, ink), widePage);
 }
 
