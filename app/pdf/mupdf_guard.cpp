@@ -43,6 +43,14 @@ void WorkerScope::drop(PdfHandle handle) {
   docs.erase(it);
 }
 
+pdf_document* WorkerScope::release(PdfHandle handle) {
+  const auto it = docs.find(handle);
+  if (it == docs.end()) return nullptr;
+  pdf_document* doc = it->second;
+  docs.erase(it);
+  return doc;
+}
+
 pdf_document* WorkerScope::find(PdfHandle handle) const {
   const auto it = docs.find(handle);
   return it == docs.end() ? nullptr : it->second;

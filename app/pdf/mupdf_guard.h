@@ -32,6 +32,8 @@ class WorkerScope {
 
   PdfHandle adopt(pdf_document* doc);  // takes ownership
   void drop(PdfHandle handle);
+  // Takes the document out of the open ones without dropping it; null when not open.
+  pdf_document* release(PdfHandle handle);
   pdf_document* find(PdfHandle handle) const;
 
   fz_context* const ctx;

@@ -114,6 +114,12 @@ void close(PdfHandle doc) {
   scope().drop(doc);
 }
 
+void close(PdfHandle doc, const std::function<void()>& closed) {
+  pdf_document* taken = scope().release(doc);
+  closed();
+  if (taken) pdf_drop_document(context(), taken);
+}
+
 int pageCount(PdfHandle handle) {
   pdf_document* doc = document(handle);
   int count = 0;

@@ -4,6 +4,7 @@
 // engine's futures and the batches are built on them.
 #include <QImage>
 #include <QRect>
+#include <functional>
 
 #include "app/pdf/pdf_types.h"
 
@@ -12,6 +13,9 @@ namespace plumwick::pdfwork {
 PdfHandle openFile(const QString& path);
 PdfHandle openMemory(const QByteArray& bytes);
 void close(PdfHandle doc);
+// The same, calling `closed` once the handle is no longer open and before
+// the document's memory is given back, which for a large one takes long.
+void close(PdfHandle doc, const std::function<void()>& closed);
 
 int pageCount(PdfHandle doc);
 PdfPageInfo pageInfo(PdfHandle doc, int page);

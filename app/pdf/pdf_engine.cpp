@@ -106,7 +106,14 @@ QFuture<PdfHandle> PdfEngine::openMemory(const QByteArray& bytes) {
 }
 
 QFuture<void> PdfEngine::close(PdfHandle doc) {
-  return compute<void>([doc] { pdfwork::close(doc); });
+  // The future ends as soon as the handle is closed; the memory of a
+  // document of thousands of annotations goes afterwards, while the caller
+  // gets on. Later jobs still wait for it.
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
+  promise->start();
+  post([promise, doc] { pdfwork::close(doc, [&promise] { promise->finish(); }); });
+  return future;
 }
 
 QFuture<int> PdfEngine::pageCount(PdfHandle doc) {
