@@ -152,12 +152,12 @@ TEST(RubOut, SegmentDistance) {
     double distance;
   };
   const Case cases[] = {
-      {{0, 0}, {10, 0}, {5, 3}, 3},     // over the middle
-      {{0, 0}, {10, 0}, {-3, 4}, 5},    // before the start: to a
-      {{0, 0}, {10, 0}, {13, -4}, 5},   // past the end: to b
-      {{2, 2}, {2, 2}, {5, 6}, 5},      // a segment of no length is its point
+      {{0, 0}, {10, 0}, {5, 3}, 3},    // over the middle
+      {{0, 0}, {10, 0}, {-3, 4}, 5},   // before the start: to a
+      {{0, 0}, {10, 0}, {13, -4}, 5},  // past the end: to b
+      {{2, 2}, {2, 2}, {5, 6}, 5},     // a segment of no length is its point
       {{0, 0}, {10, 10}, {10, 0}, std::sqrt(50.0)},
-      {{0, 0}, {10, 0}, {7, 0}, 0},     // on the segment
+      {{0, 0}, {10, 0}, {7, 0}, 0},  // on the segment
   };
   for (const Case& c : cases) EXPECT_NEAR(segmentDistance(c.a, c.b, c.p), c.distance, 1e-12);
 }
