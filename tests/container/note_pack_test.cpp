@@ -15,6 +15,7 @@
 
 #include "app/base/json_text.h"
 #include "app/container/note_unpack.h"
+#include "app/container/pack_tools.h"
 #include "app/container/zip_reader.h"
 #include "app/model/note_files.h"
 #include "app/model/note_paths.h"
@@ -34,20 +35,10 @@ const textBox::Look& look() {
   return l;
 }
 
-// Stands in for the drawing of fresh pages: one plain page per part, and a
-// record of what it was asked to draw.
-struct FakeFresh {
-  std::vector<std::vector<QString>> runs;
-  PackTools tools() {
-    return {[this](const std::vector<ExportPart>& parts) {
-              std::vector<QString> texts;
-              for (const ExportPart& p : parts) texts.push_back(p.text);
-              runs.push_back(texts);
-              return test::pagesPdf(int(parts.size()));
-            },
-            &look()};
-  }
-};
+// The program's own tools: fresh pages drawn, formulas rendered.
+PackTools programTools() {
+  return packToolsFor(look());
+}
 
 Stroke strokeOf(QList<QPointF> points, double width = 4) {
   Stroke s(0xFF2040A0);
@@ -96,7 +87,8 @@ void makeRichNote(const QString& f, const QString& title = "Biology") {
              R"({"id":"c1","kind":"canvas","ink":"pages/c1.ink.json"}]})")
                 .toUtf8());
   writeFile(f + "/pages/t1.md", "Cells divide.\n<!-- ink: t1.ink.json -->\n");
-  saveDoc(f, "pages/t1.ink.json", Doc({strokeOf({{10, 10}, {50, 50}})}, {}));
+  saveDoc(f, "pages/t1.ink.json",
+          Doc({strokeOf({{10, 10}, {50, 50}})}, {TextBox({100, 300}, "Mitosis box", TextBox::defaultLineHeight, 16)}));
   writeFile(f + "/pages/p1.side.md", "Side words\n");
   QImage layer(40, 40, QImage::Format_ARGB32);
   layer.fill(Qt::black);
@@ -106,7 +98,7 @@ void makeRichNote(const QString& f, const QString& title = "Biology") {
   writeFile(f + "/" + picturePath, pngOf(layer));
   saveDoc(f, "pages/p2.ink.json",
           Doc({strokeOf({{20, 20}, {300, 400}, {700, 100}}), strokeOf({{-60, 300}, {-20, 320}})},
-              {TextBox({100, 200}, "A **box** note", TextBox::defaultLineHeight, 16)}, {}, {},
+              {TextBox({100, 200}, "A **box** note $x^2$", TextBox::defaultLineHeight, 16)}, {}, {},
               {Picture(picturePath, PageRect{10, 10, 60, 60})}));
   saveDoc(f, "pages/p3.ink.json", Doc({strokeOf({{30, 30}, {90, 90}})}, {}));
   writeFile(f + "/pages/c1.canvas", "");
@@ -135,6 +127,12 @@ QStringList embeddedNames(const QString& pdf) {
 QJsonObject qpdfJson(const QString& pdf) {
   return QJsonDocument::fromJson(test::runTool("qpdf", {"--json", "--json-key=pages", "--json-key=qpdf", pdf}))
       .object();
+}
+
+// The words pdftotext finds on a page, from 1.
+QString textOfPage(const QString& pdf, int page) {
+  const QString p = QString::number(page);
+  return QString::fromUtf8(test::runTool("pdftotext", {"-f", p, "-l", p, "-enc", "UTF-8", pdf, "-"}));
 }
 
 int pageCountOf(const QString& pdf) {
@@ -273,8 +271,7 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   QTemporaryDir dir;
   const QString f = dir.filePath("note");
   makeRichNote(f);
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   const QString out = dir.filePath("note.pdf");
   writeNotePdf(f, out, tools);
 
@@ -286,15 +283,17 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   // The text page, the PDF page 2, its side page, PDF pages 0 and 1, the canvas.
   const QByteArray info = test::runTool("pdfinfo", {out});
   EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression("Pages: +6\n"))) << info.toStdString();
-  ASSERT_EQ(fresh.runs.size(), 3u);
-  EXPECT_EQ(fresh.runs[0], std::vector<QString>{"Cells divide.\n"});
-  EXPECT_EQ(fresh.runs[1], std::vector<QString>{"Side words\n"});
+  // Drawn pages carry their words, main text and text boxes alike.
+  const QString page1 = textOfPage(out, 1);
+  EXPECT_TRUE(page1.contains("Cells divide.")) << page1.toStdString();
+  EXPECT_TRUE(page1.contains("Mitosis box")) << page1.toStdString();
+  EXPECT_TRUE(textOfPage(out, 3).contains("Side words"));
 
   const PdfHandle doc = test::await(PdfEngine::shared().openFile(out));
   NamedFiles embedded = test::await(onPdfEngine(QStringLiteral("read"), readAllOn, doc));
   test::await(PdfEngine::shared().close(doc));
   std::map<QString, QByteArray> byName(embedded.begin(), embedded.end());
-  EXPECT_EQ(byName["note.md"], "# Biology\n\n---\n\nCells divide.\n\n---\n\nSide words\n\n---\n\nA **box** note\n");
+  EXPECT_EQ(byName["note.md"], "# Biology\n\n---\n\nCells divide.\n\n\nMitosis box\n\n---\n\nSide words\n\n---\n\nA **box** note $x^2$\n");
   const auto zip = zipOf(byName["plumwick.zip"]);
   const auto manifest = parseJson(zip.at("plumwick.json"));
   EXPECT_EQ(manifest["pages"][1]["index"], 1);
@@ -333,8 +332,7 @@ TEST(NotePack, RoundTripsFiveTimesWithSubNotes) {
   QFile::copy(f + "/.attachments/s1/plumwick.json", f + "/.attachments/s2/plumwick.json");
   QFile::copy(f + "/.attachments/s1/source/attachment.pdf", f + "/.attachments/s2/source/attachment.pdf");
 
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   QString folder = f;
   std::map<QString, QByteArray> previous;
   for (int round = 1; round <= 5; ++round) {
@@ -374,8 +372,7 @@ TEST(NotePack, FailedPackLeavesTheOldFileWhole) {
   const QString out = dir.filePath("note.pdf");
   writeFile(out, "old bytes");
   writeFile(f + "/source/book.pdf", "no pdf at all");
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   EXPECT_THROW(writeNotePdf(f, out, tools), std::exception);
   EXPECT_EQ(readFile(out), "old bytes");
   EXPECT_FALSE(QFile::exists(out + ".tmp"));
@@ -388,8 +385,7 @@ TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
   QTemporaryDir dir;
   const QString f = dir.filePath("note");
   writeFile(f + "/note.md", "Only words\n");
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   const QByteArray pdf = packNote(f, tools);
   const QString out = test::writeTemp("textonly.pdf", pdf);
   EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip"}));
@@ -421,11 +417,9 @@ TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
   const QString f = dir.filePath("note");
   makePdfNote(f, pdfPage("a", 2) + "," + pdfPage("b", 0) + "," + pdfPage("c", 0));
   saveDoc(f, "pages/b.ink.json", Doc({strokeOf({{20, 20}, {300, 400}})}, {}));
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   const QString out = dir.filePath("note.pdf");
   writeNotePdf(f, out, tools);
-  EXPECT_TRUE(fresh.runs.empty());
   int code = -1;
   const QByteArray check = test::runTool("qpdf", {"--check", out}, &code);
   EXPECT_EQ(code, 0) << check.toStdString();
@@ -464,8 +458,7 @@ TEST(NoteExport, BadPagesFailTheExport) {
     QTemporaryDir dir;
     const QString f = dir.filePath("note");
     makePdfNote(f, c.pages);
-    FakeFresh fresh;
-    const PackTools tools = fresh.tools();
+    const PackTools tools = programTools();
     EXPECT_THROW(packNote(f, tools), std::exception) << c.name;
   }
 }
