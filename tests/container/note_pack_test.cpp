@@ -149,6 +149,38 @@ int annotsOn(const QString& pdf, int page) {
   return int(annots.toArray().size());
 }
 
+// A page's annotations in /Annots order as qpdf reads them: the subtype, and
+// for a Stamp its subject and whether its appearance shows an image.
+QStringList annotKindsOn(const QString& pdf, int page) {
+  const QJsonObject json = qpdfJson(pdf);
+  const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+  const auto object = [&](const QJsonValue& ref) { return objects["obj:" + ref.toString()].toObject(); };
+  QJsonValue annots = object(json["pages"].toArray()[page].toObject()["object"])["value"].toObject()["/Annots"];
+  if (annots.isString()) annots = object(annots)["value"];
+  QStringList kinds;
+  for (const QJsonValue& ref : annots.toArray()) {
+    const QJsonObject annot = object(ref)["value"].toObject();
+    QStringList kind{annot["/Subtype"].toString()};
+    if (kind[0] == "/Stamp") {
+      if (annot.contains("/Subj")) kind << annot["/Subj"].toString().remove("u:");
+      const QJsonObject look = object(annot["/AP"].toObject()["/N"])["stream"].toObject()["dict"].toObject();
+      for (const QJsonValue& x : look["/Resources"].toObject()["/XObject"].toObject())
+        if (object(x)["stream"].toObject()["dict"].toObject()["/Subtype"] == "/Image") kind << "image";
+    }
+    kinds << kind.join(' ');
+  }
+  return kinds;
+}
+
+// A page drawn as readers show it, 720 pixels wide: pixels are page units.
+QImage renderedPage(const QString& pdf, int page) {
+  const QString p = QString::number(page);
+  const QString png = test::writeTemp(QString("render-%1").arg(page), {});
+  test::runTool("pdftoppm", {"-cropbox", "-f", p, "-l", p, "-scale-to-x", "720", "-scale-to-y", "-1", "-png",
+                             "-singlefile", pdf, png});
+  return QImage(png + ".png");
+}
+
 std::map<QString, QByteArray> zipOf(const QByteArray& zip) {
   ZipReader reader(zip);
   std::map<QString, QByteArray> out;
@@ -293,7 +325,8 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   NamedFiles embedded = test::await(onPdfEngine(QStringLiteral("read"), readAllOn, doc));
   test::await(PdfEngine::shared().close(doc));
   std::map<QString, QByteArray> byName(embedded.begin(), embedded.end());
-  EXPECT_EQ(byName["note.md"], "# Biology\n\n---\n\nCells divide.\n\n\nMitosis box\n\n---\n\nSide words\n\n---\n\nA **box** note $x^2$\n");
+  EXPECT_EQ(byName["note.md"],
+            "# Biology\n\n---\n\nCells divide.\n\n\nMitosis box\n\n---\n\nSide words\n\n---\n\nA **box** note $x^2$\n");
   const auto zip = zipOf(byName["plumwick.zip"]);
   const auto manifest = parseJson(zip.at("plumwick.json"));
   EXPECT_EQ(manifest["pages"][1]["index"], 1);
@@ -305,6 +338,20 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   EXPECT_TRUE(pdfJson["boxes"].contains("3"));  // ink beyond the left edge widened it
   EXPECT_EQ(pdfJson["attachments"].dump(), "[]");
   EXPECT_FALSE(parseJson(zip.at("pages/p1.ink.json")).contains("cuts"));
+
+  // The raster layer, the picture and the formula lie on their pages as
+  // stamps, under the ink and the text box.
+  EXPECT_EQ(annotKindsOn(out, 1), QStringList{"/Stamp image"});
+  EXPECT_EQ(annotKindsOn(out, 3),
+            (QStringList{"/Square", "/Stamp image", "/Stamp Plumwick formula image", "/Ink", "/Ink", "/FreeText"}));
+  EXPECT_EQ(annotKindsOn(out, 4), QStringList{"/Ink"});
+  // The layer shows with its eraser cut cleared.
+  const QImage layered = renderedPage(out, 2);
+  ASSERT_FALSE(layered.isNull());
+  EXPECT_LT(qGray(layered.pixel(110, 106)), 60);
+  EXPECT_GT(qGray(layered.pixel(110, 120)), 200);
+  EXPECT_GT(qGray(layered.pixel(300, 300)), 200);
+  EXPECT_TRUE(textOfPage(out, 4).contains("A box note"));
 
   // Other readers see the note's annotations with the tag.
   const QByteArray json = test::runTool("qpdf", {"--json", out});
@@ -389,6 +436,7 @@ TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
   const QByteArray pdf = packNote(f, tools);
   const QString out = test::writeTemp("textonly.pdf", pdf);
   EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip"}));
+  EXPECT_TRUE(textOfPage(out, 1).contains("Only words"));
   QTemporaryDir back;
   ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
   EXPECT_EQ(readFile(back.filePath("n/note.md")), "Only words\n");
@@ -443,6 +491,33 @@ TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
   const PdfHandle doc = test::await(PdfEngine::shared().openFile(out));
   EXPECT_FALSE(test::await(PdfEngine::shared().renderImage(doc, 1, 200)).isNull());
   test::await(PdfEngine::shared().close(doc));
+}
+
+// A sub-note titled like a file the base source brings along takes the next
+// free name, and keeps it pack after pack.
+TEST(NoteExport, SubNoteNamesStepAroundTheBaseSourcesOwnFiles) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("note");
+  makePdfNote(f, pdfPage("a", 0));
+  writeFile(f + "/source/book.pdf", test::attached(sourcePdf(), {{"Same.pdf", "the teacher's Same"}}));
+  const QString sub = f + "/.attachments/s1";
+  writeFile(sub + "/source/attachment.pdf", test::pagesPdf(1));
+  writeFile(sub + "/plumwick.json", R"({"v":2,"title":"Same","pages":[{"id":"a","kind":"pdf","ink":"pages/a.ink.json",)"
+                                    R"("src":"source/attachment.pdf","index":0}]})");
+  const PackTools tools = programTools();
+  QString folder = f;
+  for (int round = 1; round <= 2; ++round) {
+    const QString pdf = dir.filePath(QString("round%1.pdf").arg(round));
+    writeNotePdf(folder, pdf, tools);
+    EXPECT_EQ(embeddedNames(pdf), (QStringList{"Same (2).pdf", "Same.pdf", "note.md", "plumwick.zip", "worksheet.txt"}))
+        << round;
+    const QString next = dir.filePath(QString("unpacked%1").arg(round));
+    ASSERT_TRUE(test::await(unpackNote(pdf, next), 30000)) << round;
+    EXPECT_EQ(parseJson(readFile(next + "/.attachments/s1/plumwick.json"))["title"], "Same") << round;
+    // The source's own file stays in the source, the sub-note's goes.
+    EXPECT_EQ(embeddedNames(next + "/source/note.pdf"), (QStringList{"Same.pdf", "worksheet.txt"})) << round;
+    folder = next;
+  }
 }
 
 TEST(NoteExport, BadPagesFailTheExport) {
