@@ -271,22 +271,30 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
   bakeCuts(folder, manifest, files);
   const QString words = wordsOf(folder, manifest);
 
-  NamedFiles subFiles;
-  QStringList taken;
-  Json attachments = Json::array();
-  for (PackedSubNote& sub : attachedNotes(folder, tools)) {
-    const QString name = uniqueSubNoteName(taken, sub.title);
-    taken << name;
-    subFiles.emplace_back(name, std::move(sub.pdf));
-    attachments.push_back({{"folder", strict::utf8(sub.folder)}, {"file", strict::utf8(name)}});
-  }
+  const std::vector<PackedSubNote> subNotes = attachedNotes(folder, tools);
 
   ExportInfo info;
   ExportHooks hooks;
   hooks.readFile = [&](const QString& path) { return readNoteFile(folder, path); };
-  hooks.freshPages = tools.freshPages;
   hooks.look = tools.look;
-  hooks.attachments = [&]() -> AttachmentSet {
+  hooks.formulaPng = tools.formulaPng;
+  hooks.fontFolder = tools.fontFolder;
+  hooks.attachments = [&](const PresentNames& present) -> AttachmentSet {
+    const QStringList remove{"plumwick.zip", "note.md"};
+    // The base document's own embedded files stay: a sub-note must not take
+    // one of their names, or adding it would fail.
+    QStringList taken;
+    if (!subNotes.empty())
+      for (const QString& name : present())
+        if (!remove.contains(name)) taken << name;
+    NamedFiles subFiles;
+    Json attachments = Json::array();
+    for (const PackedSubNote& sub : subNotes) {
+      const QString name = uniqueSubNoteName(taken, sub.title);
+      taken << name;
+      subFiles.emplace_back(name, sub.pdf);
+      attachments.push_back({{"folder", strict::utf8(sub.folder)}, {"file", strict::utf8(name)}});
+    }
     FileMap zipped{{QString::fromLatin1(Manifest::fileName), jsonBytes(packedManifest(manifest, info))},
                    {"pdf.json", jsonBytes(bookkeeping(info, attachments))}};
     zipped.insert(zipped.end(), files.begin(), files.end());
@@ -295,7 +303,7 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
     zipped_bytes.waitForFinished();
     NamedFiles add{{"note.md", words.toUtf8()}, {"plumwick.zip", zipped_bytes.result()}};
     add.insert(add.end(), subFiles.begin(), subFiles.end());
-    return {add, QStringList{"plumwick.zip", "note.md"}};
+    return {add, remove};
   };
   return exportNote(parts, hooks, info);
 }
