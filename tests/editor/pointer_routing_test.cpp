@@ -1,0 +1,487 @@
+// Pointer scripts through the editor's down, move and up: who draws, who
+// erases, what is a palm, a tap, a double click, a pinch or a canvas press.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/editor/undo_journal.h"
+#include "tests/editor/editor_helpers.h"
+
+using namespace plumwick;
+using namespace plumwick::test;
+
+namespace {
+
+constexpr std::int64_t ms = 1000;
+constexpr std::int64_t penId = PointerEvent::penId;
+constexpr std::int64_t mouseId = PointerEvent::mouseId;
+constexpr std::int64_t finger1 = PointerEvent::touchIdBase + 1;
+constexpr std::int64_t finger2 = PointerEvent::touchIdBase + 2;
+
+// One event of a script: when, which pointer, what, where (page point on
+// the first page unless `local`), and the buttons held.
+struct Step {
+  std::int64_t atUs;
+  std::int64_t pointer;
+  PointerPhase phase;
+  QPointF at;
+  int buttons = PointerEvent::primaryButton;
+  PointerKind kind = PointerKind::mouse;
+  bool local = false;
+};
+
+PointerKind kindOf(std::int64_t pointer) {
+  if (pointer == penId) return PointerKind::stylus;
+  if (pointer >= PointerEvent::touchIdBase) return PointerKind::touch;
+  return PointerKind::mouse;
+}
+
+Step pen(std::int64_t t, PointerPhase ph, QPointF at, int buttons = PointerEvent::primaryButton) {
+  return {t, penId, ph, at, buttons, PointerKind::stylus};
+}
+
+Step mouse(std::int64_t t, PointerPhase ph, QPointF at) {
+  return {t, mouseId, ph, at, PointerEvent::primaryButton, PointerKind::mouse};
+}
+
+Step finger(std::int64_t t, std::int64_t id, PointerPhase ph, QPointF at) {
+  return {t, id, ph, at, PointerEvent::primaryButton, PointerKind::touch};
+}
+
+// A stroke from `from` to `to` in `n` samples, one every 8 ms from `t`.
+std::vector<Step> line(std::int64_t t, std::int64_t pointer, QPointF from, QPointF to, int n = 6,
+                       int buttons = PointerEvent::primaryButton, PointerKind kind = PointerKind::mouse) {
+  std::vector<Step> out;
+  if (kind == PointerKind::mouse) kind = kindOf(pointer);
+  for (int i = 0; i <= n; ++i) {
+    const PointerPhase ph = i == 0 ? PointerPhase::down : PointerPhase::move;
+    out.push_back({t + i * 8 * ms, pointer, ph, from + (to - from) * (double(i) / n), buttons, kind});
+  }
+  out.push_back({t + n * 8 * ms, pointer, PointerPhase::up, to, 0, kind});
+  return out;
+}
+
+struct Rig {
+  QList<Pg*> opened;
+  EditorRig rig;
+  explicit Rig(QList<PgRef> pages = {textPage(), textPage(), textPage()}, bool sheet = false)
+      : rig(sheet, {}, hooks(opened)) {
+    rig.show(std::move(pages));
+  }
+  static InkPageState::Hooks hooks(QList<Pg*>& opened) {
+    InkPageState::Hooks h;
+    h.openMap = [&opened](Pg& p) { opened << &p; };
+    return h;
+  }
+  InkPageState& s() { return *rig; }
+  Pg& first() { return *rig->pages[0]; }
+  // The pages-area position of a page point on page `i`.
+  QPointF local(QPointF page, int i = 0) {
+    const Pg& p = *rig->pages[i];
+    return rig->offset + rig->scale * (page + QPointF(p.left, p.top));
+  }
+  void send(const PointerEvent& e) {
+    switch (e.phase) {
+      case PointerPhase::down:
+        rig->down(e);
+        break;
+      case PointerPhase::move:
+        rig->move(e);
+        break;
+      case PointerPhase::up:
+      case PointerPhase::cancel:
+        rig->up(e);
+        break;
+      case PointerPhase::hover:
+        rig->hoverEvent(e);
+        break;
+    }
+  }
+  PointerEvent event(const Step& k) {
+    PointerEvent e;
+    e.pointer = k.pointer;
+    e.kind = k.kind;
+    e.phase = k.phase;
+    e.position = k.local ? k.at : local(k.at);
+    e.globalPosition = e.position + QPointF(100, 50);
+    e.buttons = k.buttons;
+    e.timeUs = k.atUs;
+    return e;
+  }
+  // Plays the steps in order; the clock follows the time stamps.
+  void play(const std::vector<Step>& steps) {
+    for (const Step& k : steps) {
+      if (k.atUs > rig.clock.nowUs()) rig.clock.advance(k.atUs - rig.clock.nowUs());
+      send(event(k));
+    }
+  }
+  qsizetype strokes() { return rig->doc()->strokes().size(); }
+  // A committed stroke across (100..300, 200) to erase.
+  void inkLine() {
+    Stroke s(0xFF111111);
+    for (int x = 100; x <= 300; x += 2) {
+      s.points << QPointF(x, 200);
+      s.widths << 2;
+    }
+    journal::commit(*rig, std::make_shared<const Doc>(rig->doc()->withStrokes({s})));
+  }
+};
+
+}  // namespace
+
+TEST(PointerRouting, PalmNearThePenIsIgnoredFromDownToUp) {
+  struct Case {
+    const char* what;
+    std::int64_t afterPenUs;
+    bool handDraws;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"half a second after the pen, hand drawing on", 500 * ms, true, true},
+      {"half a second after the pen, hand drawing off", 500 * ms, false, true},
+      {"just under a second", 999999, true, true},
+      {"a second after the pen a finger draws", 1000 * ms, true, false},
+      {"a second after the pen a finger scrolls", 1000 * ms, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.s().handDraws = c.handDraws;
+    const std::int64_t lift = 100 * ms;
+    r.play(line(lift - 48 * ms, penId, {100, 100}, {200, 100}));
+    ASSERT_EQ(r.strokes(), 1);
+    const QPointF offset = r.s().offset;
+    const std::int64_t t = lift + c.afterPenUs;
+    // The palm lingers well past the pen's second, and moves.
+    r.play({finger(t, finger1, PointerPhase::down, {300, 300}),
+            finger(t + 600 * ms, finger1, PointerPhase::move, {330, 240}),
+            finger(t + 1200 * ms, finger1, PointerPhase::move, {360, 180})});
+    EXPECT_EQ(r.s().ignored.contains(finger1), c.ignored);
+    r.play({finger(t + 1300 * ms, finger1, PointerPhase::up, {360, 180})});
+    EXPECT_TRUE(r.s().ignored.isEmpty());
+    EXPECT_TRUE(r.s().touches.isEmpty());
+    EXPECT_EQ(r.strokes(), !c.ignored && c.handDraws ? 2 : 1);
+    EXPECT_EQ(r.s().offset != offset, !c.ignored && !c.handDraws);
+  }
+}
+
+TEST(PointerRouting, BarrelButtonAndInvertedStylusEraseWithAnyTool) {
+  struct Case {
+    const char* what;
+    Tool tool;
+    bool inverted;
+    int buttons;
+  };
+  const int tip = PointerEvent::primaryButton;
+  const Case cases[] = {
+      {"barrel button, pen", Tool::pen, false, tip | PointerEvent::secondaryButton},
+      {"second barrel button, pen", Tool::pen, false, tip | PointerEvent::middleButton},
+      {"barrel button, highlighter", Tool::highlighter, false, tip | PointerEvent::secondaryButton},
+      {"barrel button, lasso", Tool::lasso, false, tip | PointerEvent::secondaryButton},
+      {"inverted stylus, pen", Tool::pen, true, tip},
+      {"inverted stylus, highlighter", Tool::highlighter, true, tip},
+      {"inverted stylus, lasso", Tool::lasso, true, tip},
+      {"plain pen, eraser tool", Tool::eraser, false, tip},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.inkLine();
+    r.s().tool = c.tool;
+    bool lassoed = false;
+    r.s().targets.lassoDown = [&](const PointerEvent&, QPointF) { lassoed = true; };
+    const auto steps = line(0, penId, {200, 150}, {200, 250}, 6, c.buttons,
+                            c.inverted ? PointerKind::invertedStylus : PointerKind::stylus);
+    r.play({steps.begin(), steps.end() - 1});
+    EXPECT_TRUE(r.s().erasing);
+    EXPECT_FALSE(r.s().stroke);
+    r.play({steps.back()});
+    EXPECT_FALSE(lassoed);
+    EXPECT_EQ(r.strokes(), 0) << "the line under the press is erased";
+    EXPECT_FALSE(r.s().erased);
+    EXPECT_EQ(r.s().tool, c.tool);
+  }
+  // Without the button, the same press writes.
+  Rig r;
+  r.play(line(0, penId, {200, 150}, {200, 250}));
+  EXPECT_FALSE(r.s().erasing);
+  EXPECT_EQ(r.strokes(), 1);
+}
+
+TEST(PointerRouting, SecondFingerDropsTheFingerStrokeAndPinches) {
+  for (const bool handDraws : {true, false}) {
+    SCOPED_TRACE(handDraws ? "a finger stroke under way" : "a scroll under way");
+    Rig r;
+    r.s().handDraws = handDraws;
+    r.play({finger(0, finger1, PointerPhase::down, {200, 200}), finger(8 * ms, finger1, PointerPhase::move, {210, 210}),
+            finger(16 * ms, finger1, PointerPhase::move, {220, 220})});
+    EXPECT_EQ(bool(r.s().stroke), handDraws);
+    const double scale = r.s().scale;
+    // The second finger goes down 100 px to the right of the first, in pixels.
+    const QPointF a = r.local({220, 220});
+    r.play({{24 * ms, finger2, PointerPhase::down, a + QPointF(100, 0), 1, PointerKind::touch, true}});
+    EXPECT_FALSE(r.s().stroke);
+    EXPECT_EQ(r.s().touches.size(), 2);
+    r.play({{32 * ms, finger2, PointerPhase::move, a + QPointF(150, 0), 1, PointerKind::touch, true}});
+    EXPECT_NEAR(r.s().scale / scale, 1.5, 1e-9) << "the fingers spread from 100 to 150 px";
+    r.play({{40 * ms, finger1, PointerPhase::up, a, 0, PointerKind::touch, true},
+            {48 * ms, finger2, PointerPhase::up, a + QPointF(150, 0), 0, PointerKind::touch, true}});
+    EXPECT_EQ(r.strokes(), 0);
+    EXPECT_TRUE(r.s().touches.isEmpty());
+    EXPECT_TRUE(r.s().pointers.isEmpty());
+    EXPECT_EQ(r.s().current().liveBottom, 0);
+  }
+}
+
+TEST(PointerRouting, TapLimits) {
+  struct Case {
+    const char* what;
+    std::int64_t heldUs;
+    double movedPx;
+    bool tap;
+  };
+  const Case cases[] = {
+      {"299,999 us is a tap", 299999, 0, true},
+      {"300,000 us is not", 300000, 0, false},
+      {"7.9 px is a tap", 50 * ms, 7.9, true},
+      {"8 px is not", 50 * ms, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A mouse that navigates: a tap is a navigation tap and starts a click chain.
+    {
+      Rig r;
+      const QPointF at = r.local({200, 300});
+      r.play({{0, mouseId, PointerPhase::down, at, 1, PointerKind::mouse, true},
+              {c.heldUs, mouseId, PointerPhase::up, at + QPointF(c.movedPx, 0), 0, PointerKind::mouse, true}});
+      EXPECT_EQ(r.s().lastTap.has_value(), c.tap);
+    }
+    // A pen that draws: a tap on a text box opens it and leaves no dot.
+    {
+      Rig r;
+      int opened = 0;
+      r.s().targets.openAt = [&](QPointF) { return ++opened, true; };
+      const QPointF at = r.local({200, 300});
+      r.play({{0, penId, PointerPhase::down, at, 1, PointerKind::stylus, true},
+              {c.heldUs / 2, penId, PointerPhase::move, at + QPointF(c.movedPx / 2, 0), 1, PointerKind::stylus, true},
+              {c.heldUs, penId, PointerPhase::up, at + QPointF(c.movedPx, 0), 0, PointerKind::stylus, true}});
+      EXPECT_EQ(opened, c.tap ? 1 : 0);
+      EXPECT_EQ(r.strokes(), c.tap ? 0 : 1);
+    }
+  }
+}
+
+TEST(PointerRouting, DoubleAndTripleClicks) {
+  // Each click is down at `downUs` and up 50 ms later. A single click's tap
+  // counts from its up, a double click's from its second press.
+  struct Click {
+    std::int64_t downUs;
+    double dx;  // pixels right of the first click
+  };
+  struct Case {
+    const char* what;
+    std::vector<Click> clicks;
+    std::vector<int> selected;  // the counts that selected PDF text
+  };
+  const Case cases[] = {
+      {"399,999 us after the first click: a double click selects the word", {{0, 0}, {449999, 0}}, {2}},
+      {"400 ms after it starts over", {{0, 0}, {450 * ms, 0}}, {}},
+      {"a triple click selects the line", {{0, 0}, {250 * ms, 0}, {649999, 0}}, {2, 3}},
+      {"400 ms after the second press starts over", {{0, 0}, {250 * ms, 0}, {650 * ms, 0}}, {2}},
+      {"23.9 px away continues", {{0, 0}, {100 * ms, 23.9}}, {2}},
+      {"24 px away starts over", {{0, 0}, {100 * ms, 24}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r({pdfPage()});
+    std::vector<int> selected;
+    int boxes = 0;
+    r.s().targets.pdfCharAt = [](QPointF, double) { return std::optional<int>(7); };
+    r.s().targets.pdfSelectWord = [&](QPointF, int count) { selected.push_back(count); };
+    r.s().targets.newBoxAt = [&](QPointF) { ++boxes; };
+    const QPointF at = r.local({200, 300});
+    for (const Click& k : c.clicks) {
+      const std::int64_t t = k.downUs;
+      r.play({{t, mouseId, PointerPhase::down, at + QPointF(k.dx, 0), 1, PointerKind::mouse, true},
+              {t + 50 * ms, mouseId, PointerPhase::up, at + QPointF(k.dx, 0), 0, PointerKind::mouse, true}});
+    }
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(boxes, 0) << "PDF text lies under the clicks";
+    EXPECT_TRUE(r.s().ignored.isEmpty());
+  }
+  // On empty note paper a double click places a text box and takes back the
+  // blank lines its first click added.
+  Rig r;
+  QList<QPointF> boxes;
+  r.s().targets.newBoxAt = [&](QPointF p) { boxes << p; };
+  r.s().belowSnap = Styled();
+  const QPointF at = r.local({200, 300});
+  r.play({{0, mouseId, PointerPhase::down, at, 1, PointerKind::mouse, true},
+          {50 * ms, mouseId, PointerPhase::up, at, 0, PointerKind::mouse, true}});
+  r.s().belowSnap = Styled();  // as the first click's continue-below leaves it
+  r.play({{300 * ms, mouseId, PointerPhase::down, at, 1, PointerKind::mouse, true},
+          {350 * ms, mouseId, PointerPhase::up, at, 0, PointerKind::mouse, true}});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_NEAR(boxes[0].x(), 200, 1e-9);
+  EXPECT_NEAR(boxes[0].y(), 300, 1e-9);
+  EXPECT_FALSE(r.s().belowSnap);
+  EXPECT_FALSE(r.s().lastTap);
+  // A drawing press breaks the chain.
+  Rig d;
+  d.s().handDraws = true;
+  int words = 0;
+  d.s().targets.pdfSelectWord = [&](QPointF, int) { ++words; };
+  d.play({mouse(0, PointerPhase::down, {200, 300}), mouse(50 * ms, PointerPhase::up, {200, 300}),
+          mouse(100 * ms, PointerPhase::down, {200, 300}), mouse(150 * ms, PointerPhase::up, {200, 300})});
+  EXPECT_EQ(words, 0);
+  EXPECT_FALSE(d.s().lastTap);
+}
+
+TEST(PointerRouting, CancelKeepsTheStrokeAndIsNeverATap) {
+  struct Case {
+    const char* what;
+    PointerPhase end;
+    std::int64_t heldUs;
+    int strokes;
+    int opened;
+  };
+  const Case cases[] = {
+      {"a quick cancel keeps its ink", PointerPhase::cancel, 50 * ms, 1, 0},
+      {"a long cancel too", PointerPhase::cancel, 900 * ms, 1, 0},
+      {"the same quick press lifted is a tap", PointerPhase::up, 50 * ms, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    int opened = 0;
+    r.s().targets.openAt = [&](QPointF) { return ++opened, true; };
+    r.play({pen(0, PointerPhase::down, {200, 300}), pen(c.heldUs / 2, PointerPhase::move, {202, 301}),
+            pen(c.heldUs, c.end, {203, 301}, 0)});
+    EXPECT_EQ(r.strokes(), c.strokes);
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_TRUE(r.s().pointers.isEmpty());
+    EXPECT_FALSE(r.s().stroke);
+  }
+  // A text highlight drag is thrown away by a cancel, kept by an up.
+  for (const PointerPhase end : {PointerPhase::cancel, PointerPhase::up}) {
+    Rig r;
+    r.s().tool = Tool::highlighter;
+    std::vector<bool> ends;
+    bool dragging = false;
+    r.s().targets.hlStart = [&](QPointF, QPointF) { return dragging = true; };
+    r.s().targets.hlDrag = [&] { return dragging; };
+    r.s().targets.hlEnd = [&](bool discard) { ends.push_back(discard), dragging = false; };
+    r.play({pen(0, PointerPhase::down, {200, 300}), pen(400 * ms, PointerPhase::move, {260, 300}),
+            pen(800 * ms, end, {300, 300}, 0)});
+    EXPECT_EQ(ends, std::vector<bool>{end == PointerPhase::cancel});
+    EXPECT_EQ(r.strokes(), 0);
+  }
+  // A cancelled finger does not coast.
+  for (const PointerPhase end : {PointerPhase::cancel, PointerPhase::up}) {
+    Rig r;
+    std::vector<Step> fling;
+    for (int i = 0; i <= 5; ++i)
+      fling.push_back(finger(i * 8 * ms, finger1, i ? PointerPhase::move : PointerPhase::down, {300, 600 - 40.0 * i}));
+    fling.push_back(finger(40 * ms, finger1, end, {300, 400}));
+    r.play(fling);
+    EXPECT_EQ(bool(r.s().coastTicker), end == PointerPhase::up);
+    EXPECT_FALSE(r.s().velocity);
+  }
+}
+
+TEST(PointerRouting, ChoosingToolsAgainReturnsToThePen) {
+  struct Case {
+    std::vector<Tool> chosen;
+    Tool now;
+  };
+  const Case cases[] = {
+      {{Tool::eraser}, Tool::eraser},
+      {{Tool::eraser, Tool::eraser}, Tool::pen},
+      {{Tool::eraser, Tool::eraser, Tool::eraser}, Tool::eraser},
+      {{Tool::eraser, Tool::lasso}, Tool::lasso},
+      {{Tool::highlighter, Tool::highlighter}, Tool::pen},
+      {{Tool::pen}, Tool::pen},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    int rebuilds = 0;
+    QObject::connect(&r.s(), &InkPageState::rebuild, [&] { ++rebuilds; });
+    for (Tool t : c.chosen) r.s().choose(t);
+    EXPECT_EQ(r.s().tool, c.now);
+    EXPECT_EQ(rebuilds, int(c.chosen.size()));
+  }
+}
+
+TEST(PointerRouting, CanvasPagePressOpensTheCanvas) {
+  struct Case {
+    const char* what;
+    std::int64_t pointer;
+    std::int64_t heldUs;
+    double movedPx;
+    PointerPhase end;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"mouse, 299,999 us", mouseId, 299999, 0, PointerPhase::up, true},
+      {"mouse, 300,000 us", mouseId, 300000, 0, PointerPhase::up, false},
+      {"mouse, 7.9 px", mouseId, 50 * ms, 7.9, PointerPhase::up, true},
+      {"mouse, 8 px", mouseId, 50 * ms, 8, PointerPhase::up, false},
+      {"pen tap", penId, 50 * ms, 0, PointerPhase::up, true},
+      {"finger tap", finger1, 50 * ms, 0, PointerPhase::up, true},
+      {"cancel", mouseId, 50 * ms, 0, PointerPhase::cancel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r({textPage(), canvasPage()});
+    r.s().handDraws = true;
+    const QPointF at = r.local({300, 200}, 1);
+    const PointerKind kind = kindOf(c.pointer);
+    r.play({{0, c.pointer, PointerPhase::down, at, 1, kind, true},
+            {c.heldUs, c.pointer, c.end, at + QPointF(0, c.movedPx), 0, kind, true}});
+    EXPECT_EQ(r.opened.size(), c.opens ? 1 : 0);
+    if (c.opens) {
+      EXPECT_EQ(r.opened[0], r.s().pages[1].get());
+    }
+    EXPECT_FALSE(r.s().press);
+    EXPECT_EQ(r.s().pages[1]->doc()->strokes().size(), 0) << "nothing draws on a canvas page";
+  }
+  // A finger on a canvas page still scrolls past it.
+  Rig r({textPage(), canvasPage()});
+  const QPointF at = r.local({300, 200}, 1);
+  const QPointF offset = r.s().offset;
+  r.play({{0, finger1, PointerPhase::down, at, 1, PointerKind::touch, true},
+          {400 * ms, finger1, PointerPhase::move, at - QPointF(0, 60), 1, PointerKind::touch, true},
+          {500 * ms, finger1, PointerPhase::up, at - QPointF(0, 60), 0, PointerKind::touch, true}});
+  EXPECT_NEAR(r.s().offset.y() - offset.y(), -60, 1e-9);
+  EXPECT_TRUE(r.opened.isEmpty());
+}
+
+TEST(PointerRouting, ClaimsPressesThatDrawOrEdit) {
+  Rig r;
+  r.s().targets.picAt = [](QPointF p) { return p.x() > 600; };
+  struct Case {
+    const char* what;
+    Step press;
+    bool handDraws;
+    bool claimed;
+  };
+  const Case cases[] = {
+      {"a pen always", pen(5000 * ms, PointerPhase::down, {200, 300}), false, true},
+      {"a mouse with hand drawing", mouse(5000 * ms, PointerPhase::down, {200, 300}), true, true},
+      {"a mouse without it", mouse(5000 * ms, PointerPhase::down, {200, 300}), false, false},
+      {"a mouse on a picture", mouse(5000 * ms, PointerPhase::down, {650, 300}), false, true},
+      {"a finger", finger(5000 * ms, finger1, PointerPhase::down, {200, 300}), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r.s().handDraws = c.handDraws;
+    EXPECT_EQ(r.s().claims(r.event(c.press)), c.claimed);
+  }
+  // A palm is claimed so that it cannot scroll.
+  r.s().penSeen = 4500 * ms;
+  EXPECT_TRUE(r.s().claims(r.event(finger(5000 * ms, finger1, PointerPhase::down, {200, 300}))));
+  // Soon after a tap, a second click is the editor's too, off the page text.
+  r.s().lastTap = InkPageState::Tap{4900 * ms, 1, r.local({200, 300})};
+  EXPECT_TRUE(r.s().claims(r.event(mouse(5000 * ms, PointerPhase::down, {205, 300}))));
+  EXPECT_FALSE(r.s().claims(r.event(mouse(5300 * ms, PointerPhase::down, {205, 300}))));
+}
