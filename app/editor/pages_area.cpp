@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "app/editor/ink_page_state.h"
+#include "app/editor/pointer_cursor.h"
 
 namespace plumwick {
 
@@ -33,6 +34,10 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   });
   connect(&state.cursor, &Notifier::changed, this, [this] { setCursor(state.cursor.value()); });
   setCursor(state.cursor.value());
+  // The wet stroke with its predicted point, repainted for every pen sample.
+  pageStack->wetInk = [this] { return state.inkTo(state.ahead); };
+  connect(&state.inkTick, &Notifier::changed, this, &PagesArea::repaintSoon);
+  new CursorLayer(state, this);
   watchPages();
 }
 
@@ -119,7 +124,10 @@ void PagesArea::route(const PointerEvent& ev) {
     if (ev.phase == PointerPhase::up || ev.phase == PointerPhase::cancel) swallowing = false;
     return;
   }
-  if (ev.phase == PointerPhase::hover) state.hover.set(ev.position);
+  if (ev.phase == PointerPhase::hover) {
+    state.hoverEvent(ev);
+    return;
+  }
   if (onPointer) onPointer(ev);
 }
 
