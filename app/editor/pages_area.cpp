@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "app/editor/ink_page_state.h"
+#include "app/editor/pointer_cursor.h"
 #include "app/editor/undo_journal.h"
 
 namespace plumwick {
@@ -38,6 +39,10 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   });
   connect(&state.cursor, &Notifier::changed, this, [this] { setCursor(state.cursor.value()); });
   setCursor(state.cursor.value());
+  // The wet stroke with its predicted point, repainted for every pen sample.
+  pageStack->wetInk = [this] { return state.inkTo(state.ahead); };
+  connect(&state.inkTick, &Notifier::changed, this, &PagesArea::repaintSoon);
+  new CursorLayer(state, this);
   watchPages();
 }
 
