@@ -2,8 +2,15 @@
 // erases, what is a palm, a tap, a double click, a pinch or a canvas press.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTabletEvent>
+#include <QTest>
+#include <QTouchEvent>
 #include <vector>
 
+#include "app/editor/editor_screen.h"
+#include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
 #include "tests/editor/editor_helpers.h"
 
@@ -484,4 +491,178 @@ TEST(PointerRouting, ClaimsPressesThatDrawOrEdit) {
   r.s().lastTap = InkPageState::Tap{4900 * ms, 1, r.local({200, 300})};
   EXPECT_TRUE(r.s().claims(r.event(mouse(5000 * ms, PointerPhase::down, {205, 300}))));
   EXPECT_FALSE(r.s().claims(r.event(mouse(5300 * ms, PointerPhase::down, {205, 300}))));
+}
+
+// -- The pages area: each device's events routed once, as pointer events --
+
+namespace {
+
+struct AreaRig {
+  EditorRig rig{false};
+  EditorScreen screen{*rig};
+  std::vector<PointerEvent> routed;
+  std::vector<PointerEvent> unclaimed;
+  AreaRig() {
+    rig->pages = {textPage(), textPage(), textPage()};
+    screen.resize(1000, 800);
+    screen.show();
+    QCoreApplication::processEvents();
+    auto inner = area().onPointer;
+    area().onPointer = [this, inner](const PointerEvent& e) {
+      routed.push_back(e);
+      inner(e);
+    };
+    area().unclaimed = [this](const PointerEvent& e) { unclaimed.push_back(e); };
+  }
+  PagesArea& area() { return screen.pagesArea(); }
+  InkPageState& s() { return *rig; }
+  QPointF local(QPointF page) { return s().offset + s().scale * (page + QPointF(0, s().pages[0]->top)); }
+  qsizetype strokes() { return s().doc()->strokes().size(); }
+  void later() { rig.clock.advance(8 * ms); }
+  void mouse(QEvent::Type type, QPointF page, Qt::MouseButton button, Qt::MouseButtons buttons,
+             Qt::MouseEventSource source = Qt::MouseEventNotSynthesized) {
+    const QPointF at = local(page);
+    QMouseEvent e(type, at, at, area().mapToGlobal(at), button, buttons, Qt::NoModifier, source);
+    QCoreApplication::sendEvent(&area(), &e);
+    later();
+  }
+  // A mouse line from x = 100 to 200 at height y.
+  void mouseLine(double y, Qt::MouseEventSource source = Qt::MouseEventNotSynthesized) {
+    mouse(QEvent::MouseButtonPress, {100, y}, Qt::LeftButton, Qt::LeftButton, source);
+    for (int x = 110; x <= 200; x += 10) mouse(QEvent::MouseMove, {double(x), y}, Qt::NoButton, Qt::LeftButton, source);
+    mouse(QEvent::MouseButtonRelease, {200, y}, Qt::LeftButton, Qt::NoButton, source);
+  }
+  void tablet(const QPointingDevice& device, QEvent::Type type, QPointF page, double pressure,
+              Qt::MouseButtons buttons = Qt::LeftButton) {
+    const QPointF at = local(page);
+    const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+    QTabletEvent e(type, &device, at, area().mapToGlobal(at), pressure, 0, 0, 0, 0, 0, Qt::NoModifier, button, buttons);
+    QCoreApplication::sendEvent(&area(), &e);
+    EXPECT_TRUE(e.isAccepted()) << "no mouse copy follows";
+    later();
+  }
+  void penLine(const QPointingDevice& device, double y, double pressure, Qt::MouseButtons buttons = Qt::LeftButton) {
+    tablet(device, QEvent::TabletPress, {100, y}, pressure, buttons);
+    for (int x = 110; x <= 200; x += 10) tablet(device, QEvent::TabletMove, {double(x), y}, pressure, buttons);
+    tablet(device, QEvent::TabletRelease, {200, y}, 0, Qt::NoButton);
+  }
+};
+
+QPointingDevice stylus(QPointingDevice::PointerType type) {
+  return QPointingDevice("test pen", 77, QInputDevice::DeviceType::Stylus, type,
+                         QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+}
+
+}  // namespace
+
+TEST(PagesAreaInput, SynthesisedMouseEventsAreDropped) {
+  AreaRig r;
+  r.s().handDraws = true;
+  r.mouseLine(200, Qt::MouseEventSynthesizedBySystem);
+  r.mouseLine(250, Qt::MouseEventSynthesizedByQt);
+  EXPECT_TRUE(r.routed.empty());
+  EXPECT_EQ(r.strokes(), 0);
+  r.mouseLine(300);
+  ASSERT_FALSE(r.routed.empty());
+  EXPECT_EQ(r.routed.front().phase, PointerPhase::down);
+  EXPECT_EQ(r.routed.back().phase, PointerPhase::up);
+  EXPECT_EQ(r.strokes(), 1);
+}
+
+TEST(PagesAreaInput, TheMouseIsOnePointerWhateverItsButtons) {
+  AreaRig r;
+  r.s().handDraws = true;
+  r.mouse(QEvent::MouseButtonPress, {100, 200}, Qt::LeftButton, Qt::LeftButton);
+  r.mouse(QEvent::MouseMove, {150, 200}, Qt::NoButton, Qt::LeftButton);
+  r.mouse(QEvent::MouseButtonPress, {150, 200}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+  r.mouse(QEvent::MouseButtonRelease, {150, 200}, Qt::RightButton, Qt::LeftButton);
+  r.mouse(QEvent::MouseMove, {200, 200}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(r.s().stroke) << "the second button neither ended nor restarted the stroke";
+  r.mouse(QEvent::MouseButtonRelease, {200, 200}, Qt::LeftButton, Qt::NoButton);
+  std::vector<PointerPhase> phases;
+  for (const PointerEvent& e : r.routed) phases.push_back(e.phase);
+  EXPECT_EQ(phases,
+            (std::vector<PointerPhase>{PointerPhase::down, PointerPhase::move, PointerPhase::move, PointerPhase::up}));
+  EXPECT_EQ(r.strokes(), 1);
+  ASSERT_GT(r.s().doc()->strokes()[0].points.size(), 2);
+}
+
+TEST(PagesAreaInput, TabletEventsArriveAsPenEvents) {
+  const QPointingDevice tip = stylus(QPointingDevice::PointerType::Pen);
+  const QPointingDevice rubber = stylus(QPointingDevice::PointerType::Eraser);
+  AreaRig r;
+  r.penLine(tip, 200, 0.1);
+  r.penLine(tip, 300, 1.0);
+  ASSERT_EQ(r.strokes(), 2);
+  ASSERT_FALSE(r.routed.empty());
+  EXPECT_EQ(r.routed.front().kind, PointerKind::stylus);
+  EXPECT_EQ(r.routed.front().pointer, PointerEvent::penId);
+  const auto& drawn = r.s().doc()->strokes();
+  EXPECT_LT(drawn[0].maxWidth(), drawn[1].maxWidth()) << "pressure sets the width";
+  // The barrel button erases the light line, the eraser end the heavy one.
+  r.penLine(tip, 200, 0.5, Qt::LeftButton | Qt::RightButton);
+  ASSERT_EQ(r.strokes(), 1);
+  EXPECT_EQ(r.s().doc()->strokes()[0].points[0].y(), 300);
+  r.penLine(rubber, 300, 0.5);
+  EXPECT_EQ(r.strokes(), 0);
+  EXPECT_EQ(r.routed.back().kind, PointerKind::invertedStylus);
+  // A hovering pen is near: a palm that follows is ignored.
+  r.s().handDraws = true;
+  r.tablet(tip, QEvent::TabletMove, {400, 400}, 0, Qt::NoButton);
+  EXPECT_EQ(r.routed.back().phase, PointerPhase::hover);
+  EXPECT_EQ(r.s().penSeen, r.rig.clock.nowUs() - 8 * ms);
+}
+
+TEST(PagesAreaInput, TouchesArriveOnceAndACancelEndsThemAll) {
+  AreaRig r;
+  r.s().handDraws = true;
+  QPointingDevice* screen = QTest::createTouchDevice();
+  const QPoint a = r.local({100, 200}).toPoint(), b = r.local({300, 200}).toPoint();
+  QTest::touchEvent(&r.area(), screen).press(1, a, &r.area());
+  r.later();
+  QTest::touchEvent(&r.area(), screen).move(1, a + QPoint(40, 0), &r.area());
+  r.later();
+  QTest::touchEvent(&r.area(), screen).move(1, a + QPoint(80, 0), &r.area()).press(2, b, &r.area());
+  QCoreApplication::processEvents();
+  int downs = 0;
+  for (const PointerEvent& e : r.routed) {
+    EXPECT_EQ(e.kind, PointerKind::touch) << "no mouse copy of a touch";
+    downs += e.phase == PointerPhase::down;
+  }
+  EXPECT_EQ(downs, 2);
+  EXPECT_EQ(r.s().touches.size(), 2);
+  EXPECT_FALSE(r.s().stroke) << "the second finger dropped the stroke";
+  // A cancel that names no contact ends every one.
+  QTouchEvent cancel(QEvent::TouchCancel, screen);
+  QCoreApplication::sendEvent(&r.area(), &cancel);
+  EXPECT_TRUE(r.s().touches.isEmpty());
+  EXPECT_TRUE(r.s().pointers.isEmpty());
+  EXPECT_EQ(r.strokes(), 0);
+  EXPECT_EQ(r.routed.back().phase, PointerPhase::cancel);
+}
+
+TEST(PagesAreaInput, UnclaimedPressesGoToThePageTextToo) {
+  AreaRig r;
+  r.mouse(QEvent::MouseButtonPress, {100, 200}, Qt::LeftButton, Qt::LeftButton);
+  r.mouse(QEvent::MouseButtonRelease, {100, 200}, Qt::LeftButton, Qt::NoButton);
+  ASSERT_EQ(r.unclaimed.size(), 2) << "a mouse that does not draw leaves the press to the text";
+  EXPECT_EQ(r.unclaimed.back().phase, PointerPhase::up);
+  r.unclaimed.clear();
+  r.s().handDraws = true;
+  r.mouseLine(300);
+  EXPECT_TRUE(r.unclaimed.empty());
+  r.penLine(stylus(QPointingDevice::PointerType::Pen), 400, 0.5);
+  EXPECT_TRUE(r.unclaimed.empty());
+}
+
+TEST(PagesAreaInput, ControlZTakesTheStrokeBack) {
+  AreaRig r;
+  r.s().handDraws = true;
+  r.mouseLine(200);
+  ASSERT_EQ(r.strokes(), 1);
+  EXPECT_TRUE(r.area().hasFocus() || !r.screen.isActiveWindow());
+  QTest::keyClick(&r.area(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(r.strokes(), 0);
+  QTest::keyClick(&r.area(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(r.strokes(), 1);
 }
