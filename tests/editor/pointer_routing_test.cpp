@@ -666,3 +666,20 @@ TEST(PagesAreaInput, ControlZTakesTheStrokeBack) {
   QTest::keyClick(&r.area(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(r.strokes(), 1);
 }
+
+TEST(PagesAreaInput, InkIsDrawnUnderThePointer) {
+  // The pages area sits below the bars: its ink must not move by that offset.
+  AreaRig r;
+  r.s().handDraws = true;
+  r.mouseLine(300);
+  ASSERT_EQ(r.strokes(), 1);
+  r.rig.clock.advance(1000 * ms);
+  ASSERT_GT(r.area().y(), 50);
+  const QImage shot = r.screen.grab().toImage();
+  auto dark = [&](QPointF page) {
+    const QPoint at = r.area().mapTo(&r.screen, r.local(page).toPoint());
+    return qGray(shot.pixel(at)) < 128;
+  };
+  EXPECT_TRUE(dark({150, 300}));
+  EXPECT_FALSE(dark({150, 300 + r.area().y() / r.s().scale}));
+}
