@@ -68,7 +68,7 @@ void InkPageState::add(const PointerEvent& e) {
   Pg& page = current();
   const bool sh = sheet();
   const bool inSheet = page.inSheet(sh);
-  const bool margin = !inSheet && page.marginOpen(sh);
+  const bool margin = page.marginOpen(sh);
   const auto clamped = [&](QPointF q) { return clampTo(q, inSheet, margin); };
   QList<QPointF>& points = stroke->points;
   QList<double>& widths = stroke->widths;
