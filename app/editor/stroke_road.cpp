@@ -76,7 +76,6 @@ void InkPageState::add(const PointerEvent& e) {
 
   if (points.isEmpty()) {
     model = std::make_unique<InkModel>(p, stamp, width, scale);
-    widths.resize(0);
     points.append(clamped(p));
     widths.append(width);
     emitted = 1;
