@@ -68,7 +68,7 @@ void InkPageState::add(const PointerEvent& e) {
   Pg& page = current();
   const bool sh = sheet();
   const bool inSheet = page.inSheet(sh);
-  const bool margin = !inSheet && page.marginOpen(sh);
+  const bool margin = page.marginOpen(sh);
   const auto clamped = [&](QPointF q) { return clampTo(q, inSheet, margin); };
   QList<QPointF>& points = stroke->points;
   QList<double>& widths = stroke->widths;
@@ -76,7 +76,6 @@ void InkPageState::add(const PointerEvent& e) {
 
   if (points.isEmpty()) {
     model = std::make_unique<InkModel>(p, stamp, width, scale);
-    widths.resize(0);
     points.append(clamped(p));
     widths.append(width);
     emitted = 1;

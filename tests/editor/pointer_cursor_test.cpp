@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
+#include "app/editor/pages_area.h"
 #include "tests/editor/editor_helpers.h"
 
 using namespace plumwick;
@@ -281,4 +284,38 @@ TEST(PointerCursor, PenDotInThePenColour) {
   // Nothing at all without a hover position.
   const QImage none = paintCursor(Tool::pen, false, 0xFF2060E0, std::nullopt);
   EXPECT_EQ(none.pixel(40, 40), QColor(0xFF, 0xCC, 0x00).rgba());
+}
+
+TEST(PointerCursor, PagesAreaShowsThePointerAndPaintsTheCursorOnTop) {
+  EditorRig rig(false);
+  rig->pages = {textPage()};
+  PagesArea area(*rig);
+  area.resize(1000, 800);
+  area.show();
+  QCoreApplication::processEvents();
+  rig->handDraws = true;
+  auto* layer = area.findChild<QWidget*>("cursor-layer");
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->geometry(), area.rect());
+  EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  // A mouse moving with no button down hovers.
+  const Pg& c = rig->current();
+  const QPointF over = rig->offset + rig->scale * QPointF(c.left + 100, c.top + 100);
+  QMouseEvent move(QEvent::MouseMove, over, area.mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&area, &move);
+  EXPECT_EQ(area.cursor().shape(), Qt::BlankCursor);
+  EXPECT_TRUE(rig->hover.value());
+
+  // Controls placed on the pages later stay under the cursor layer.
+  auto* control = new QWidget(&area);
+  EXPECT_EQ(area.children().back(), layer);
+  area.resize(600, 500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(layer->geometry(), area.rect());
+  delete control;
+
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&area, &leave);
+  EXPECT_FALSE(rig->hover.value());
 }

@@ -164,25 +164,15 @@ TEST(StrokeRoad, PointsAreClampedToThePaper) {
   };
   PgRef margin = pdfPage();
   margin->history = {inkTo(800, 300)};  // ink in the margin opens it
+  const QList<QPointF> note{{100, 50}, {-40, -60}, {900, -80}};
+  const QList<QPointF> pdf{{600, 400}, {-50, -30}, {1500, 420}};
+  const QList<QPointF> far{{0, 50}, {-30000, -400}, {30000, -800}};
   const Case cases[] = {
-      {"note page: above the top and off both sides",
-       false,
-       textPage(),
-       {{100, 50}, {-40, -60}, {900, -80}},
-       0,
-       720,
-       0.0,
-       0},
-      {"PDF page, margin open", false, margin, {{600, 400}, {-50, -30}, {1500, 420}}, 0, 1200, 0.0, 480},
-      {"PDF page, margin shut", false, pdfPage(), {{600, 400}, {-50, -30}, {1500, 420}}, 0, 720, 0.0, 0},
-      {"sheet page reaches far",
-       true,
-       textPage(),
-       {{0, 50}, {-30000, -400}, {30000, -800}},
-       -26350,
-       27070,
-       std::nullopt,
-       0},
+      {"note page: above the top and off both sides", false, textPage(), note, 0, 720, 0.0, 0},
+      {"PDF page, margin open", false, margin, pdf, 0, 1200, 0.0, 480},
+      {"PDF page, margin shut", false, pdfPage(), pdf, 0, 720, 0.0, 0},
+      {"sheet page reaches far", true, textPage(), far, -26350, 27070, std::nullopt, 0},
+      {"sheet PDF page, its margin always open", true, pdfPage(), far, -26350, 27070, std::nullopt, 480},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
