@@ -113,8 +113,7 @@ void EditorScreen::route(const PointerEvent& e) {
       state.up(e);
       break;
     case PointerPhase::hover:
-      state.hoverEvent(e);
-      break;
+      break;  // the pages area sends hover to the cursor itself
   }
 }
 

@@ -172,8 +172,13 @@ void PagesArea::route(const PointerEvent& ev) {
     else
       unclaimedPointers.remove(ev.pointer);
   }
+  // Hover needs no press to route: the cursor and the pen's nearness follow it here.
+  if (ev.phase == PointerPhase::hover) {
+    state.hoverEvent(ev);
+    return;
+  }
   if (onPointer) onPointer(ev);
-  if (ev.phase == PointerPhase::hover || !unclaimedPointers.contains(ev.pointer)) return;
+  if (!unclaimedPointers.contains(ev.pointer)) return;
   if (ends) unclaimedPointers.remove(ev.pointer);
   if (unclaimed) unclaimed(ev);
 }

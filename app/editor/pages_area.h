@@ -40,9 +40,10 @@ class PagesArea : public QWidget {
   PagePictures& pictures() { return *pics; }
   PageStack& stack() { return *pageStack; }
 
-  // Pointer input of the pages (down, move, up, cancel, hover), from mouse,
-  // pen and touch alike; the mouse events the system makes from touch and
-  // pen input are dropped, so nothing is routed twice.
+  // Pointer input of the pages (down, move, up, cancel), from mouse, pen and
+  // touch alike; the mouse events the system makes from touch and pen input
+  // are dropped, so nothing is routed twice. Hover goes to the editor's
+  // cursor directly.
   std::function<void(const PointerEvent&)> onPointer;
   // Asked with each press before it is routed: whether the editor claims it.
   // The presses it leaves alone also go to `unclaimed` (the page text's own

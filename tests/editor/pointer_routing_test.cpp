@@ -609,8 +609,10 @@ TEST(PagesAreaInput, TabletEventsArriveAsPenEvents) {
   // A hovering pen is near: a palm that follows is ignored.
   r.s().handDraws = true;
   r.tablet(tip, QEvent::TabletMove, {400, 400}, 0, Qt::NoButton);
-  EXPECT_EQ(r.routed.back().phase, PointerPhase::hover);
   EXPECT_EQ(r.s().penSeen, r.rig.clock.nowUs() - 8 * ms);
+  const QPoint palm = r.local({300, 500}).toPoint();
+  QTest::touchEvent(&r.area(), QTest::createTouchDevice()).press(1, palm, &r.area());
+  EXPECT_TRUE(r.s().ignored.contains(PointerEvent::touchIdBase + 1));
 }
 
 TEST(PagesAreaInput, TouchesArriveOnceAndACancelEndsThemAll) {
