@@ -2,7 +2,7 @@
 // tap, or the view. Every pointer is routed by its own id from its down to
 // its up; the editor holds one stroke at a time.
 #include <QLineF>
-#include <cmath>
+#include <utility>
 
 #include "app/base/app_module.h"
 #include "app/editor/highlight_marks.h"
