@@ -170,20 +170,15 @@ QWidget* EditorBars::makeTop() {
   r2->setContentsMargins(6, 0, 6, 0);
   r2->setSpacing(2);
   auto choose = [this](Tool t) {
-    return [this, t] {
-      state.tool = t;
-      emit state.rebuild();
-    };
+    return [this, t] { state.choose(t); };
   };
   add(r2, dockButton(
               "Pen", icon(0xE3B4),
               [this] {
                 if (state.tool == Tool::pen)
                   popups.openPopup("pen", button("Pen"));
-                else {
-                  state.tool = Tool::pen;
-                  emit state.rebuild();
-                }
+                else
+                  state.choose(Tool::pen);
               },
               toggle(filled(0xE3B4))));
   add(r2, dockButton("Eraser", icon(0xE21E), choose(Tool::eraser), toggle(filled(0xE21E))));

@@ -292,6 +292,7 @@ void InkPageState::move(const PointerEvent& e) {
 void InkPageState::up(const PointerEvent& e) {
   const bool cancel = e.phase == PointerPhase::cancel;
   pdfAnchor.reset();
+  run(targets.pdfWordEnd);
   notePointerTime(*this, e);
   const bool wasTouch = touches.contains(e.pointer);
   const int touchesDown = touches.size();

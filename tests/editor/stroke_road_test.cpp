@@ -294,6 +294,7 @@ TEST(StrokeRoad, EndingAStroke) {
     int scheduled = 0;
     rig->hooks.scheduleSave = [&] { ++scheduled; };
     int caret = 0;
+    rig->targets.inText = [](QPointF) { return true; };
     rig->targets.placeCaret = [&](QPointF) { return ++caret, k.caretTaken; };
     int stops = 0;
     rig->targets.snapStop = [&] { ++stops; };
