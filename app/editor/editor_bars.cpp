@@ -169,9 +169,7 @@ QWidget* EditorBars::makeTop() {
   auto* r2 = new QHBoxLayout(toolRow);
   r2->setContentsMargins(6, 0, 6, 0);
   r2->setSpacing(2);
-  auto choose = [this](Tool t) {
-    return [this, t] { state.choose(t); };
-  };
+  auto choose = [this](Tool t) { return [this, t] { state.choose(t); }; };
   add(r2, dockButton(
               "Pen", icon(0xE3B4),
               [this] {
