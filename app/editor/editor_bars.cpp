@@ -12,6 +12,7 @@
 #include "app/editor/editor_popups.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/undo_journal.h"
 
 namespace plumwick {
 
@@ -273,6 +274,13 @@ void EditorBars::refresh() {
   auto on = [this](const QString& label, bool v) {
     if (DockButton* b = button(label)) b->setOn(v);
   };
+  auto enable = [this](const QString& label, bool can, void (*step)(InkPageState&)) {
+    DockButton* b = button(label);
+    if (!b || b->enabled() == can) return;
+    b->setOnTap(can ? std::function<void()>([this, step] { step(state); }) : nullptr);
+  };
+  enable("Undo", journal::canUndo(state), journal::undoAny);
+  enable("Redo", journal::canRedo(state), journal::redoAny);
   on("Pages", state.pagesOpen);
   on("More", state.popup == QString("more"));
   on("Pen", state.tool == Tool::pen);
