@@ -14,6 +14,7 @@
 #include "app/base/json_text.h"
 #include "app/base/pool_run.h"
 #include "app/container/note_pack.h"
+#include "app/container/pack_tools.h"
 #include "app/model/note_files.h"
 #include "bench/pdf_bench_helpers.h"
 
@@ -61,8 +62,7 @@ const textBox::Look& look() {
   return l;
 }
 
-const PackTools tools{[](const std::vector<ExportPart>&) -> QByteArray { throw std::logic_error("no fresh pages"); },
-                      &look()};
+const PackTools tools{&look(), renderedFormulaPng(), QStringLiteral(PLUMWICK_DATA_DIR "/fonts")};
 
 // Seconds per qpdf rewrite of the source, from the run before the pack's.
 double qpdfSeconds = 0;

@@ -6,8 +6,10 @@
 #include "app/base/trace.h"
 #include "app/canvas/canvas_doc.h"
 #include "app/container/engine_wait.h"
+#include "app/container/export_layers.h"
 #include "app/container/page_annotations.h"
 #include "app/container/pool_each.h"
+#include "app/container/raster_layer.h"
 #include "app/model/note_files.h"
 #include "app/model/note_paths.h"
 #include "app/pdf/assemble_batch.h"
@@ -35,6 +37,12 @@ QString textOf(const QString& folder, const PageEntry& entry) {
   return NoteFiles(folder, entry, false).loadTextNow();
 }
 
+std::optional<LayerPicture> layerPicture(const QString& folder, const PageEntry& entry) {
+  std::optional<RasterLayer> layer = readLayer(folder, entry);
+  if (!layer) return std::nullopt;
+  return LayerPicture{std::move(layer->image), layer->rect};
+}
+
 void addPart(std::vector<ExportPart>& parts, const QString& folder, const PageEntry& entry, const InkDocs& inks) {
   ExportPart part;
   switch (entry.kind) {
@@ -47,6 +55,7 @@ void addPart(std::vector<ExportPart>& parts, const QString& folder, const PageEn
       part.doc = inks.of(folder, entry);
       part.src = *entry.src;
       part.index = *entry.index;
+      part.layer = layerForExport(folder, entry, part.doc, layerPicture, bakeLayer);
       break;
     case PageKind::flow:
       part.text = textOf(folder, entry);
@@ -83,6 +92,45 @@ class OpenDocs {
   std::vector<PdfHandle> handles;
 };
 
+// Pictures that cannot be read are left out, so this reader gives nothing
+// where the export's own reader throws.
+NoteFileReader tolerant(const ExportHooks& hooks) {
+  return [read = hooks.readFile](const QString& path) -> std::optional<QByteArray> {
+    try {
+      return read(path);
+    } catch (const std::runtime_error&) {
+      return std::nullopt;
+    }
+  };
+}
+
+// A run of consecutive fresh parts drawn as the bytes of one PDF.
+QByteArray drawFresh(const std::vector<ExportPart>& run, const ExportHooks& hooks) {
+  std::vector<FreshPart> parts;
+  parts.reserve(run.size());
+  for (const ExportPart& part : run) parts.push_back({part.text, part.doc});
+  const FreshSources sources{tolerant(hooks), hooks.formulaPng, hooks.fontFolder};
+  return settle(exportPdfPages(PdfEngine::shared(), parts, sources, *hooks.look), stopped);
+}
+
+// The raster layer, then the pictures, then the formulas of the text boxes of
+// each part of the source, so that later stamps lie above earlier ones.
+std::vector<std::pair<int, ExportLayer>> layersOf(const QString& path, const std::vector<ExportPart>& parts,
+                                                  const ExportHooks& hooks) {
+  std::vector<std::pair<int, ExportLayer>> layers;
+  const NoteFileReader read = tolerant(hooks);
+  for (const ExportPart& part : parts) {
+    if (part.src != path) continue;
+    if (part.layer) layers.emplace_back(part.index, *part.layer);
+    for (const Picture& picture : part.doc.pictures())
+      if (std::optional<ExportLayer> layer = pictureLayer(read, picture)) layers.emplace_back(part.index, *layer);
+    for (const TextBox& box : part.doc.texts())
+      for (ExportLayer& layer : formulaLayers(box, *hooks.look, hooks.formulaPng))
+        layers.emplace_back(part.index, std::move(layer));
+  }
+  return layers;
+}
+
 int pagesOf(PdfHandle doc) {
   return settle(PdfEngine::shared().pageCount(doc), stopped);
 }
@@ -111,13 +159,20 @@ Source prepare(const QString& path, const std::vector<ExportPart>& parts, const 
     if (!part.doc.strokes().isEmpty() || !part.doc.highlights().isEmpty()) inked.push_back({part.index, part.doc});
   }
   source.counts = settle(onPdfEngine(QStringLiteral("_annotCountsOn"), annotCountsOn, counting), stopped);
+  insertLayers(source.doc, layersOf(path, parts, hooks));
   if (!inked.empty()) writeInkAndHighlights(source.doc, inked);
   source.boxes = writeBoxesAndMargins(source.doc, contents, *hooks.look);
   return source;
 }
 
 QByteArray finish(PdfHandle base, const ExportHooks& hooks) {
-  auto [add, remove] = hooks.attachments();
+  const PresentNames present = [base] {
+    QStringList names;
+    for (const auto& file : settle(onPdfEngine(QStringLiteral("readAllOn"), readAllOn, base), stopped))
+      names << file.first;
+    return names;
+  };
+  auto [add, remove] = hooks.attachments(present);
   settle(onPdfEngine(QStringLiteral("_attachOn"), attachOn, AttachRequest{base, std::move(add), std::move(remove)}),
          stopped);
   crumb("export: encode");
@@ -177,7 +232,7 @@ QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& h
 
   if (order.empty()) {
     info.outputIndex.assign(parts.size(), -1);
-    return finish(docs.open(hooks.freshPages(parts)), hooks);
+    return finish(docs.open(drawFresh(parts, hooks)), hooks);
   }
 
   std::map<QString, Source> sources;
@@ -191,7 +246,7 @@ QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& h
         run.push_back(parts[i]);
         info.outputIndex.push_back(-1);
       }
-      const PdfHandle drawn = docs.open(hooks.freshPages(run));
+      const PdfHandle drawn = docs.open(drawFresh(run, hooks));
       const int count = pagesOf(drawn);
       for (int p = 0; p < count; ++p) output.emplace_back(drawn, p);
       continue;

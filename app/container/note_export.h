@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/container/fresh_pages.h"
 #include "app/model/doc.h"
 #include "app/model/manifest.h"
 #include "app/model/text_box_geometry.h"
+#include "app/pdf/annot_batches.h"
 #include "app/pdf/pdf_batches.h"
 
 namespace plumwick {
@@ -24,6 +26,8 @@ struct ExportPart {
   Doc doc;
   std::optional<QString> src;  // the source PDF of a PDF part, note-relative
   int index = 0;               // the page in src, from 0
+  // The raster ink layer of a PDF part, its eraser cuts applied.
+  std::optional<ExportLayer> layer;
   bool fresh() const { return !src.has_value(); }
 };
 
@@ -51,25 +55,33 @@ class InkDocs {
 };
 
 // The parts of the note in `folder`: each page entry, each directly followed
-// by its side page. Reads the page files and writes nothing; a PDF page
-// without source or index fails with NoteFormatError. Blocks.
-std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks = InkDocs());
+// by its side page. Reads the page files, PDF pages' raster layers with
+// their cuts applied, and writes nothing; a PDF page without source or index
+// fails with NoteFormatError. Blocks.
+std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest,
+                                      const InkDocs& inks = InkDocs());
 
 // The note's words as Markdown, for readers of the PDF. Blocks.
 QString wordsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks = InkDocs());
 
 // Embedded files to add, and names to remove before.
 using AttachmentSet = std::pair<NamedFiles, QStringList>;
+// The names of the embedded files the output already holds, read when asked.
+using PresentNames = std::function<QStringList()>;
 
 struct ExportHooks {
-  // Reads a file of the note folder by its note-relative path.
+  // Reads a file of the note folder by its note-relative path; throws when
+  // it cannot.
   std::function<QByteArray(const QString&)> readFile;
-  // Draws a run of consecutive fresh parts as the bytes of one PDF.
-  std::function<QByteArray(const std::vector<ExportPart>&)> freshPages;
-  // Called once, after every page is placed and the info is complete.
-  std::function<AttachmentSet()> attachments;
+  // Called once, after every page is placed and the info is complete. The
+  // base document may bring embedded files of its own: names given to new
+  // files must not clash with those that stay.
+  std::function<AttachmentSet(const PresentNames& present)> attachments;
   // How the editor lays text boxes out.
   const textBox::Look* look = nullptr;
+  // Formula pictures for fresh pages and formula stamps; none: left out.
+  FormulaPng formulaPng;
+  QString fontFolder;  // the text faces of fresh pages
 };
 
 // The finished PDF's bytes. Every document the export opens is closed before

@@ -377,29 +377,37 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
   bakeCuts(folder, manifest, files);
   const QString words = wordsOf(folder, manifest, inks);
 
-  NamedFiles subFiles;
-  QStringList taken;
-  Json attachments = Json::array();
-  for (PackedSubNote& sub : attachedNotes(folder, tools)) {
-    const QString name = uniqueSubNoteName(taken, sub.title);
-    taken << name;
-    subFiles.emplace_back(name, std::move(sub.pdf));
-    attachments.push_back({{"folder", strict::utf8(sub.folder)}, {"file", strict::utf8(name)}});
-  }
+  const std::vector<PackedSubNote> subNotes = attachedNotes(folder, tools);
 
   // The folder's files are compressed on the pool while the pages are made.
   DeflatedFiles deflating(files);
   ExportInfo info;
   ExportHooks hooks;
   hooks.readFile = [&](const QString& path) { return readNoteFile(folder, path); };
-  hooks.freshPages = tools.freshPages;
   hooks.look = tools.look;
-  hooks.attachments = [&]() -> AttachmentSet {
+  hooks.formulaPng = tools.formulaPng;
+  hooks.fontFolder = tools.fontFolder;
+  hooks.attachments = [&](const PresentNames& present) -> AttachmentSet {
+    const QStringList remove{"plumwick.zip", "note.md"};
+    // The base document's own embedded files stay: a sub-note must not take
+    // one of their names, or adding it would fail.
+    QStringList taken;
+    if (!subNotes.empty())
+      for (const QString& name : present())
+        if (!remove.contains(name)) taken << name;
+    NamedFiles subFiles;
+    Json attachments = Json::array();
+    for (const PackedSubNote& sub : subNotes) {
+      const QString name = uniqueSubNoteName(taken, sub.title);
+      taken << name;
+      subFiles.emplace_back(name, sub.pdf);
+      attachments.push_back({{"folder", strict::utf8(sub.folder)}, {"file", strict::utf8(name)}});
+    }
     const FileMap bookkept{{QString::fromLatin1(Manifest::fileName), jsonBytes(packedManifest(manifest, info))},
                            {"pdf.json", jsonBytes(bookkeeping(info, attachments))}};
     NamedFiles add{{"note.md", words.toUtf8()}, {"plumwick.zip", deflating.zipAfter(bookkept)}};
     add.insert(add.end(), subFiles.begin(), subFiles.end());
-    return {add, QStringList{"plumwick.zip", "note.md"}};
+    return {add, remove};
   };
   return exportNote(parts, hooks, info);
 }

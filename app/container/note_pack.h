@@ -17,11 +17,12 @@ namespace plumwick {
 // Ordered files by their note-relative path.
 using FileMap = std::vector<std::pair<QString, QByteArray>>;
 
-// What packing needs besides the folder: the drawing of fresh pages and the
-// look of text boxes.
+// What packing needs besides the folder: the look of text boxes, the
+// formula pictures and the text faces of fresh pages.
 struct PackTools {
-  std::function<QByteArray(const std::vector<ExportPart>&)> freshPages;
   const textBox::Look* look = nullptr;
+  FormulaPng formulaPng;  // none: formulas are neither drawn nor stamped
+  QString fontFolder;     // holds the Nunito faces
 };
 
 // The bytes of the packed note PDF of the note in `folder`. Blocks on the

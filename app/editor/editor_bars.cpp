@@ -12,6 +12,7 @@
 #include "app/editor/editor_popups.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/undo_journal.h"
 
 namespace plumwick {
 
@@ -169,21 +170,14 @@ QWidget* EditorBars::makeTop() {
   auto* r2 = new QHBoxLayout(toolRow);
   r2->setContentsMargins(6, 0, 6, 0);
   r2->setSpacing(2);
-  auto choose = [this](Tool t) {
-    return [this, t] {
-      state.tool = t;
-      emit state.rebuild();
-    };
-  };
+  auto choose = [this](Tool t) { return [this, t] { state.choose(t); }; };
   add(r2, dockButton(
               "Pen", icon(0xE3B4),
               [this] {
                 if (state.tool == Tool::pen)
                   popups.openPopup("pen", button("Pen"));
-                else {
-                  state.tool = Tool::pen;
-                  emit state.rebuild();
-                }
+                else
+                  state.choose(Tool::pen);
               },
               toggle(filled(0xE3B4))));
   add(r2, dockButton("Eraser", icon(0xE21E), choose(Tool::eraser), toggle(filled(0xE21E))));
@@ -280,6 +274,13 @@ void EditorBars::refresh() {
   auto on = [this](const QString& label, bool v) {
     if (DockButton* b = button(label)) b->setOn(v);
   };
+  auto enable = [this](const QString& label, bool can, void (*step)(InkPageState&)) {
+    DockButton* b = button(label);
+    if (!b || b->enabled() == can) return;
+    b->setOnTap(can ? std::function<void()>([this, step] { step(state); }) : nullptr);
+  };
+  enable("Undo", journal::canUndo(state), journal::undoAny);
+  enable("Redo", journal::canRedo(state), journal::redoAny);
   on("Pages", state.pagesOpen);
   on("More", state.popup == QString("more"));
   on("Pen", state.tool == Tool::pen);

@@ -88,4 +88,24 @@ void Pg::leaveNear() {
   selection.reset();
 }
 
+bool Pg::layerTouchedBy(QPointF p, double r) const {
+  const QRectF& rect = layerRect;
+  if (!layerMask || !(rect.left() < rect.right()) || !(rect.top() < rect.bottom())) return false;
+  if (maskW <= 0 || maskH <= 0 || layerMask->size() < qsizetype(maskW) * maskH) return false;
+  // Cells are taken as square, sized by the width; the extra 0.7 cells on the
+  // radius and on the reach make sure no ink at the rim is missed.
+  const double cx = (p.x() - rect.left()) / rect.width() * maskW;
+  const double cy = (p.y() - rect.top()) / rect.height() * maskH;
+  const double rr = r / rect.width() * maskW + 0.7;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rr)) return false;
+  const double reach = rr + 0.7;
+  const double top = std::max(std::floor(cy - rr), 0.0), bottom = std::min(std::ceil(cy + rr), double(maskH - 1));
+  const double left = std::max(std::floor(cx - rr), 0.0), right = std::min(std::ceil(cx + rr), double(maskW - 1));
+  if (top > bottom || left > right) return false;  // the disc lies off the layer
+  for (int i = int(top); i <= int(bottom); ++i)
+    for (int j = int(left); j <= int(right); ++j)
+      if (layerMask->testBit(qsizetype(i) * maskW + j) && std::hypot(j + 0.5 - cx, i + 0.5 - cy) <= reach) return true;
+  return false;
+}
+
 }  // namespace plumwick

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QVector>
@@ -148,6 +149,9 @@ class Pg {
   double bottomOfContent();
   // Drops what only a near PDF page keeps: pictures, layer, text and links.
   void leaveNear();
+  // Whether a disc of radius r at page point p touches ink of the raster
+  // layer, by its coverage mask; errs on the side of touching.
+  bool layerTouchedBy(QPointF p, double r) const;
 };
 
 using PgRef = std::shared_ptr<Pg>;

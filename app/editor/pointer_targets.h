@@ -59,6 +59,8 @@ struct PointerTargets {
   std::function<void(QPointF page)> pdfGrowWord;
   // A word selection drag after a double click is under way.
   std::function<bool()> pdfWord;
+  // Ends that word selection drag.
+  std::function<void()> pdfWordEnd;
   std::function<bool(QPointF page)> pdfAnswerLineAt;
   std::function<bool(QPointF page)> pdfLinkAt;
   // Opens the PDF link under the point; true when there was one.

@@ -15,6 +15,7 @@
 
 #include "app/base/json_text.h"
 #include "app/container/note_unpack.h"
+#include "app/container/pack_tools.h"
 #include "app/container/zip_reader.h"
 #include "app/model/note_files.h"
 #include "app/model/note_paths.h"
@@ -34,20 +35,10 @@ const textBox::Look& look() {
   return l;
 }
 
-// Stands in for the drawing of fresh pages: one plain page per part, and a
-// record of what it was asked to draw.
-struct FakeFresh {
-  std::vector<std::vector<QString>> runs;
-  PackTools tools() {
-    return {[this](const std::vector<ExportPart>& parts) {
-              std::vector<QString> texts;
-              for (const ExportPart& p : parts) texts.push_back(p.text);
-              runs.push_back(texts);
-              return test::pagesPdf(int(parts.size()));
-            },
-            &look()};
-  }
-};
+// The program's own tools: fresh pages drawn, formulas rendered.
+PackTools programTools() {
+  return packToolsFor(look());
+}
 
 Stroke strokeOf(QList<QPointF> points, double width = 4) {
   Stroke s(0xFF2040A0);
@@ -96,7 +87,8 @@ void makeRichNote(const QString& f, const QString& title = "Biology") {
              R"({"id":"c1","kind":"canvas","ink":"pages/c1.ink.json"}]})")
                 .toUtf8());
   writeFile(f + "/pages/t1.md", "Cells divide.\n<!-- ink: t1.ink.json -->\n");
-  saveDoc(f, "pages/t1.ink.json", Doc({strokeOf({{10, 10}, {50, 50}})}, {}));
+  saveDoc(f, "pages/t1.ink.json",
+          Doc({strokeOf({{10, 10}, {50, 50}})}, {TextBox({100, 300}, "Mitosis box", TextBox::defaultLineHeight, 16)}));
   writeFile(f + "/pages/p1.side.md", "Side words\n");
   QImage layer(40, 40, QImage::Format_ARGB32);
   layer.fill(Qt::black);
@@ -106,7 +98,7 @@ void makeRichNote(const QString& f, const QString& title = "Biology") {
   writeFile(f + "/" + picturePath, pngOf(layer));
   saveDoc(f, "pages/p2.ink.json",
           Doc({strokeOf({{20, 20}, {300, 400}, {700, 100}}), strokeOf({{-60, 300}, {-20, 320}})},
-              {TextBox({100, 200}, "A **box** note", TextBox::defaultLineHeight, 16)}, {}, {},
+              {TextBox({100, 200}, "A **box** note $x^2$", TextBox::defaultLineHeight, 16)}, {}, {},
               {Picture(picturePath, PageRect{10, 10, 60, 60})}));
   saveDoc(f, "pages/p3.ink.json", Doc({strokeOf({{30, 30}, {90, 90}})}, {}));
   writeFile(f + "/pages/c1.canvas", "");
@@ -137,6 +129,12 @@ QJsonObject qpdfJson(const QString& pdf) {
       .object();
 }
 
+// The words pdftotext finds on a page, from 1.
+QString textOfPage(const QString& pdf, int page) {
+  const QString p = QString::number(page);
+  return QString::fromUtf8(test::runTool("pdftotext", {"-f", p, "-l", p, "-enc", "UTF-8", pdf, "-"}));
+}
+
 int pageCountOf(const QString& pdf) {
   return qpdfJson(pdf)["pages"].toArray().size();
 }
@@ -149,6 +147,38 @@ int annotsOn(const QString& pdf, int page) {
   QJsonValue annots = objects["obj:" + ref].toObject()["value"].toObject()["/Annots"];
   if (annots.isString()) annots = objects["obj:" + annots.toString()].toObject()["value"];
   return int(annots.toArray().size());
+}
+
+// A page's annotations in /Annots order as qpdf reads them: the subtype, and
+// for a Stamp its subject and whether its appearance shows an image.
+QStringList annotKindsOn(const QString& pdf, int page) {
+  const QJsonObject json = qpdfJson(pdf);
+  const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+  const auto object = [&](const QJsonValue& ref) { return objects["obj:" + ref.toString()].toObject(); };
+  QJsonValue annots = object(json["pages"].toArray()[page].toObject()["object"])["value"].toObject()["/Annots"];
+  if (annots.isString()) annots = object(annots)["value"];
+  QStringList kinds;
+  for (const QJsonValue& ref : annots.toArray()) {
+    const QJsonObject annot = object(ref)["value"].toObject();
+    QStringList kind{annot["/Subtype"].toString()};
+    if (kind[0] == "/Stamp") {
+      if (annot.contains("/Subj")) kind << annot["/Subj"].toString().remove("u:");
+      const QJsonObject look = object(annot["/AP"].toObject()["/N"])["stream"].toObject()["dict"].toObject();
+      for (const QJsonValue& x : look["/Resources"].toObject()["/XObject"].toObject())
+        if (object(x)["stream"].toObject()["dict"].toObject()["/Subtype"] == "/Image") kind << "image";
+    }
+    kinds << kind.join(' ');
+  }
+  return kinds;
+}
+
+// A page drawn as readers show it, 720 pixels wide: pixels are page units.
+QImage renderedPage(const QString& pdf, int page) {
+  const QString p = QString::number(page);
+  const QString png = test::writeTemp(QString("render-%1").arg(page), {});
+  test::runTool("pdftoppm", {"-cropbox", "-f", p, "-l", p, "-scale-to-x", "720", "-scale-to-y", "-1", "-png",
+                             "-singlefile", pdf, png});
+  return QImage(png + ".png");
 }
 
 std::map<QString, QByteArray> zipOf(const QByteArray& zip) {
@@ -281,8 +311,7 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   QTemporaryDir dir;
   const QString f = dir.filePath("note");
   makeRichNote(f);
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   const QString out = dir.filePath("note.pdf");
   writeNotePdf(f, out, tools);
 
@@ -294,15 +323,18 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   // The text page, the PDF page 2, its side page, PDF pages 0 and 1, the canvas.
   const QByteArray info = test::runTool("pdfinfo", {out});
   EXPECT_TRUE(QString::fromUtf8(info).contains(QRegularExpression("Pages: +6\n"))) << info.toStdString();
-  ASSERT_EQ(fresh.runs.size(), 3u);
-  EXPECT_EQ(fresh.runs[0], std::vector<QString>{"Cells divide.\n"});
-  EXPECT_EQ(fresh.runs[1], std::vector<QString>{"Side words\n"});
+  // Drawn pages carry their words, main text and text boxes alike.
+  const QString page1 = textOfPage(out, 1);
+  EXPECT_TRUE(page1.contains("Cells divide.")) << page1.toStdString();
+  EXPECT_TRUE(page1.contains("Mitosis box")) << page1.toStdString();
+  EXPECT_TRUE(textOfPage(out, 3).contains("Side words"));
 
   const PdfHandle doc = test::await(PdfEngine::shared().openFile(out));
   NamedFiles embedded = test::await(onPdfEngine(QStringLiteral("read"), readAllOn, doc));
   test::await(PdfEngine::shared().close(doc));
   std::map<QString, QByteArray> byName(embedded.begin(), embedded.end());
-  EXPECT_EQ(byName["note.md"], "# Biology\n\n---\n\nCells divide.\n\n---\n\nSide words\n\n---\n\nA **box** note\n");
+  EXPECT_EQ(byName["note.md"],
+            "# Biology\n\n---\n\nCells divide.\n\n\nMitosis box\n\n---\n\nSide words\n\n---\n\nA **box** note $x^2$\n");
   const auto zip = zipOf(byName["plumwick.zip"]);
   const auto manifest = parseJson(zip.at("plumwick.json"));
   EXPECT_EQ(manifest["pages"][1]["index"], 1);
@@ -314,6 +346,20 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   EXPECT_TRUE(pdfJson["boxes"].contains("3"));  // ink beyond the left edge widened it
   EXPECT_EQ(pdfJson["attachments"].dump(), "[]");
   EXPECT_FALSE(parseJson(zip.at("pages/p1.ink.json")).contains("cuts"));
+
+  // The raster layer, the picture and the formula lie on their pages as
+  // stamps, under the ink and the text box.
+  EXPECT_EQ(annotKindsOn(out, 1), QStringList{"/Stamp image"});
+  EXPECT_EQ(annotKindsOn(out, 3),
+            (QStringList{"/Square", "/Stamp image", "/Stamp Plumwick formula image", "/Ink", "/Ink", "/FreeText"}));
+  EXPECT_EQ(annotKindsOn(out, 4), QStringList{"/Ink"});
+  // The layer shows with its eraser cut cleared.
+  const QImage layered = renderedPage(out, 2);
+  ASSERT_FALSE(layered.isNull());
+  EXPECT_LT(qGray(layered.pixel(110, 106)), 60);
+  EXPECT_GT(qGray(layered.pixel(110, 120)), 200);
+  EXPECT_GT(qGray(layered.pixel(300, 300)), 200);
+  EXPECT_TRUE(textOfPage(out, 4).contains("A box note"));
 
   // Other readers see the note's annotations with the tag.
   const QByteArray json = test::runTool("qpdf", {"--json", out});
@@ -341,8 +387,7 @@ TEST(NotePack, RoundTripsFiveTimesWithSubNotes) {
   QFile::copy(f + "/.attachments/s1/plumwick.json", f + "/.attachments/s2/plumwick.json");
   QFile::copy(f + "/.attachments/s1/source/attachment.pdf", f + "/.attachments/s2/source/attachment.pdf");
 
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   QString folder = f;
   std::map<QString, QByteArray> previous;
   for (int round = 1; round <= 5; ++round) {
@@ -382,8 +427,7 @@ TEST(NotePack, FailedPackLeavesTheOldFileWhole) {
   const QString out = dir.filePath("note.pdf");
   writeFile(out, "old bytes");
   writeFile(f + "/source/book.pdf", "no pdf at all");
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   EXPECT_THROW(writeNotePdf(f, out, tools), std::exception);
   EXPECT_EQ(readFile(out), "old bytes");
   EXPECT_FALSE(QFile::exists(out + ".tmp"));
@@ -396,11 +440,11 @@ TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
   QTemporaryDir dir;
   const QString f = dir.filePath("note");
   writeFile(f + "/note.md", "Only words\n");
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   const QByteArray pdf = packNote(f, tools);
   const QString out = test::writeTemp("textonly.pdf", pdf);
   EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip"}));
+  EXPECT_TRUE(textOfPage(out, 1).contains("Only words"));
   QTemporaryDir back;
   ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
   EXPECT_EQ(readFile(back.filePath("n/note.md")), "Only words\n");
@@ -429,11 +473,9 @@ TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
   const QString f = dir.filePath("note");
   makePdfNote(f, pdfPage("a", 2) + "," + pdfPage("b", 0) + "," + pdfPage("c", 0));
   saveDoc(f, "pages/b.ink.json", Doc({strokeOf({{20, 20}, {300, 400}})}, {}));
-  FakeFresh fresh;
-  const PackTools tools = fresh.tools();
+  const PackTools tools = programTools();
   const QString out = dir.filePath("note.pdf");
   writeNotePdf(f, out, tools);
-  EXPECT_TRUE(fresh.runs.empty());
   int code = -1;
   const QByteArray check = test::runTool("qpdf", {"--check", out}, &code);
   EXPECT_EQ(code, 0) << check.toStdString();
@@ -459,6 +501,33 @@ TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
   test::await(PdfEngine::shared().close(doc));
 }
 
+// A sub-note titled like a file the base source brings along takes the next
+// free name, and keeps it pack after pack.
+TEST(NoteExport, SubNoteNamesStepAroundTheBaseSourcesOwnFiles) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("note");
+  makePdfNote(f, pdfPage("a", 0));
+  writeFile(f + "/source/book.pdf", test::attached(sourcePdf(), {{"Same.pdf", "the teacher's Same"}}));
+  const QString sub = f + "/.attachments/s1";
+  writeFile(sub + "/source/attachment.pdf", test::pagesPdf(1));
+  writeFile(sub + "/plumwick.json", R"({"v":2,"title":"Same","pages":[{"id":"a","kind":"pdf","ink":"pages/a.ink.json",)"
+                                    R"("src":"source/attachment.pdf","index":0}]})");
+  const PackTools tools = programTools();
+  QString folder = f;
+  for (int round = 1; round <= 2; ++round) {
+    const QString pdf = dir.filePath(QString("round%1.pdf").arg(round));
+    writeNotePdf(folder, pdf, tools);
+    EXPECT_EQ(embeddedNames(pdf), (QStringList{"Same (2).pdf", "Same.pdf", "note.md", "plumwick.zip", "worksheet.txt"}))
+        << round;
+    const QString next = dir.filePath(QString("unpacked%1").arg(round));
+    ASSERT_TRUE(test::await(unpackNote(pdf, next), 30000)) << round;
+    EXPECT_EQ(parseJson(readFile(next + "/.attachments/s1/plumwick.json"))["title"], "Same") << round;
+    // The source's own file stays in the source, the sub-note's goes.
+    EXPECT_EQ(embeddedNames(next + "/source/note.pdf"), (QStringList{"Same.pdf", "worksheet.txt"})) << round;
+    folder = next;
+  }
+}
+
 TEST(NoteExport, BadPagesFailTheExport) {
   struct Case {
     const char* name;
@@ -472,8 +541,7 @@ TEST(NoteExport, BadPagesFailTheExport) {
     QTemporaryDir dir;
     const QString f = dir.filePath("note");
     makePdfNote(f, c.pages);
-    FakeFresh fresh;
-    const PackTools tools = fresh.tools();
+    const PackTools tools = programTools();
     EXPECT_THROW(packNote(f, tools), std::exception) << c.name;
   }
 }

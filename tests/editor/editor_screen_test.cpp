@@ -14,6 +14,7 @@
 #include "app/editor/editor_popups.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pages_area.h"
+#include "app/editor/undo_journal.h"
 #include "tests/editor/editor_helpers.h"
 
 using namespace plumwick;
@@ -256,4 +257,33 @@ TEST(EditorScreen, ShotsOfATextAndAPdfPage) {
     EXPECT_EQ(r.screen.pagesArea().geometry().bottom(), 799) << c.name;
     shot(&r.screen, c.name);
   }
+}
+
+TEST(EditorScreen, UndoAndRedoButtonsFollowTheJournal) {
+  ScreenRig r;
+  r.screen.show();
+  r.settle();
+  DockButton* undo = r.screen.bars().button("Undo");
+  DockButton* redo = r.screen.bars().button("Redo");
+  ASSERT_TRUE(undo && redo);
+  EXPECT_FALSE(undo->enabled());
+  EXPECT_FALSE(redo->enabled());
+
+  Pg& page = r.rig->current();
+  Stroke line(0xFF111111);
+  line.points = {QPointF(10, 10), QPointF(60, 40)};
+  line.widths = {2, 2};
+  journal::commit(*r.rig, std::make_shared<const Doc>(page.doc()->withStrokes({line})));
+  r.screen.refresh();
+  EXPECT_TRUE(undo->enabled());
+  EXPECT_FALSE(redo->enabled());
+
+  undo->activate();
+  r.screen.refresh();
+  EXPECT_TRUE(page.doc()->strokes().isEmpty());
+  EXPECT_FALSE(undo->enabled());
+  ASSERT_TRUE(redo->enabled());
+  redo->activate();
+  r.screen.refresh();
+  EXPECT_EQ(page.doc()->strokes().size(), 1);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/library/library_disk.h"
+#include "app/library/note_pdf_packer.h"
 #include "app/model/manifest.h"
 #include "tests/library/library_fixture.h"
+#include "tests/support/pdf_bytes.h"
 
 namespace plumwick {
 namespace {
@@ -271,6 +273,21 @@ TEST(LibraryChanges, ConvertToPdf) {
   EXPECT_TRUE(exists(f.library.kept() + "/" + QString::number(f.now) + "-Lab/note.md"));
   EXPECT_EQ(readFile(f.at("Maths/Lab.pdf")), "older pdf");
   EXPECT_EQ(test::namesIn(f.at("Maths")), (QStringList{"Lab 2.pdf", "Lab.pdf"}));
+}
+
+TEST(LibraryChanges, ConvertToPdfWithTheProgramsPacker) {
+  LibraryFixture f;
+  const QString note = folderNote(f.at("Lab"), "Titration results\n");
+  static const textBox::Look look{MdTheme(0xFF4F7CF7)};
+  NotePdfPacker packer(look);
+  const auto pdf = f.library.convertToPdf(note, packer);
+  ASSERT_TRUE(pdf);
+  int code = -1;
+  const QByteArray check = test::runTool("qpdf", {"--check", *pdf}, &code);
+  EXPECT_EQ(code, 0) << check.toStdString();
+  EXPECT_TRUE(test::runTool("pdftotext", {*pdf, "-"}).contains("Titration results"));
+  const QByteArray listed = test::runTool("pdfdetach", {"-list", *pdf});
+  EXPECT_TRUE(listed.contains("note.md") && listed.contains("plumwick.zip")) << listed.toStdString();
 }
 
 TEST(LibraryChanges, FailedConversionLeavesTheFolderNoteAlone) {
