@@ -58,8 +58,7 @@ class InkDocs {
 // by its side page. Reads the page files, PDF pages' raster layers with
 // their cuts applied, and writes nothing; a PDF page without source or index
 // fails with NoteFormatError. Blocks.
-std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest,
-                                      const InkDocs& inks = InkDocs());
+std::vector<ExportPart> exportPartsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks = InkDocs());
 
 // The note's words as Markdown, for readers of the PDF. Blocks.
 QString wordsOf(const QString& folder, const Manifest& manifest, const InkDocs& inks = InkDocs());
