@@ -21,11 +21,9 @@
 #include <list>
 #include <mutex>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "app/base/fonts.h"
+#include "app/model/glyph_blend.h"
 
 namespace plumwick {
 namespace {
@@ -173,6 +171,30 @@ struct LineRef {
   int index = 0;
 };
 
+// The glyphs of a layout as painting needs them, gathered from Qt's glyph
+// runs once per layout instead of at every paint.
+struct GlyphPlan {
+  // A font in a colour: the glyph cache keeps a face per device size of each.
+  struct Look {
+    QRawFont font;
+    std::uint32_t color = 0;
+  };
+  struct Run {
+    int look = 0;
+    qsizetype first = 0, count = 0;  // into glyphs
+    QGlyphRun glyphs;                // for Qt's own drawing
+  };
+  struct Glyph {
+    quint32 index = 0;
+    double x = 0, y = 0;  // the pen from the line's left and top, page units
+  };
+  std::vector<Look> looks;
+  std::vector<Run> runs;
+  std::vector<int> lineRuns;        // runs of line k: lineRuns[k] .. lineRuns[k + 1]
+  std::vector<double> lineAscents;  // Qt's ascent of each line, page units
+  std::vector<Glyph> glyphs;
+};
+
 // x·a/255 rounded, on each byte of a pixel.
 inline QRgb byteMul(QRgb x, uint a) {
   uint rb = (x & 0xff00ff) * a;
@@ -182,43 +204,6 @@ inline QRgb byteMul(QRgb x, uint a) {
   return ag | rb;
 }
 
-// A premultiplied colour through a coverage mask over the destination, four
-// pixels at a time: masks are a quarter of tinted images to read.
-void blendRow(const uchar* mask, QRgb color, QRgb* dst, int n) {
-  int x = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-  auto div255 = [&](__m128i t) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-  };
-  for (; x + 4 <= n; x += 4) {
-    std::uint32_t m32;
-    std::memcpy(&m32, mask + x, 4);
-    if (m32 == 0) continue;
-    __m128i m = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(m32)), zero);  // m0..m3 in 16 bits
-    m = _mm_unpacklo_epi16(m, m);                                      // m0 m0 m1 m1 …
-    const __m128i mLo = _mm_unpacklo_epi32(m, m), mHi = _mm_unpackhi_epi32(m, m);
-    const __m128i sLo = div255(_mm_mullo_epi16(color16, mLo)), sHi = div255(_mm_mullo_epi16(color16, mHi));
-    auto inverse = [&](__m128i s) {
-      return _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
-    };
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
-    const __m128i dLo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse(sLo)));
-    const __m128i dHi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse(sHi)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                     _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi)));
-  }
-#endif
-  for (; x < n; ++x) {
-    if (mask[x] == 0) continue;
-    const QRgb s = byteMul(color, mask[x]);
-    dst[x] = s + byteMul(dst[x], 255 - qAlpha(s));
-  }
-}
-
 }  // namespace
 
 struct GlyphCache::Impl {
@@ -226,11 +211,18 @@ struct GlyphCache::Impl {
   // One glyph at one quarter-pixel position, tinted in its face's colour.
   struct Glyph {
     Face* face = nullptr;
-    quint64 key = 0;
-    QPoint offset;  // of the image's top left from the pen, device pixels
-    QImage mask;    // Alpha8, coverage already bent for the face's colour
-    QImage image;   // the mask tinted, made for painters that need images
+    quint32 key = 0;                   // glyph index × 4 + quarter
+    std::list<Glyph>::iterator place;  // in recent
+    QPoint offset;                     // of the inked box's top left from the pen, device pixels
+    int width = 0, height = 0;
+    // Coverage of the inked box, already bent for the face's colour, rows
+    // padded with empty bytes to whole groups of eight. Empty rows and
+    // columns are cut off once here rather than skipped at every draw.
+    int stride = 0;
+    std::vector<uchar> mask;
+    QImage image;  // the mask tinted, made for painters that need images
     std::int64_t bytes = 0;
+    bool empty() const { return width == 0; }
   };
   // A font at one device size in one colour.
   struct Face {
@@ -238,7 +230,21 @@ struct GlyphCache::Impl {
     QRawFont font;
     QRgb color = 0;
     std::array<uchar, 256> coverage{};
-    QHash<quint64, std::list<Glyph>::iterator> glyphs;
+    // Glyphs by key, in pages of 256: looked up for every glyph drawn.
+    using Page = std::array<Glyph*, 256>;
+    std::vector<std::unique_ptr<Page>> pages;
+    int count = 0;
+
+    Glyph* find(quint32 key) const {
+      const size_t page = key >> 8;
+      return page < pages.size() && pages[page] ? (*pages[page])[key & 255] : nullptr;
+    }
+    void set(quint32 key, Glyph* g) {
+      const size_t page = key >> 8;
+      if (page >= pages.size()) pages.resize(page + 1);
+      if (!pages[page]) pages[page] = std::make_unique<Page>(Page{});
+      (*pages[page])[key & 255] = g;
+    }
   };
 
   // What a font engine at one size costs besides its glyphs, roughly.
@@ -251,19 +257,12 @@ struct GlyphCache::Impl {
   std::int64_t bytes = 0;
   std::list<Glyph> recent;  // most recently drawn first
   QHash<QString, std::shared_ptr<Face>> faces;
-
-  // The face of the previous run, which the next one mostly shares.
-  struct {
-    QRawFont font;
-    qint64 size = 0;
-    QRgb color = 0;
-    Face* face = nullptr;
-  } last;
+  // Paints under way: faces they resolved stay until the last one ends.
+  int painting = 0;
 
   Face& face(const QRawFont& font, double pixelSize, QRgb color) {
     // Sizes are kept in 1/64 px, as the font engines measure.
     const qint64 size = std::llround(pixelSize * 64);
-    if (last.face && last.size == size && last.color == color && last.font == font) return *last.face;
     const QString key = QString("%1|%2|%3|%4|%5|%6")
                             .arg(font.familyName(), font.styleName())
                             .arg(font.weight())
@@ -287,7 +286,6 @@ struct GlyphCache::Impl {
       }
       bytes += faceBytes;
     }
-    last = {font, size, color, f.get()};
     return *f;
   }
 
@@ -317,14 +315,37 @@ struct GlyphCache::Impl {
     return mask;
   }
 
+  // Keeps the inked box of the mask, placed at offset from the pen.
+  static void keepInk(Glyph& g, const QImage& mask, QPoint offset) {
+    int left = mask.width(), right = -1, top = mask.height(), bottom = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+      const uchar* line = mask.constScanLine(y);
+      for (int x = 0; x < mask.width(); ++x)
+        if (line[x]) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = y;
+        }
+    }
+    if (right < 0) return;
+    g.width = right - left + 1;
+    g.height = bottom - top + 1;
+    g.stride = (g.width + 7) & ~7;
+    g.offset = offset + QPoint(left, top);
+    g.mask.assign(size_t(g.stride) * size_t(g.height), 0);
+    for (int y = 0; y < g.height; ++y)
+      std::memcpy(g.mask.data() + size_t(y) * size_t(g.stride), mask.constScanLine(top + y) + left, size_t(g.width));
+  }
+
   const QImage& image(Glyph& g) {
-    if (g.image.isNull() && !g.mask.isNull()) {
-      g.image = QImage(g.mask.size(), QImage::Format_ARGB32_Premultiplied);
+    if (g.image.isNull() && !g.empty()) {
+      g.image = QImage(g.width, g.height, QImage::Format_ARGB32_Premultiplied);
       const QRgb color = qPremultiply(g.face->color);
-      for (int y = 0; y < g.mask.height(); ++y) {
-        const uchar* in = g.mask.constScanLine(y);
+      for (int y = 0; y < g.height; ++y) {
+        const uchar* in = g.mask.data() + size_t(y) * size_t(g.stride);
         auto* out = reinterpret_cast<QRgb*>(g.image.scanLine(y));
-        for (int x = 0; x < g.mask.width(); ++x) out[x] = byteMul(color, in[x]);
+        for (int x = 0; x < g.width; ++x) out[x] = byteMul(color, in[x]);
       }
       g.bytes += g.image.sizeInBytes();
       bytes += g.image.sizeInBytes();
@@ -333,27 +354,42 @@ struct GlyphCache::Impl {
   }
 
   Glyph& glyph(Face& face, quint32 index, int quarter) {
-    const quint64 key = quint64(index) << 2 | quint64(quarter);
-    if (auto it = face.glyphs.find(key); it != face.glyphs.end()) {
-      recent.splice(recent.begin(), recent, *it);
-      return *recent.begin();
+    const quint32 key = index << 2 | quint32(quarter);
+    if (Glyph* g = face.find(key)) {
+      if (g->place != recent.begin()) recent.splice(recent.begin(), recent, g->place);
+      return *g;
     }
-    Glyph g;
+    recent.emplace_front();
+    Glyph& g = recent.front();
     g.face = &face;
     g.key = key;
+    g.place = recent.begin();
     QImage mask = face.font.alphaMapForGlyph(index, QRawFont::PixelAntialiasing);
     if (!mask.isNull()) {
       if (mask.format() != QImage::Format_Alpha8) mask = mask.convertToFormat(QImage::Format_Alpha8);
       const QRectF bounds = face.font.boundingRect(index);
-      g.offset = QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y())));
-      g.mask = bent(shifted(mask, quarter), face);
+      keepInk(g, bent(shifted(mask, quarter), face), QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y()))));
     }
-    g.bytes = 64 + g.mask.sizeInBytes();
-    recent.push_front(std::move(g));
-    face.glyphs.insert(key, recent.begin());
-    bytes += recent.front().bytes;
+    g.bytes = std::int64_t(sizeof(Glyph)) + 32 + std::int64_t(g.mask.capacity());
+    face.set(key, &g);
+    ++face.count;
+    bytes += g.bytes;
     evict();
-    return recent.front();
+    return g;
+  }
+
+  void beginPaint() { ++painting; }
+  void endPaint() {
+    if (--painting > 0) return;
+    evict();
+    // A font at a size no longer drawn (a pinch passes through many) goes too.
+    for (auto it = faces.begin(); it != faces.end();)
+      if (it.value()->count == 0) {
+        bytes -= faceBytes;
+        it = faces.erase(it);
+      } else {
+        ++it;
+      }
   }
 
   void evict() {
@@ -362,12 +398,11 @@ struct GlyphCache::Impl {
       const Glyph& oldest = recent.back();
       Face* face = oldest.face;
       bytes -= oldest.bytes;
-      face->glyphs.remove(oldest.key);
+      face->set(oldest.key, nullptr);
+      --face->count;
       recent.pop_back();
-      // A font at a size no longer drawn (a pinch passes through many) goes too.
-      if (face->glyphs.isEmpty()) {
+      if (face->count == 0 && painting == 0) {
         bytes -= faceBytes;
-        if (last.face == face) last.face = nullptr;
         const QString key = face->key;
         faces.remove(key);
       }
@@ -395,7 +430,6 @@ int GlyphCache::glyphCount() const {
   return int(d->recent.size());
 }
 void GlyphCache::clear() {
-  d->last.face = nullptr;
   d->recent.clear();
   d->faces.clear();
   d->bytes = 0;
@@ -417,6 +451,8 @@ struct Paragraph::Impl {
   std::vector<int> wordBounds;
   double height = 0;
   double longest = 0;
+  mutable std::once_flag planned;
+  mutable GlyphPlan glyphPlan;
 
   int length() const { return int(paraSpec.text.size()); }
   QTextLine qline(int k) const { return refs[size_t(k)].layout->lineAt(refs[size_t(k)].index); }
@@ -432,6 +468,7 @@ struct Paragraph::Impl {
   void layoutBlock(const QTextBlock& block, double width);
   void measureLines();
   void buildBoundaries();
+  const GlyphPlan& plan() const;
   template <class Visible>
   void paintText(QPainter& painter, QPointF origin, std::optional<QRectF> clip, GlyphCache::Impl& glyphs,
                  const Visible& visible) const;
@@ -624,9 +661,41 @@ void Paragraph::Impl::buildBoundaries() {
   if (wordBounds.back() != n) wordBounds.push_back(n);
 }
 
+const GlyphPlan& Paragraph::Impl::plan() const {
+  std::call_once(planned, [this] {
+    GlyphPlan& plan = glyphPlan;
+    plan.lineRuns.reserve(size_t(lines.size()) + 1);
+    for (int k = 0; k < lines.size(); ++k) {
+      plan.lineRuns.push_back(int(plan.runs.size()));
+      const QTextLine ql = qline(k);
+      plan.lineAscents.push_back(ql.ascent() / S);
+      const int blockStart = refs[size_t(k)].blockStart;
+      forEachPart(lines[k].start, lines[k].end, [&](int, int s, int e, int p) {
+        const Piece& piece = pieces[size_t(p)];
+        if (piece.placeholder >= 0) return;
+        const std::uint32_t color = styles[size_t(piece.style)].color;
+        for (const QGlyphRun& run : ql.glyphRuns(s - blockStart, e - s)) {
+          const QRawFont font = run.rawFont();
+          auto look = std::find_if(plan.looks.begin(), plan.looks.end(),
+                                   [&](const GlyphPlan::Look& l) { return l.color == color && l.font == font; });
+          if (look == plan.looks.end()) look = plan.looks.insert(look, {font, color});
+          const QList<quint32> indexes = run.glyphIndexes();
+          const QList<QPointF> positions = run.positions();
+          plan.runs.push_back({int(look - plan.looks.begin()), qsizetype(plan.glyphs.size()), indexes.size(), run});
+          for (qsizetype i = 0; i < indexes.size(); ++i)
+            plan.glyphs.push_back({indexes[i], positions[i].x() / S, positions[i].y() / S});
+        }
+      });
+    }
+    plan.lineRuns.push_back(int(plan.runs.size()));
+  });
+  return glyphPlan;
+}
+
 template <class Visible>
 void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional<QRectF> clip, GlyphCache::Impl& glyphs,
                                 const Visible& visible) const {
+  const GlyphPlan& plan = this->plan();
   // Qt's own text drawing for a run: on vector devices, through rotations,
   // and at sizes where glyph images would not pay.
   const QTransform world = painter.worldTransform();
@@ -675,61 +744,64 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
       if (painter.hasClipping()) imageArea &= region.boundingRect();
     }
   }
-  auto blend = [&](const QImage& mask, QRgb color, QPoint at) {
-    const QRect r = QRect(at, mask.size()) & imageArea;
-    if (r.isEmpty()) return;
-    // Writes where the painter writes, without detaching the image.
-    auto* bits = const_cast<uchar*>(image->constBits());
-    const qsizetype stride = image->bytesPerLine();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      blendRow(mask.constScanLine(y - at.y()) + (r.left() - at.x()), color,
-               reinterpret_cast<QRgb*>(bits + y * stride) + r.left(), r.width());
+  // Writes where the painter writes, without detaching the image.
+  auto* bits = image ? reinterpret_cast<QRgb*>(const_cast<uchar*>(image->constBits())) : nullptr;
+  const qsizetype stride = image ? image->bytesPerLine() / 4 : 0;
+  const int areaLeft = imageArea.left(), areaTop = imageArea.top();
+  const int areaRight = imageArea.right() + 1, areaBottom = imageArea.bottom() + 1;
+  const BlendKernel kernel = bestBlendKernel();
+  auto blend = [&](const GlyphCache::Impl::Glyph& g, QRgb color, int x, int y) {
+    const int left = std::max(x, areaLeft), right = std::min(x + g.width, areaRight);
+    const int top = std::max(y, areaTop), bottom = std::min(y + g.height, areaBottom);
+    if (left >= right || top >= bottom) return;
+    blendMask(g.mask.data() + qsizetype(top - y) * g.stride + (left - x), g.stride, right - left, bottom - top, color,
+              bits + qsizetype(top) * stride + left, stride, kernel);
   };
 
+  // Faces are found once per look and paint, not per run or glyph.
+  std::vector<GlyphCache::Impl::Face*> faces(plan.looks.size(), nullptr);
+  glyphs.beginPaint();
+  const double m11 = device.m11(), m22 = device.m22(), dx = device.dx(), dy = device.dy();
   for (int k = 0; k < lines.size(); ++k) {
     if (!visible(k)) continue;
-    const QTextLine ql = qline(k);
-    const int blockStart = refs[size_t(k)].blockStart;
-    const double lineY = origin.y() + lines[k].baseline - ql.ascent() / S;
-    forEachPart(lines[k].start, lines[k].end, [&](int, int s, int e, int p) {
-      const Piece& piece = pieces[size_t(p)];
-      if (piece.placeholder >= 0) return;
-      const std::uint32_t color = styles[size_t(piece.style)].color;
-      for (const QGlyphRun& run : ql.glyphRuns(s - blockStart, e - s)) {
-        const QRawFont font = run.rawFont();
-        const double size = font.pixelSize() * scale / S;
-        if (!raster || size < 2 || size > 512) {
-          drawRun(k, run, color);
-          continue;
-        }
-        GlyphCache::Impl::Face& face = glyphs.face(font, size, color);
-        const QRgb premultiplied = qPremultiply(color);
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-          const QPointF pen = device.map(QPointF(origin.x() + positions[i].x() / S, lineY + positions[i].y() / S));
-          if (pen.x() > area.right() + size || pen.x() < area.left() - 2 * size || pen.y() < area.top() - size ||
-              pen.y() > area.bottom() + 2 * size)
-            continue;
-          // Quarter pixels across, as Qt positions its own glyph images;
-          // whole pixels down, on the baseline.
-          double x = std::floor(pen.x());
-          int quarter = int(std::floor((pen.x() - x) * 4 + 1e-6));
-          if (quarter == 4) {
-            x += 1;
-            quarter = 0;
-          }
-          GlyphCache::Impl::Glyph& g = glyphs.glyph(face, indexes[i], quarter);
-          if (g.mask.isNull()) continue;
-          const QPoint at(int(x) + g.offset.x(), int(std::lround(pen.y())) + g.offset.y());
-          if (image)
-            blend(g.mask, premultiplied, at);
-          else
-            painter.drawImage(at, glyphs.image(g));
-        }
+    const double lineY = origin.y() + lines[k].baseline - plan.lineAscents[size_t(k)];
+    for (int r = plan.lineRuns[size_t(k)]; r < plan.lineRuns[size_t(k) + 1]; ++r) {
+      const GlyphPlan::Run& run = plan.runs[size_t(r)];
+      const GlyphPlan::Look& look = plan.looks[size_t(run.look)];
+      const double size = look.font.pixelSize() * scale / S;
+      if (!raster || size < 2 || size > 512) {
+        drawRun(k, run.glyphs, look.color);
+        continue;
       }
-    });
+      GlyphCache::Impl::Face*& face = faces[size_t(run.look)];
+      if (!face) face = &glyphs.face(look.font, size, look.color);
+      const QRgb premultiplied = qPremultiply(look.color);
+      const double xMax = area.right() + size, xMin = area.left() - 2 * size;
+      const double yMin = area.top() - size, yMax = area.bottom() + 2 * size;
+      for (qsizetype i = run.first; i < run.first + run.count; ++i) {
+        const GlyphPlan::Glyph& placed = plan.glyphs[size_t(i)];
+        // The device transform is a scale and a move: mapped as Qt maps it.
+        const double penX = m11 * (origin.x() + placed.x) + dx, penY = m22 * (lineY + placed.y) + dy;
+        if (penX > xMax || penX < xMin || penY < yMin || penY > yMax) continue;
+        // Quarter pixels across, as Qt positions its own glyph images;
+        // whole pixels down, on the baseline.
+        double x = std::floor(penX);
+        int quarter = int(std::floor((penX - x) * 4 + 1e-6));
+        if (quarter == 4) {
+          x += 1;
+          quarter = 0;
+        }
+        GlyphCache::Impl::Glyph& g = glyphs.glyph(*face, placed.index, quarter);
+        if (g.empty()) continue;
+        const int atX = int(x) + g.offset.x(), atY = int(std::lround(penY)) + g.offset.y();
+        if (image)
+          blend(g, premultiplied, atX, atY);
+        else
+          painter.drawImage(QPoint(atX, atY), glyphs.image(g));
+      }
+    }
   }
+  glyphs.endPaint();
   if (raster) painter.restore();
 }
 
