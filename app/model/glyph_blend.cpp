@@ -42,6 +42,23 @@ inline std::uint64_t maskGroup(const std::uint8_t* m) {
   return v;
 }
 
+// Rows of a wide picture lie pages apart, beyond what the processor
+// prefetches by itself, so every row of every glyph would wait on memory:
+// the rows a few ahead are asked for while this one is blended.
+constexpr int rowsAhead = 4;
+inline bool rowsFarApart(std::ptrdiff_t dstStride) {
+  return dstStride * 4 > 4096;
+}
+inline void prefetchRow(const std::uint32_t* row, int width) {
+  const char* bytes = reinterpret_cast<const char*>(row);
+  for (int b = 0; b < width * 4; b += 64) _mm_prefetch(bytes + b, _MM_HINT_T0);
+  _mm_prefetch(bytes + width * 4 - 1, _MM_HINT_T0);
+}
+inline void prefetchFirstRows(const std::uint32_t* dst, std::ptrdiff_t dstStride, int width, int height) {
+  if (rowsFarApart(dstStride))
+    for (int y = 0; y < rowsAhead && y < height; ++y) prefetchRow(dst + y * dstStride, width);
+}
+
 __attribute__((target("sse2"))) void blendSse2(const std::uint8_t* mask, std::ptrdiff_t maskStride, int width,
                                                int height, std::uint32_t color, std::uint32_t* dst,
                                                std::ptrdiff_t dstStride) {
@@ -69,7 +86,10 @@ __attribute__((target("sse2"))) void blendSse2(const std::uint8_t* mask, std::pt
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d4),
                      _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi)));
   };
+  prefetchFirstRows(dst, dstStride, width, height);
+  const int prefetchEnd = rowsFarApart(dstStride) ? height - rowsAhead : 0;
   for (int y = 0; y < height; ++y, mask += maskStride, dst += dstStride) {
+    if (y < prefetchEnd) prefetchRow(dst + rowsAhead * dstStride, width);
     int x = 0;
     for (; x + 8 <= width; x += 8) {
       const std::uint64_t m = maskGroup(mask + x);
@@ -112,7 +132,10 @@ __attribute__((target("avx2"))) void blendAvx2(const std::uint8_t* mask, std::pt
                                             4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
   const __m256i spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
                                             6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+  prefetchFirstRows(dst, dstStride, width, height);
+  const int prefetchEnd = rowsFarApart(dstStride) ? height - rowsAhead : 0;
   for (int y = 0; y < height; ++y, mask += maskStride, dst += dstStride) {
+    if (y < prefetchEnd) prefetchRow(dst + rowsAhead * dstStride, width);
     int x = 0;
     for (; x + 8 <= width; x += 8) {
       const std::uint64_t m64 = maskGroup(mask + x);

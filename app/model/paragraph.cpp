@@ -754,7 +754,13 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
     const int left = std::max(x, areaLeft), right = std::min(x + g.width, areaRight);
     const int top = std::max(y, areaTop), bottom = std::min(y + g.height, areaBottom);
     if (left >= right || top >= bottom) return;
-    blendMask(g.mask.data() + qsizetype(top - y) * g.stride + (left - x), g.stride, right - left, bottom - top, color,
+    // Whole groups of eight where the mask's empty padding and the area
+    // allow: blending nothing leaves a pixel as it was, and is cheaper than
+    // blending the last few pixels one by one.
+    int width = right - left;
+    const int whole = (width + 7) & ~7;
+    if (left - x + whole <= g.stride && left + whole <= areaRight) width = whole;
+    blendMask(g.mask.data() + qsizetype(top - y) * g.stride + (left - x), g.stride, width, bottom - top, color,
               bits + qsizetype(top) * stride + left, stride, kernel);
   };
 
