@@ -710,13 +710,17 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
     painter.restore();
   };
   QPaintDevice* target = painter.device();
+  QPaintEngine* engine = painter.paintEngine();
   const QTransform device = painter.deviceTransform();
   const double scale = device.m11();
-  const bool raster = target && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+  const bool raster = target && engine && engine->type() == QPaintEngine::Raster &&
                       device.type() <= QTransform::TxScale && scale > 0 &&
                       std::abs(device.m22() - scale) <= 1e-9 * scale;
   // Device pixels that can show; glyphs wholly outside are not drawn.
   QRectF area;
+  // What the engine may paint: in a widget, the part of the window's back
+  // buffer being repainted.
+  const QRegion system = raster ? engine->systemClip() : QRegion();
   if (raster) {
     // What the painter adds below the world transform (a redirection, the
     // device pixel ratio) is undone while images are drawn at device pixels.
@@ -724,35 +728,40 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
     area = below.mapRect(QRectF(0, 0, target->width(), target->height()));
     if (painter.hasClipping()) area &= device.mapRect(painter.clipBoundingRect());
     if (clip) area &= device.mapRect(*clip);
+    if (!system.isEmpty()) area &= QRectF(system.boundingRect());
     painter.save();
     painter.setWorldTransform(device.inverted() * world);
   }
   // Into a plain image the masks are blended here: a painter call per glyph
-  // would cost more than the glyph.
+  // would cost more than the glyph. A widget paints into such an image too,
+  // its window's back buffer, which its engine draws on.
   QImage* image = nullptr;
-  QRect imageArea;
-  if (raster && target->devType() == QInternal::Image && painter.opacity() >= 1 &&
+  std::vector<QRect> imageAreas;  // where blending may write, device pixels
+  QPaintDevice* pixels = raster ? engine->paintDevice() : nullptr;
+  if (pixels && pixels->devType() == QInternal::Image && painter.opacity() >= 1 &&
       painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
-    auto* candidate = static_cast<QImage*>(target);
-    const bool plain =
-        candidate->format() == QImage::Format_ARGB32_Premultiplied || candidate->format() == QImage::Format_RGB32;
-    QRegion region;
-    if (painter.hasClipping()) region = painter.clipRegion() * device;
-    if (plain && (!painter.hasClipping() || region.rectCount() <= 1)) {
-      image = candidate;
-      imageArea = area.toAlignedRect() & candidate->rect();
-      if (painter.hasClipping()) imageArea &= region.boundingRect();
+    auto* candidate = static_cast<QImage*>(pixels);
+    if (candidate->format() == QImage::Format_ARGB32_Premultiplied || candidate->format() == QImage::Format_RGB32) {
+      QRegion allowed(area.toAlignedRect() & candidate->rect());
+      // Under the transform set above, the clip comes back in device pixels
+      // as it was given, not rounded through the page's scale.
+      if (painter.hasClipping()) allowed &= painter.clipRegion();
+      if (!system.isEmpty()) allowed &= system;
+      // A clip of many pieces is left to the painter.
+      if (allowed.rectCount() <= 16) {
+        image = candidate;
+        imageAreas.assign(allowed.begin(), allowed.end());
+      }
     }
   }
   // Writes where the painter writes, without detaching the image.
   auto* bits = image ? reinterpret_cast<QRgb*>(const_cast<uchar*>(image->constBits())) : nullptr;
   const qsizetype stride = image ? image->bytesPerLine() / 4 : 0;
-  const int areaLeft = imageArea.left(), areaTop = imageArea.top();
-  const int areaRight = imageArea.right() + 1, areaBottom = imageArea.bottom() + 1;
   const BlendKernel kernel = bestBlendKernel();
-  auto blend = [&](const GlyphCache::Impl::Glyph& g, QRgb color, int x, int y) {
-    const int left = std::max(x, areaLeft), right = std::min(x + g.width, areaRight);
-    const int top = std::max(y, areaTop), bottom = std::min(y + g.height, areaBottom);
+  auto blendInto = [&](const QRect& into, const GlyphCache::Impl::Glyph& g, QRgb color, int x, int y) {
+    const int areaRight = into.right() + 1;
+    const int left = std::max(x, into.left()), right = std::min(x + g.width, areaRight);
+    const int top = std::max(y, into.top()), bottom = std::min(y + g.height, into.bottom() + 1);
     if (left >= right || top >= bottom) return;
     // Whole groups of eight where the mask's empty padding and the area
     // allow: blending nothing leaves a pixel as it was, and is cheaper than
@@ -762,6 +771,9 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
     if (left - x + whole <= g.stride && left + whole <= areaRight) width = whole;
     blendMask(g.mask.data() + qsizetype(top - y) * g.stride + (left - x), g.stride, width, bottom - top, color,
               bits + qsizetype(top) * stride + left, stride, kernel);
+  };
+  auto blend = [&](const GlyphCache::Impl::Glyph& g, QRgb color, int x, int y) {
+    for (const QRect& into : imageAreas) blendInto(into, g, color, x, y);
   };
 
   // Faces are found once per look and paint, not per run or glyph.

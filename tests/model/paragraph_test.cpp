@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -507,6 +508,111 @@ TEST(Paragraph, GlyphCacheRendersOnceAndStaysInItsBudget) {
   small.clear();
   EXPECT_EQ(small.bytes(), 0);
   EXPECT_EQ(small.glyphCount(), 0);
+}
+
+// A device that paints into part of a larger picture, as a widget paints
+// into its window's back buffer.
+class BufferPart : public QPaintDevice {
+ public:
+  BufferPart(QImage& buffer, QRect part) : buffer(buffer), part(part) {}
+  QPaintEngine* paintEngine() const override { return buffer.paintEngine(); }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+        return part.width();
+      case PdmHeight:
+        return part.height();
+      case PdmDepth:
+        return 32;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+      case PdmWidthMM:
+        return part.width() * 254 / 960;
+      case PdmHeightMM:
+        return part.height() * 254 / 960;
+      default:
+        return 96;  // dots per inch
+    }
+  }
+  QPaintDevice* redirected(QPoint* offset) const override {
+    *offset = -part.topLeft();
+    return &buffer;
+  }
+
+ private:
+  QImage& buffer;
+  QRect part;
+};
+
+// Glyphs are blended into the picture behind the painter, only where the
+// painter, its clip and the engine's clip (a widget's repainted region)
+// allow, and look as they do in a picture of their own.
+TEST(Paragraph, GlyphImagesGoWhereThePainterMayPaint) {
+  ParagraphSpec paraSpec = plain(words(60));
+  TextStyle red = body();
+  red.color = 0xFFCC2200;
+  red.underline = true;
+  paraSpec.runs = {{20, 60, red}};
+  const auto p = Paragraph::layout(paraSpec, 280);
+  constexpr double scale = 1.5;
+  const QRect part(30, 40, 460, 300);
+  const QRgb ground = 0xFFF0EEE8;
+  const QList<Overlay> selection{{70, 140, 0x6633AAFF, std::nullopt}};
+  QImage alone(part.size(), QImage::Format_RGB32);
+  alone.fill(ground);
+  {
+    QPainter painter(&alone);
+    painter.scale(scale, scale);
+    p->paint(painter, {10, 5}, selection);
+  }
+  struct Case {
+    const char* name;
+    QRegion engineClip;   // in the buffer
+    QRegion painterClip;  // in the part
+  };
+  const Case cases[] = {
+      {"whole part", {}, {}},
+      {"repainted region", QRegion(60, 50, 200, 90) + QRegion(300, 200, 120, 100), {}},
+      {"painter clip of two pieces", {}, QRegion(0, 0, 150, 300) + QRegion(200, 100, 260, 50)},
+      {"both", QRegion(30, 40, 300, 150), QRegion(100, 0, 360, 300)},
+  };
+  for (const Case& c : cases) {
+    QImage buffer(520, 380, QImage::Format_RGB32);
+    buffer.fill(ground);
+    QRegion shows = QRegion(part);
+    if (!c.engineClip.isEmpty()) {
+      buffer.paintEngine()->setSystemClip(c.engineClip);
+      shows &= c.engineClip;
+    }
+    if (!c.painterClip.isEmpty()) shows &= c.painterClip.translated(part.topLeft());
+    {
+      BufferPart device(buffer, part);
+      QPainter painter(&device);
+      if (!c.painterClip.isEmpty()) painter.setClipRegion(c.painterClip);
+      painter.scale(scale, scale);
+      p->paint(painter, {10, 5}, selection);
+    }
+    buffer.paintEngine()->setSystemClip(QRegion());
+    int wrong = 0, outside = 0, inked = 0;
+    for (int y = 0; y < buffer.height(); ++y)
+      for (int x = 0; x < buffer.width(); ++x) {
+        const QRgb got = buffer.pixel(x, y);
+        if (!shows.contains(QPoint(x, y))) {
+          outside += got != ground;
+          continue;
+        }
+        const QRgb want = alone.pixel(x - part.x(), y - part.y());
+        wrong += got != want;
+        inked += want != ground;
+      }
+    EXPECT_EQ(outside, 0) << c.name;
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_GT(inked, 500) << c.name;
+  }
 }
 
 TEST(Paragraph, ManyObjectsOnManyLinesKeepTheirPlaces) {
