@@ -37,6 +37,22 @@ void PaintAtScale(benchmark::State& state) {
 }
 BENCHMARK(PaintAtScale)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
+// The same without the formulas, whose stand-in Qt draws as paths at these
+// sizes: what the text itself costs.
+void PaintTextAtScale(benchmark::State& state) {
+  const QList<Span> spans = styledSpans(sample(), base(), accentTheme);
+  const auto p = Paragraph::layout(paragraphSpec(spans, base()), 672);
+  const int scale = int(state.range(0));
+  QImage image(int(700 * scale), int((p->height() + 10) * scale), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    p->paint(painter, {10, 5});
+  }
+}
+BENCHMARK(PaintTextAtScale)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 // A full-HD frame onto the middle of the paragraph at 8×: the cost must be
 // that of what shows, not of the whole paragraph.
 void PaintClippedAt8(benchmark::State& state) {
