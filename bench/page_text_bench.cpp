@@ -60,11 +60,16 @@ void TypeOneCharacter(benchmark::State& state) {
   field.layout();
   const TextKeyEvent x{TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}};
   const TextKeyEvent back{TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}};
+  // Each round types at another of many places, so the edited block is never
+  // one the engine laid out before, as in real typing.
+  int round = 0;
   for (auto _ : state) {
     field.key(x);
     benchmark::DoNotOptimize(field.layout()->height());
     state.PauseTiming();
     field.key(back);
+    round = (round + 1) % 1000;
+    ctl.apply(start, Selection::caret(2000 + round));
     field.layout();
     state.ResumeTiming();
   }

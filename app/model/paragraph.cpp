@@ -171,6 +171,61 @@ struct LineRef {
   int index = 0;
 };
 
+// One block of a paragraph (its text between line feeds) as Qt lays it out.
+// Laying blocks out is most of what a layout costs, and an edit changes one
+// block: equal blocks of layouts made on one thread share one of these.
+struct BlockLayout {
+  QTextDocument doc;
+  QHash<int, InlineBox> objects;  // by offset in the block
+  QTextLayout* layout() const { return doc.begin().layout(); }
+};
+
+// The blocks last laid out on this thread, by all they were made from.
+class BlockCache {
+ public:
+  static BlockCache& shared() {
+    thread_local BlockCache cache;
+    return cache;
+  }
+
+  std::shared_ptr<const BlockLayout> find(const QByteArray& key) {
+    const auto it = entries.find(key);
+    if (it == entries.end()) return nullptr;
+    it->used = ++tick;
+    return it->block;
+  }
+
+  void insert(const QByteArray& key, std::shared_ptr<const BlockLayout> block) {
+    if (entries.contains(key)) return;
+    entries.insert(key, {std::move(block), ++tick});
+    bytes += key.size();
+    // Paragraphs keep the blocks they use; the cache only bounds the rest.
+    while (entries.size() > 1 && (entries.size() > maxBlocks || bytes > maxBytes)) {
+      auto oldest = entries.begin();
+      for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (it->used < oldest->used) oldest = it;
+      bytes -= oldest.key().size();
+      entries.erase(oldest);
+    }
+  }
+
+  void clear() {
+    entries.clear();
+    bytes = 0;
+  }
+
+ private:
+  static constexpr qsizetype maxBlocks = 128;
+  static constexpr qsizetype maxBytes = 512 << 10;  // of keys, which hold the text
+  struct Entry {
+    std::shared_ptr<const BlockLayout> block;
+    quint64 used = 0;
+  };
+  QHash<QByteArray, Entry> entries;
+  qsizetype bytes = 0;
+  quint64 tick = 0;
+};
+
 // The glyphs of a layout as painting needs them, gathered from Qt's glyph
 // runs once per layout instead of at every paint.
 struct GlyphPlan {
@@ -442,7 +497,8 @@ struct Paragraph::Impl {
   std::vector<int> objectOffsets;  // ascending
   QHash<int, int> placeholderAt;   // offset to index into paraSpec.placeholders
   QHash<int, int> placeholderOfId;
-  QTextDocument doc;
+  std::vector<std::shared_ptr<const BlockLayout>> blocks;
+  std::vector<int> blockStarts;
   std::vector<Resolved> styles;
   std::vector<Piece> pieces;
   QList<LineMetrics> lines;
@@ -464,8 +520,10 @@ struct Paragraph::Impl {
   int placeholderIndex(int id) const { return placeholderOfId.value(id, -1); }
 
   void buildPieces();
-  void buildDocument();
-  void layoutBlock(const QTextBlock& block, double width);
+  void buildBlocks();
+  std::shared_ptr<const BlockLayout> makeBlock(int start, int end, int lineFeedStyle,
+                                               const std::vector<QTextCharFormat>& formats) const;
+  void layoutBlock(const BlockLayout& block) const;
   void measureLines();
   void buildBoundaries();
   const GlyphPlan& plan() const;
@@ -535,14 +593,7 @@ void Paragraph::Impl::buildPieces() {
   if (at < n) add(at, n, 0);
 }
 
-void Paragraph::Impl::buildDocument() {
-  doc.setDocumentLayout(new UnitLayout(&doc, &objects));
-  doc.documentLayout()->setPaintDevice(unitDevice());
-  doc.setUndoRedoEnabled(false);
-  QTextCursor cursor(&doc);
-  // Inside an edit block the cursor does not ask the layout for its x after
-  // every insert, which would itemize the block each time.
-  cursor.beginEditBlock();
+void Paragraph::Impl::buildBlocks() {
   std::vector<QTextCharFormat> formats;
   formats.reserve(styles.size());
   for (const Resolved& r : styles) {
@@ -551,42 +602,96 @@ void Paragraph::Impl::buildDocument() {
     f.setForeground(QColor::fromRgba(r.color));
     formats.push_back(f);
   }
+  // What a block's layout depends on: the width, its text, the formats of
+  // its pieces and of the line feed before it, and its objects' sizes.
+  std::vector<QByteArray> looks;
+  looks.reserve(styles.size());
+  for (const Resolved& r : styles) looks.push_back(r.font.key().toUtf8() + '|' + QByteArray::number(r.color) + '|');
   const QString& text = paraSpec.text;
-  for (const Piece& p : pieces) {
-    QTextCharFormat format = formats[size_t(p.style)];
-    if (p.placeholder >= 0) {
+  BlockCache& cache = BlockCache::shared();
+  int start = 0, lineFeedStyle = -1;
+  for (int i = 0; i <= length(); ++i) {
+    if (i < length() && text[i] != u'\n') continue;
+    QByteArray key;
+    key.append(reinterpret_cast<const char*>(&maxWidth), sizeof maxWidth);
+    key.append(lineFeedStyle >= 0 ? looks[size_t(lineFeedStyle)] : QByteArray("-|"));
+    key.append(reinterpret_cast<const char*>(text.constData() + start), qsizetype(i - start) * 2);
+    for (int p = std::max(0, pieceAt(start)); p < int(pieces.size()) && pieces[size_t(p)].start < i; ++p) {
+      const Piece& piece = pieces[size_t(p)];
+      if (piece.end <= start) continue;  // before an empty last block
+      const int from = std::max(piece.start, start) - start, to = std::min(piece.end, i) - start;
+      key.append(reinterpret_cast<const char*>(&from), sizeof from);
+      key.append(reinterpret_cast<const char*>(&to), sizeof to);
+      key.append(looks[size_t(piece.style)]);
+      if (piece.placeholder >= 0) {
+        const InlineBox& box = paraSpec.placeholders[piece.placeholder].box;
+        key.append(reinterpret_cast<const char*>(&box), sizeof box);
+      }
+    }
+    std::shared_ptr<const BlockLayout> block = cache.find(key);
+    if (!block) {
+      block = makeBlock(start, i, lineFeedStyle, formats);
+      cache.insert(key, block);
+    }
+    blocks.push_back(std::move(block));
+    blockStarts.push_back(start);
+    if (i < length()) {
+      const int p = pieceAt(i);
+      lineFeedStyle = p >= 0 ? pieces[size_t(p)].style : 0;
+    }
+    start = i + 1;
+  }
+}
+
+std::shared_ptr<const BlockLayout> Paragraph::Impl::makeBlock(int start, int end, int lineFeedStyle,
+                                                              const std::vector<QTextCharFormat>& formats) const {
+  auto block = std::make_shared<BlockLayout>();
+  for (auto it = std::lower_bound(objectOffsets.begin(), objectOffsets.end(), start);
+       it != objectOffsets.end() && *it < end; ++it)
+    block->objects.insert(*it - start, objects.value(*it));
+  QTextDocument& doc = block->doc;
+  doc.setDocumentLayout(new UnitLayout(&doc, &block->objects));
+  doc.documentLayout()->setPaintDevice(unitDevice());
+  doc.setUndoRedoEnabled(false);
+  QTextCursor cursor(&doc);
+  // Inside an edit block the cursor does not ask the layout for its x after
+  // every insert, which would itemize the block each time.
+  cursor.beginEditBlock();
+  // A block after a line feed carries the line feed's format, as Qt gives it.
+  if (lineFeedStyle >= 0) cursor.setBlockCharFormat(formats[size_t(lineFeedStyle)]);
+  const QString& text = paraSpec.text;
+  for (int p = std::max(0, pieceAt(start)); p < int(pieces.size()) && pieces[size_t(p)].start < end; ++p) {
+    const Piece& piece = pieces[size_t(p)];
+    if (piece.end <= start) continue;
+    QTextCharFormat format = formats[size_t(piece.style)];
+    if (piece.placeholder >= 0) {
       format.setObjectType(objectType);
       cursor.insertText(QString(QChar(0xFFFC)), format);
       continue;
     }
-    int s = p.start;
-    for (int i = p.start; i <= p.end; ++i) {
-      if (i < p.end && text[i] != u'\n') continue;
-      if (i > s) cursor.insertText(text.mid(s, i - s), format);
-      if (i < p.end) cursor.insertBlock(QTextBlockFormat(), format);
-      s = i + 1;
-    }
+    const int from = std::max(piece.start, start), to = std::min(piece.end, end);
+    if (to > from) cursor.insertText(text.mid(from, to - from), format);
   }
   cursor.endEditBlock();
+  layoutBlock(*block);
+  return block;
 }
 
-void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
+void Paragraph::Impl::layoutBlock(const BlockLayout& block) const {
   QTextLayout* tl = block.layout();
   QTextOption option(Qt::AlignLeft);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setUseDesignMetrics(true);
   tl->setTextOption(option);
-  const QString text = block.text();
-  const int base = block.position();
-  const auto firstObject = std::lower_bound(objectOffsets.begin(), objectOffsets.end(), base);
-  const bool hasObjects = firstObject != objectOffsets.end() && *firstObject < base + text.size();
+  const QString text = block.doc.begin().text();
+  const bool hasObjects = !block.objects.isEmpty();
   std::optional<QTextBoundaryFinder> breaks;
   if (hasObjects) breaks.emplace(QTextBoundaryFinder::Line, text);
   tl->beginLayout();
   for (;;) {
     QTextLine line = tl->createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(width * S);
+    line.setLineWidth(maxWidth * S);
     line.setPosition(QPointF(0, 0));  // lines are placed in doubles by the engine
     // Qt breaks after an inline object even where no break is allowed (before
     // ",", ".", ")" …): narrow that line to the object's left edge so that
@@ -594,7 +699,7 @@ void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
     for (int round = 0; hasObjects && round < 8; ++round) {
       const int end = line.textStart() + line.textLength();
       const int last = end - 1;
-      if (end >= text.size() || last <= line.textStart() || !objects.contains(base + last)) break;
+      if (end >= text.size() || last <= line.textStart() || !block.objects.contains(last)) break;
       breaks->setPosition(end);
       if (breaks->isAtBoundary()) break;
       line.setLineWidth(line.cursorToX(last));
@@ -605,10 +710,10 @@ void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
 
 void Paragraph::Impl::measureLines() {
   double top = 0;
-  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-    QTextLayout* tl = block.layout();
-    const int base = block.position();
-    const bool last = !block.next().isValid();
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    QTextLayout* tl = blocks[b]->layout();
+    const int base = blockStarts[b];
+    const bool last = b + 1 == blocks.size();
     for (int i = 0; i < tl->lineCount(); ++i) {
       const QTextLine ql = tl->lineAt(i);
       LineMetrics m;
@@ -869,9 +974,7 @@ std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec paraSpec, doubl
   impl->paraSpec = std::move(paraSpec);
   impl->maxWidth = std::isfinite(maxWidth) ? std::clamp(maxWidth, 0.0, widestLine) : widestLine;
   impl->buildPieces();
-  impl->buildDocument();
-  for (QTextBlock block = impl->doc.begin(); block.isValid(); block = block.next())
-    impl->layoutBlock(block, impl->maxWidth);
+  impl->buildBlocks();
   impl->measureLines();
   impl->buildBoundaries();
   return std::shared_ptr<const Paragraph>(new Paragraph(std::move(impl)));

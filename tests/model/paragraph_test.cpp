@@ -6,6 +6,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
+#include <thread>
 
 #include "tests/model/styled_printing.h"
 
@@ -612,6 +613,84 @@ TEST(Paragraph, GlyphImagesGoWhereThePainterMayPaint) {
     EXPECT_EQ(outside, 0) << c.name;
     EXPECT_EQ(wrong, 0) << c.name;
     EXPECT_GT(inked, 500) << c.name;
+  }
+}
+
+// Everything a layout answers about its text, in one comparable list.
+QStringList answers(const Paragraph& p) {
+  QStringList out;
+  for (const LineMetrics& m : p.lines())
+    out << QString("line %1-%2 %3 top %4 height %5 baseline %6 width %7")
+               .arg(m.start)
+               .arg(m.end)
+               .arg(m.hardBreak)
+               .arg(m.top, 0, 'g', 17)
+               .arg(m.height, 0, 'g', 17)
+               .arg(m.baseline, 0, 'g', 17)
+               .arg(m.width, 0, 'g', 17);
+  for (int o = 0; o <= p.paraSpec().text.size(); ++o)
+    for (const Affinity a : {Affinity::downstream, Affinity::upstream}) {
+      const QRectF r = p.caretRect({o, a});
+      out << QString("caret %1 %2 %3 %4").arg(o).arg(r.x(), 0, 'g', 17).arg(r.y(), 0, 'g', 17).arg(r.height());
+    }
+  for (const Placeholder& ph : p.paraSpec().placeholders) {
+    const std::optional<QRectF> r = p.placeholderRect(ph.id);
+    out << (r ? QString("object %1 %2 %3").arg(ph.id).arg(r->x(), 0, 'g', 17).arg(r->y(), 0, 'g', 17) : "no object");
+  }
+  return out;
+}
+
+// Blocks between line feeds are laid out once and shared by later layouts
+// made from the same block: a layout made after others (an edit, another
+// width, equal blocks) answers exactly as one made from nothing.
+TEST(Paragraph, LayoutsSharingBlocksAnswerAsFreshOnes) {
+  TextStyle bold = body();
+  bold.weight = 700;
+  TextStyle red = body();
+  red.color = 0xFFCC0000;
+  auto withObject = [](ParagraphSpec spec, int offset, int id) {
+    spec.placeholders.append({offset, {24, 20, 14}, id});
+    return spec;
+  };
+  const QString twice = words(30) + "\n" + words(30) + "\n" + words(30);
+  struct Case {
+    const char* name;
+    ParagraphSpec paraSpec;
+  };
+  std::vector<Case> cases;
+  {
+    ParagraphSpec spec = plain(twice);
+    spec.runs = {{100, int(twice.size()) - 20, bold}};  // across both line feeds
+    cases.push_back({"run across line feeds", spec});
+  }
+  {
+    ParagraphSpec spec = plain(twice);
+    spec.runs = {{int(twice.indexOf('\n')) + 1, int(twice.lastIndexOf('\n')), red}};  // one block in another colour
+    cases.push_back({"equal text, other colour", spec});
+  }
+  cases.push_back({"equal blocks", plain(twice)});
+  cases.push_back({"empty blocks", plain("one\n\n\ntwo three\n")});
+  {
+    const QString text = "see " + QString(QChar(0xFFFC)) + "\n, then " + QChar(0xFFFC) + "\n";
+    cases.push_back({"objects before line feeds", withObject(withObject(plain(text), 4, 1), int(text.size()) - 2, 2)});
+  }
+  {
+    const QString text = words(40) + "\n" + words(12) + " " + QChar(0xFFFC) + ". and";
+    cases.push_back({"object in a later block", withObject(plain(text), int(text.indexOf(QChar(0xFFFC))), 7)});
+  }
+  for (const Case& c : cases) {
+    QStringList fresh;
+    // Another thread starts with no blocks of its own.
+    std::thread([&] { fresh = answers(*Paragraph::layout(c.paraSpec, 260)); }).join();
+    ParagraphSpec edited = c.paraSpec;
+    edited.text.insert(2, "x");
+    for (Placeholder& ph : edited.placeholders) ++ph.offset;
+    for (StyledRun& r : edited.runs) ++r.start, ++r.end;
+    Paragraph::layout(edited, 260);
+    Paragraph::layout(c.paraSpec, 300);
+    const auto first = Paragraph::layout(c.paraSpec, 260);
+    EXPECT_EQ(answers(*first), fresh) << c.name;
+    EXPECT_EQ(answers(*Paragraph::layout(c.paraSpec, 260)), fresh) << c.name;
   }
 }
 
