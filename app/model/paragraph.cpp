@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -168,16 +169,45 @@ struct Piece {
 struct LineRef {
   QTextLayout* layout = nullptr;
   int blockStart = 0;
-  int index = 0;
+  int index = 0;  // in its block
+  int block = 0;
+};
+
+// A font in a colour: the glyph cache keeps a face per device size of each.
+struct GlyphLook {
+  QRawFont font;
+  std::uint32_t color = 0;
+};
+
+// The glyphs of one laid-out line as painting needs them, gathered from Qt's
+// glyph runs at the first paint that shows the line, not at every paint.
+struct LineGlyphs {
+  struct Run {
+    const GlyphLook* look = nullptr;
+    qsizetype first = 0, count = 0;  // into glyphs
+    QGlyphRun glyphs;                // for Qt's own drawing
+  };
+  struct Glyph {
+    quint32 index = 0;
+    double x = 0, y = 0;  // the pen from the line's left and top, page units
+  };
+  double ascent = 0;  // Qt's, page units
+  std::vector<Run> runs;
+  std::vector<Glyph> glyphs;
 };
 
 // One block of a paragraph (its text between line feeds) as Qt lays it out.
 // Laying blocks out is most of what a layout costs, and an edit changes one
-// block: equal blocks of layouts made on one thread share one of these.
+// block: equal blocks of layouts made on one thread share one of these, and
+// the glyphs gathered for painting its lines.
 struct BlockLayout {
   QTextDocument doc;
   QHash<int, InlineBox> objects;  // by offset in the block
   QTextLayout* layout() const { return doc.begin().layout(); }
+
+  mutable std::mutex glyphLock;
+  mutable std::vector<std::unique_ptr<LineGlyphs>> lineGlyphs;  // by line of the block
+  mutable std::deque<GlyphLook> looks;                          // never moved: runs point at them
 };
 
 // The blocks last laid out on this thread, by all they were made from.
@@ -224,30 +254,6 @@ class BlockCache {
   QHash<QByteArray, Entry> entries;
   qsizetype bytes = 0;
   quint64 tick = 0;
-};
-
-// The glyphs of a layout as painting needs them, gathered from Qt's glyph
-// runs once per layout instead of at every paint.
-struct GlyphPlan {
-  // A font in a colour: the glyph cache keeps a face per device size of each.
-  struct Look {
-    QRawFont font;
-    std::uint32_t color = 0;
-  };
-  struct Run {
-    int look = 0;
-    qsizetype first = 0, count = 0;  // into glyphs
-    QGlyphRun glyphs;                // for Qt's own drawing
-  };
-  struct Glyph {
-    quint32 index = 0;
-    double x = 0, y = 0;  // the pen from the line's left and top, page units
-  };
-  std::vector<Look> looks;
-  std::vector<Run> runs;
-  std::vector<int> lineRuns;        // runs of line k: lineRuns[k] .. lineRuns[k + 1]
-  std::vector<double> lineAscents;  // Qt's ascent of each line, page units
-  std::vector<Glyph> glyphs;
 };
 
 // x·a/255 rounded, on each byte of a pixel.
@@ -507,8 +513,6 @@ struct Paragraph::Impl {
   std::vector<int> wordBounds;
   double height = 0;
   double longest = 0;
-  mutable std::once_flag planned;
-  mutable GlyphPlan glyphPlan;
 
   int length() const { return int(paraSpec.text.size()); }
   QTextLine qline(int k) const { return refs[size_t(k)].layout->lineAt(refs[size_t(k)].index); }
@@ -526,7 +530,7 @@ struct Paragraph::Impl {
   void layoutBlock(const BlockLayout& block) const;
   void measureLines();
   void buildBoundaries();
-  const GlyphPlan& plan() const;
+  const LineGlyphs& glyphsOf(int line) const;
   template <class Visible>
   void paintText(QPainter& painter, QPointF origin, std::optional<QRectF> clip, GlyphCache::Impl& glyphs,
                  const Visible& visible) const;
@@ -749,7 +753,7 @@ void Paragraph::Impl::measureLines() {
       top += m.height;
       longest = std::max(longest, m.width);
       lines.append(m);
-      refs.push_back({tl, base, i});
+      refs.push_back({tl, base, i, int(b)});
     }
   }
   height = top;
@@ -766,41 +770,40 @@ void Paragraph::Impl::buildBoundaries() {
   if (wordBounds.back() != n) wordBounds.push_back(n);
 }
 
-const GlyphPlan& Paragraph::Impl::plan() const {
-  std::call_once(planned, [this] {
-    GlyphPlan& plan = glyphPlan;
-    plan.lineRuns.reserve(size_t(lines.size()) + 1);
-    for (int k = 0; k < lines.size(); ++k) {
-      plan.lineRuns.push_back(int(plan.runs.size()));
-      const QTextLine ql = qline(k);
-      plan.lineAscents.push_back(ql.ascent() / S);
-      const int blockStart = refs[size_t(k)].blockStart;
-      forEachPart(lines[k].start, lines[k].end, [&](int, int s, int e, int p) {
-        const Piece& piece = pieces[size_t(p)];
-        if (piece.placeholder >= 0) return;
-        const std::uint32_t color = styles[size_t(piece.style)].color;
-        for (const QGlyphRun& run : ql.glyphRuns(s - blockStart, e - s)) {
-          const QRawFont font = run.rawFont();
-          auto look = std::find_if(plan.looks.begin(), plan.looks.end(),
-                                   [&](const GlyphPlan::Look& l) { return l.color == color && l.font == font; });
-          if (look == plan.looks.end()) look = plan.looks.insert(look, {font, color});
-          const QList<quint32> indexes = run.glyphIndexes();
-          const QList<QPointF> positions = run.positions();
-          plan.runs.push_back({int(look - plan.looks.begin()), qsizetype(plan.glyphs.size()), indexes.size(), run});
-          for (qsizetype i = 0; i < indexes.size(); ++i)
-            plan.glyphs.push_back({indexes[i], positions[i].x() / S, positions[i].y() / S});
-        }
-      });
+const LineGlyphs& Paragraph::Impl::glyphsOf(int k) const {
+  const LineRef& ref = refs[size_t(k)];
+  const BlockLayout& block = *blocks[size_t(ref.block)];
+  std::lock_guard guard(block.glyphLock);
+  if (block.lineGlyphs.empty()) block.lineGlyphs.resize(size_t(ref.layout->lineCount()));
+  std::unique_ptr<LineGlyphs>& line = block.lineGlyphs[size_t(ref.index)];
+  if (line) return *line;
+  // Equal blocks have equal pieces (their colours and objects included), so
+  // what is gathered here holds for every paragraph sharing the block.
+  line = std::make_unique<LineGlyphs>();
+  const QTextLine ql = qline(k);
+  line->ascent = ql.ascent() / S;
+  forEachPart(lines[k].start, lines[k].end, [&](int, int s, int e, int p) {
+    const Piece& piece = pieces[size_t(p)];
+    if (piece.placeholder >= 0) return;
+    const std::uint32_t color = styles[size_t(piece.style)].color;
+    for (const QGlyphRun& run : ql.glyphRuns(s - ref.blockStart, e - s)) {
+      const QRawFont font = run.rawFont();
+      auto look = std::find_if(block.looks.begin(), block.looks.end(),
+                               [&](const GlyphLook& l) { return l.color == color && l.font == font; });
+      if (look == block.looks.end()) look = block.looks.insert(look, {font, color});
+      const QList<quint32> indexes = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      line->runs.push_back({&*look, qsizetype(line->glyphs.size()), indexes.size(), run});
+      for (qsizetype i = 0; i < indexes.size(); ++i)
+        line->glyphs.push_back({indexes[i], positions[i].x() / S, positions[i].y() / S});
     }
-    plan.lineRuns.push_back(int(plan.runs.size()));
   });
-  return glyphPlan;
+  return *line;
 }
 
 template <class Visible>
 void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional<QRectF> clip, GlyphCache::Impl& glyphs,
                                 const Visible& visible) const {
-  const GlyphPlan& plan = this->plan();
   // Qt's own text drawing for a run: on vector devices, through rotations,
   // and at sizes where glyph images would not pay.
   const QTransform world = painter.worldTransform();
@@ -882,27 +885,32 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
   };
 
   // Faces are found once per look and paint, not per run or glyph.
-  std::vector<GlyphCache::Impl::Face*> faces(plan.looks.size(), nullptr);
+  std::vector<std::pair<const GlyphLook*, GlyphCache::Impl::Face*>> faces;
+  auto faceOf = [&](const GlyphLook& look, double size) -> GlyphCache::Impl::Face& {
+    for (const auto& [l, f] : faces)
+      if (l == &look) return *f;
+    faces.emplace_back(&look, &glyphs.face(look.font, size, look.color));
+    return *faces.back().second;
+  };
   glyphs.beginPaint();
   const double m11 = device.m11(), m22 = device.m22(), dx = device.dx(), dy = device.dy();
   for (int k = 0; k < lines.size(); ++k) {
     if (!visible(k)) continue;
-    const double lineY = origin.y() + lines[k].baseline - plan.lineAscents[size_t(k)];
-    for (int r = plan.lineRuns[size_t(k)]; r < plan.lineRuns[size_t(k) + 1]; ++r) {
-      const GlyphPlan::Run& run = plan.runs[size_t(r)];
-      const GlyphPlan::Look& look = plan.looks[size_t(run.look)];
+    const LineGlyphs& line = glyphsOf(k);
+    const double lineY = origin.y() + lines[k].baseline - line.ascent;
+    for (const LineGlyphs::Run& run : line.runs) {
+      const GlyphLook& look = *run.look;
       const double size = look.font.pixelSize() * scale / S;
       if (!raster || size < 2 || size > 512) {
         drawRun(k, run.glyphs, look.color);
         continue;
       }
-      GlyphCache::Impl::Face*& face = faces[size_t(run.look)];
-      if (!face) face = &glyphs.face(look.font, size, look.color);
+      GlyphCache::Impl::Face& face = faceOf(look, size);
       const QRgb premultiplied = qPremultiply(look.color);
       const double xMax = area.right() + size, xMin = area.left() - 2 * size;
       const double yMin = area.top() - size, yMax = area.bottom() + 2 * size;
       for (qsizetype i = run.first; i < run.first + run.count; ++i) {
-        const GlyphPlan::Glyph& placed = plan.glyphs[size_t(i)];
+        const LineGlyphs::Glyph& placed = line.glyphs[size_t(i)];
         // The device transform is a scale and a move: mapped as Qt maps it.
         const double penX = m11 * (origin.x() + placed.x) + dx, penY = m22 * (lineY + placed.y) + dy;
         if (penX > xMax || penX < xMin || penY < yMin || penY > yMax) continue;
@@ -914,7 +922,7 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
           x += 1;
           quarter = 0;
         }
-        GlyphCache::Impl::Glyph& g = glyphs.glyph(*face, placed.index, quarter);
+        GlyphCache::Impl::Glyph& g = glyphs.glyph(face, placed.index, quarter);
         if (g.empty()) continue;
         const int atX = int(x) + g.offset.x(), atY = int(std::lround(penY)) + g.offset.y();
         if (image)
