@@ -1167,8 +1167,10 @@ void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& o
   if (placeholders)
     for (int i = 0; i < d->paraSpec.placeholders.size(); ++i) {
       const Placeholder& ph = d->paraSpec.placeholders[i];
+      // Measured only when it shows: measuring shapes its line.
+      if (!visible(d->lineOf(ph.offset))) continue;
       const std::optional<QRectF> rect = d->placeholderBox(i);
-      if (!rect || !visible(d->lineOf(ph.offset))) continue;
+      if (!rect) continue;
       painter.save();
       placeholders(painter, rect->translated(origin), ph);
       painter.restore();
