@@ -610,7 +610,14 @@ void Paragraph::Impl::buildBlocks() {
   // its pieces and of the line feed before it, and its objects' sizes.
   std::vector<QByteArray> looks;
   looks.reserve(styles.size());
-  for (const Resolved& r : styles) looks.push_back(r.font.key().toUtf8() + '|' + QByteArray::number(r.color) + '|');
+  for (const Resolved& r : styles) {
+    // Every family of the list, and the size to the last bit: a font's key
+    // names only the first family and rounds the size.
+    QByteArray look = r.families.join(',').toUtf8() + '|' + r.font.key().toUtf8() + '|';
+    const double size = r.font.pointSizeF();
+    look.append(reinterpret_cast<const char*>(&size), sizeof size);
+    looks.push_back(look + '|' + QByteArray::number(r.color) + '|');
+  }
   const QString& text = paraSpec.text;
   BlockCache& cache = BlockCache::shared();
   int start = 0, lineFeedStyle = -1;

@@ -678,19 +678,36 @@ TEST(Paragraph, LayoutsSharingBlocksAnswerAsFreshOnes) {
     const QString text = words(40) + "\n" + words(12) + " " + QChar(0xFFFC) + ". and";
     cases.push_back({"object in a later block", withObject(plain(text), int(text.indexOf(QChar(0xFFFC))), 7)});
   }
+  auto picture = [](const Paragraph& p) {
+    QImage image = canvas(300, int(p.height()) + 10);
+    QPainter painter(&image);
+    p.paint(painter, {10, 5});
+    return image;
+  };
   for (const Case& c : cases) {
     QStringList fresh;
+    QImage freshPicture;
     // Another thread starts with no blocks of its own.
-    std::thread([&] { fresh = answers(*Paragraph::layout(c.paraSpec, 260)); }).join();
+    std::thread([&] {
+      const auto p = Paragraph::layout(c.paraSpec, 260);
+      fresh = answers(*p);
+      freshPicture = picture(*p);
+    }).join();
+    // Layouts sharing some blocks: an edit in the first block, the same text
+    // in the base style only, another width; each painted.
     ParagraphSpec edited = c.paraSpec;
     edited.text.insert(2, "x");
     for (Placeholder& ph : edited.placeholders) ++ph.offset;
     for (StyledRun& r : edited.runs) ++r.start, ++r.end;
-    Paragraph::layout(edited, 260);
-    Paragraph::layout(c.paraSpec, 300);
-    const auto first = Paragraph::layout(c.paraSpec, 260);
-    EXPECT_EQ(answers(*first), fresh) << c.name;
-    EXPECT_EQ(answers(*Paragraph::layout(c.paraSpec, 260)), fresh) << c.name;
+    ParagraphSpec unstyled = c.paraSpec;
+    unstyled.runs.clear();
+    for (const auto& [spec, width] : {std::pair{edited, 260.0}, {unstyled, 260.0}, {c.paraSpec, 300.0}})
+      picture(*Paragraph::layout(spec, width));
+    for (int round = 0; round < 2; ++round) {
+      const auto p = Paragraph::layout(c.paraSpec, 260);
+      EXPECT_EQ(answers(*p), fresh) << c.name;
+      EXPECT_TRUE(picture(*p) == freshPicture) << c.name;
+    }
   }
 }
 
