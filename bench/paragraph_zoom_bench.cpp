@@ -73,12 +73,13 @@ void PaintClippedAt8(benchmark::State& state) {
 }
 BENCHMARK(PaintClippedAt8)->Unit(benchmark::kMicrosecond);
 
-// One line per object: "see ○, " lines, each with a formula-sized box.
+// One line per object: "see ○, " lines, each with a formula-sized box. The
+// lines differ, so that no block can be shared with another.
 ParagraphSpec manyObjects(int count) {
   ParagraphSpec paraSpec;
   paraSpec.base = base();
   for (int i = 0; i < count; ++i) {
-    paraSpec.text += "see ";
+    paraSpec.text += QString("see%1 ").arg(i);
     paraSpec.placeholders.append({int(paraSpec.text.size()), {30, 20, 14}, i});
     paraSpec.text += QChar(0xFFFC);
     paraSpec.text += i % 2 ? ", and\n" : ". ";
@@ -88,7 +89,13 @@ ParagraphSpec manyObjects(int count) {
 
 void LayoutObjects(benchmark::State& state) {
   const ParagraphSpec paraSpec = manyObjects(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
+    // Each round lays the whole paragraph out, as on first opening.
+    state.PauseTiming();
+    Paragraph::forgetSharedBlocks();
+    state.ResumeTiming();
+  }
 }
 BENCHMARK(LayoutObjects)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

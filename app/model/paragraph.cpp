@@ -995,6 +995,10 @@ std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec paraSpec, doubl
   return std::shared_ptr<const Paragraph>(new Paragraph(std::move(impl)));
 }
 
+void Paragraph::forgetSharedBlocks() {
+  BlockCache::shared().clear();
+}
+
 const ParagraphSpec& Paragraph::paraSpec() const {
   return d->paraSpec;
 }

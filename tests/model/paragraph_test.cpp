@@ -708,6 +708,8 @@ TEST(Paragraph, LayoutsSharingBlocksAnswerAsFreshOnes) {
       EXPECT_EQ(answers(*p), fresh) << c.name;
       EXPECT_TRUE(picture(*p) == freshPicture) << c.name;
     }
+    Paragraph::forgetSharedBlocks();
+    EXPECT_EQ(answers(*Paragraph::layout(c.paraSpec, 260)), fresh) << c.name;
   }
 }
 
