@@ -221,26 +221,26 @@ class BlockCache {
   std::shared_ptr<const BlockLayout> find(const QByteArray& key) {
     const auto it = entries.find(key);
     if (it == entries.end()) return nullptr;
-    it->used = ++tick;
+    recent.splice(recent.begin(), recent, it->place);
     return it->block;
   }
 
   void insert(const QByteArray& key, std::shared_ptr<const BlockLayout> block) {
     if (entries.contains(key)) return;
-    entries.insert(key, {std::move(block), ++tick});
+    recent.push_front(key);
+    entries.insert(key, {std::move(block), recent.begin()});
     bytes += key.size();
     // Paragraphs keep the blocks they use; the cache only bounds the rest.
-    while (entries.size() > 1 && (entries.size() > maxBlocks || bytes > maxBytes)) {
-      auto oldest = entries.begin();
-      for (auto it = entries.begin(); it != entries.end(); ++it)
-        if (it->used < oldest->used) oldest = it;
-      bytes -= oldest.key().size();
-      entries.erase(oldest);
+    while (recent.size() > 1 && (qsizetype(recent.size()) > maxBlocks || bytes > maxBytes)) {
+      bytes -= recent.back().size();
+      entries.remove(recent.back());
+      recent.pop_back();
     }
   }
 
   void clear() {
     entries.clear();
+    recent.clear();
     bytes = 0;
   }
 
@@ -249,11 +249,11 @@ class BlockCache {
   static constexpr qsizetype maxBytes = 512 << 10;  // of keys, which hold the text
   struct Entry {
     std::shared_ptr<const BlockLayout> block;
-    quint64 used = 0;
+    std::list<QByteArray>::iterator place;
   };
   QHash<QByteArray, Entry> entries;
+  std::list<QByteArray> recent;  // most recently used first
   qsizetype bytes = 0;
-  quint64 tick = 0;
 };
 
 // x·a/255 rounded, on each byte of a pixel.
