@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "app/base/fonts.h"
 #include "app/base/frame_clock.h"
@@ -60,11 +62,16 @@ void TypeOneCharacter(benchmark::State& state) {
   field.layout();
   const TextKeyEvent x{TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}};
   const TextKeyEvent back{TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}};
+  // Each round types at another of many places, so the edited block is never
+  // one the engine laid out before, as in real typing.
+  int round = 0;
   for (auto _ : state) {
     field.key(x);
     benchmark::DoNotOptimize(field.layout()->height());
     state.PauseTiming();
     field.key(back);
+    round = (round + 1) % 1000;
+    ctl.apply(start, Selection::caret(2000 + round));
     field.layout();
     state.ResumeTiming();
   }
@@ -72,6 +79,49 @@ void TypeOneCharacter(benchmark::State& state) {
   state.counters["chars"] = double(start.text().size());
 }
 BENCHMARK(TypeOneCharacter)->Unit(benchmark::kMicrosecond);
+
+// The same keystroke through to its frame: the text painted at 2× into a
+// full-HD picture showing the part of the page around the caret.
+void TypeOneCharacterAndPaint(benchmark::State& state) {
+  ManualFrameClock clock;
+  NoClipboard clipboard;
+  PageText ctl(16);
+  TextField field(ctl, clock, clipboard);
+  TextStyle style;
+  style.families = {"Nunito"};
+  style.size = 17;
+  style.height = 1.55;
+  style.color = 0xFF111111;
+  field.setStyle(style);
+  field.setWidth(672);
+  field.setFocused(true);
+  const Styled start = page();
+  ctl.apply(start, Selection::caret(2500));
+  field.layout();
+  QImage frame(1920, 1080, QImage::Format_RGB32);
+  frame.fill(Qt::white);
+  const QRectF shown(0, field.caretRect().top() - 200, 960, 540);
+  const TextKeyEvent x{TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}};
+  const TextKeyEvent back{TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}};
+  int round = 0;
+  for (auto _ : state) {
+    field.key(x);
+    field.layout();
+    {
+      QPainter painter(&frame);
+      painter.scale(2, 2);
+      painter.translate(-shown.topLeft());
+      field.paint(painter, shown);
+    }
+    state.PauseTiming();
+    field.key(back);
+    round = (round + 1) % 1000;
+    ctl.apply(start, Selection::caret(2000 + round));
+    field.layout();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(TypeOneCharacterAndPaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -37,6 +37,22 @@ void PaintAtScale(benchmark::State& state) {
 }
 BENCHMARK(PaintAtScale)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
+// The same without the formulas, whose stand-in Qt draws as paths at these
+// sizes: what the text itself costs.
+void PaintTextAtScale(benchmark::State& state) {
+  const QList<Span> spans = styledSpans(sample(), base(), accentTheme);
+  const auto p = Paragraph::layout(paragraphSpec(spans, base()), 672);
+  const int scale = int(state.range(0));
+  QImage image(int(700 * scale), int((p->height() + 10) * scale), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    p->paint(painter, {10, 5});
+  }
+}
+BENCHMARK(PaintTextAtScale)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 // A full-HD frame onto the middle of the paragraph at 8×: the cost must be
 // that of what shows, not of the whole paragraph.
 void PaintClippedAt8(benchmark::State& state) {
@@ -57,12 +73,13 @@ void PaintClippedAt8(benchmark::State& state) {
 }
 BENCHMARK(PaintClippedAt8)->Unit(benchmark::kMicrosecond);
 
-// One line per object: "see ○, " lines, each with a formula-sized box.
+// One line per object: "see ○, " lines, each with a formula-sized box. The
+// lines differ, so that no block can be shared with another.
 ParagraphSpec manyObjects(int count) {
   ParagraphSpec paraSpec;
   paraSpec.base = base();
   for (int i = 0; i < count; ++i) {
-    paraSpec.text += "see ";
+    paraSpec.text += QString("see%1 ").arg(i);
     paraSpec.placeholders.append({int(paraSpec.text.size()), {30, 20, 14}, i});
     paraSpec.text += QChar(0xFFFC);
     paraSpec.text += i % 2 ? ", and\n" : ". ";
@@ -72,7 +89,13 @@ ParagraphSpec manyObjects(int count) {
 
 void LayoutObjects(benchmark::State& state) {
   const ParagraphSpec paraSpec = manyObjects(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
+    // Each round lays the whole paragraph out, as on first opening.
+    state.PauseTiming();
+    Paragraph::forgetSharedBlocks();
+    state.ResumeTiming();
+  }
 }
 BENCHMARK(LayoutObjects)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

@@ -18,14 +18,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "app/base/fonts.h"
+#include "app/model/glyph_blend.h"
 
 namespace plumwick {
 namespace {
@@ -170,7 +169,91 @@ struct Piece {
 struct LineRef {
   QTextLayout* layout = nullptr;
   int blockStart = 0;
-  int index = 0;
+  int index = 0;  // in its block
+  int block = 0;
+};
+
+// A font in a colour: the glyph cache keeps a face per device size of each.
+struct GlyphLook {
+  QRawFont font;
+  std::uint32_t color = 0;
+};
+
+// The glyphs of one laid-out line as painting needs them, gathered from Qt's
+// glyph runs at the first paint that shows the line, not at every paint.
+struct LineGlyphs {
+  struct Run {
+    const GlyphLook* look = nullptr;
+    qsizetype first = 0, count = 0;  // into glyphs
+    QGlyphRun glyphs;                // for Qt's own drawing
+  };
+  struct Glyph {
+    quint32 index = 0;
+    double x = 0, y = 0;  // the pen from the line's left and top, page units
+  };
+  double ascent = 0;  // Qt's, page units
+  std::vector<Run> runs;
+  std::vector<Glyph> glyphs;
+};
+
+// One block of a paragraph (its text between line feeds) as Qt lays it out.
+// Laying blocks out is most of what a layout costs, and an edit changes one
+// block: equal blocks of layouts made on one thread share one of these, and
+// the glyphs gathered for painting its lines.
+struct BlockLayout {
+  QTextDocument doc;
+  QHash<int, InlineBox> objects;  // by offset in the block
+  QTextLayout* layout() const { return doc.begin().layout(); }
+
+  mutable std::mutex glyphLock;
+  mutable std::vector<std::unique_ptr<LineGlyphs>> lineGlyphs;  // by line of the block
+  mutable std::deque<GlyphLook> looks;                          // never moved: runs point at them
+};
+
+// The blocks last laid out on this thread, by all they were made from.
+class BlockCache {
+ public:
+  static BlockCache& shared() {
+    thread_local BlockCache cache;
+    return cache;
+  }
+
+  std::shared_ptr<const BlockLayout> find(const QByteArray& key) {
+    const auto it = entries.find(key);
+    if (it == entries.end()) return nullptr;
+    recent.splice(recent.begin(), recent, it->place);
+    return it->block;
+  }
+
+  void insert(const QByteArray& key, std::shared_ptr<const BlockLayout> block) {
+    if (entries.contains(key)) return;
+    recent.push_front(key);
+    entries.insert(key, {std::move(block), recent.begin()});
+    bytes += key.size();
+    // Paragraphs keep the blocks they use; the cache only bounds the rest.
+    while (recent.size() > 1 && (qsizetype(recent.size()) > maxBlocks || bytes > maxBytes)) {
+      bytes -= recent.back().size();
+      entries.remove(recent.back());
+      recent.pop_back();
+    }
+  }
+
+  void clear() {
+    entries.clear();
+    recent.clear();
+    bytes = 0;
+  }
+
+ private:
+  static constexpr qsizetype maxBlocks = 128;
+  static constexpr qsizetype maxBytes = 512 << 10;  // of keys, which hold the text
+  struct Entry {
+    std::shared_ptr<const BlockLayout> block;
+    std::list<QByteArray>::iterator place;
+  };
+  QHash<QByteArray, Entry> entries;
+  std::list<QByteArray> recent;  // most recently used first
+  qsizetype bytes = 0;
 };
 
 // x·a/255 rounded, on each byte of a pixel.
@@ -182,43 +265,6 @@ inline QRgb byteMul(QRgb x, uint a) {
   return ag | rb;
 }
 
-// A premultiplied colour through a coverage mask over the destination, four
-// pixels at a time: masks are a quarter of tinted images to read.
-void blendRow(const uchar* mask, QRgb color, QRgb* dst, int n) {
-  int x = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-  auto div255 = [&](__m128i t) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-  };
-  for (; x + 4 <= n; x += 4) {
-    std::uint32_t m32;
-    std::memcpy(&m32, mask + x, 4);
-    if (m32 == 0) continue;
-    __m128i m = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(m32)), zero);  // m0..m3 in 16 bits
-    m = _mm_unpacklo_epi16(m, m);                                      // m0 m0 m1 m1 …
-    const __m128i mLo = _mm_unpacklo_epi32(m, m), mHi = _mm_unpackhi_epi32(m, m);
-    const __m128i sLo = div255(_mm_mullo_epi16(color16, mLo)), sHi = div255(_mm_mullo_epi16(color16, mHi));
-    auto inverse = [&](__m128i s) {
-      return _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
-    };
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
-    const __m128i dLo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse(sLo)));
-    const __m128i dHi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse(sHi)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                     _mm_packus_epi16(_mm_add_epi16(sLo, dLo), _mm_add_epi16(sHi, dHi)));
-  }
-#endif
-  for (; x < n; ++x) {
-    if (mask[x] == 0) continue;
-    const QRgb s = byteMul(color, mask[x]);
-    dst[x] = s + byteMul(dst[x], 255 - qAlpha(s));
-  }
-}
-
 }  // namespace
 
 struct GlyphCache::Impl {
@@ -226,11 +272,18 @@ struct GlyphCache::Impl {
   // One glyph at one quarter-pixel position, tinted in its face's colour.
   struct Glyph {
     Face* face = nullptr;
-    quint64 key = 0;
-    QPoint offset;  // of the image's top left from the pen, device pixels
-    QImage mask;    // Alpha8, coverage already bent for the face's colour
-    QImage image;   // the mask tinted, made for painters that need images
+    quint32 key = 0;                   // glyph index × 4 + quarter
+    std::list<Glyph>::iterator place;  // in recent
+    QPoint offset;                     // of the inked box's top left from the pen, device pixels
+    int width = 0, height = 0;
+    // Coverage of the inked box, already bent for the face's colour, rows
+    // padded with empty bytes to whole groups of eight. Empty rows and
+    // columns are cut off once here rather than skipped at every draw.
+    int stride = 0;
+    std::vector<uchar> mask;
+    QImage image;  // the mask tinted, made for painters that need images
     std::int64_t bytes = 0;
+    bool empty() const { return width == 0; }
   };
   // A font at one device size in one colour.
   struct Face {
@@ -238,7 +291,21 @@ struct GlyphCache::Impl {
     QRawFont font;
     QRgb color = 0;
     std::array<uchar, 256> coverage{};
-    QHash<quint64, std::list<Glyph>::iterator> glyphs;
+    // Glyphs by key, in pages of 256: looked up for every glyph drawn.
+    using Page = std::array<Glyph*, 256>;
+    std::vector<std::unique_ptr<Page>> pages;
+    int count = 0;
+
+    Glyph* find(quint32 key) const {
+      const size_t page = key >> 8;
+      return page < pages.size() && pages[page] ? (*pages[page])[key & 255] : nullptr;
+    }
+    void set(quint32 key, Glyph* g) {
+      const size_t page = key >> 8;
+      if (page >= pages.size()) pages.resize(page + 1);
+      if (!pages[page]) pages[page] = std::make_unique<Page>(Page{});
+      (*pages[page])[key & 255] = g;
+    }
   };
 
   // What a font engine at one size costs besides its glyphs, roughly.
@@ -251,19 +318,12 @@ struct GlyphCache::Impl {
   std::int64_t bytes = 0;
   std::list<Glyph> recent;  // most recently drawn first
   QHash<QString, std::shared_ptr<Face>> faces;
-
-  // The face of the previous run, which the next one mostly shares.
-  struct {
-    QRawFont font;
-    qint64 size = 0;
-    QRgb color = 0;
-    Face* face = nullptr;
-  } last;
+  // Paints under way: faces they resolved stay until the last one ends.
+  int painting = 0;
 
   Face& face(const QRawFont& font, double pixelSize, QRgb color) {
     // Sizes are kept in 1/64 px, as the font engines measure.
     const qint64 size = std::llround(pixelSize * 64);
-    if (last.face && last.size == size && last.color == color && last.font == font) return *last.face;
     const QString key = QString("%1|%2|%3|%4|%5|%6")
                             .arg(font.familyName(), font.styleName())
                             .arg(font.weight())
@@ -287,7 +347,6 @@ struct GlyphCache::Impl {
       }
       bytes += faceBytes;
     }
-    last = {font, size, color, f.get()};
     return *f;
   }
 
@@ -317,14 +376,37 @@ struct GlyphCache::Impl {
     return mask;
   }
 
+  // Keeps the inked box of the mask, placed at offset from the pen.
+  static void keepInk(Glyph& g, const QImage& mask, QPoint offset) {
+    int left = mask.width(), right = -1, top = mask.height(), bottom = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+      const uchar* line = mask.constScanLine(y);
+      for (int x = 0; x < mask.width(); ++x)
+        if (line[x]) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = y;
+        }
+    }
+    if (right < 0) return;
+    g.width = right - left + 1;
+    g.height = bottom - top + 1;
+    g.stride = (g.width + 7) & ~7;
+    g.offset = offset + QPoint(left, top);
+    g.mask.assign(size_t(g.stride) * size_t(g.height), 0);
+    for (int y = 0; y < g.height; ++y)
+      std::memcpy(g.mask.data() + size_t(y) * size_t(g.stride), mask.constScanLine(top + y) + left, size_t(g.width));
+  }
+
   const QImage& image(Glyph& g) {
-    if (g.image.isNull() && !g.mask.isNull()) {
-      g.image = QImage(g.mask.size(), QImage::Format_ARGB32_Premultiplied);
+    if (g.image.isNull() && !g.empty()) {
+      g.image = QImage(g.width, g.height, QImage::Format_ARGB32_Premultiplied);
       const QRgb color = qPremultiply(g.face->color);
-      for (int y = 0; y < g.mask.height(); ++y) {
-        const uchar* in = g.mask.constScanLine(y);
+      for (int y = 0; y < g.height; ++y) {
+        const uchar* in = g.mask.data() + size_t(y) * size_t(g.stride);
         auto* out = reinterpret_cast<QRgb*>(g.image.scanLine(y));
-        for (int x = 0; x < g.mask.width(); ++x) out[x] = byteMul(color, in[x]);
+        for (int x = 0; x < g.width; ++x) out[x] = byteMul(color, in[x]);
       }
       g.bytes += g.image.sizeInBytes();
       bytes += g.image.sizeInBytes();
@@ -333,27 +415,42 @@ struct GlyphCache::Impl {
   }
 
   Glyph& glyph(Face& face, quint32 index, int quarter) {
-    const quint64 key = quint64(index) << 2 | quint64(quarter);
-    if (auto it = face.glyphs.find(key); it != face.glyphs.end()) {
-      recent.splice(recent.begin(), recent, *it);
-      return *recent.begin();
+    const quint32 key = index << 2 | quint32(quarter);
+    if (Glyph* g = face.find(key)) {
+      if (g->place != recent.begin()) recent.splice(recent.begin(), recent, g->place);
+      return *g;
     }
-    Glyph g;
+    recent.emplace_front();
+    Glyph& g = recent.front();
     g.face = &face;
     g.key = key;
+    g.place = recent.begin();
     QImage mask = face.font.alphaMapForGlyph(index, QRawFont::PixelAntialiasing);
     if (!mask.isNull()) {
       if (mask.format() != QImage::Format_Alpha8) mask = mask.convertToFormat(QImage::Format_Alpha8);
       const QRectF bounds = face.font.boundingRect(index);
-      g.offset = QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y())));
-      g.mask = bent(shifted(mask, quarter), face);
+      keepInk(g, bent(shifted(mask, quarter), face), QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y()))));
     }
-    g.bytes = 64 + g.mask.sizeInBytes();
-    recent.push_front(std::move(g));
-    face.glyphs.insert(key, recent.begin());
-    bytes += recent.front().bytes;
+    g.bytes = std::int64_t(sizeof(Glyph)) + 32 + std::int64_t(g.mask.capacity());
+    face.set(key, &g);
+    ++face.count;
+    bytes += g.bytes;
     evict();
-    return recent.front();
+    return g;
+  }
+
+  void beginPaint() { ++painting; }
+  void endPaint() {
+    if (--painting > 0) return;
+    evict();
+    // A font at a size no longer drawn (a pinch passes through many) goes too.
+    for (auto it = faces.begin(); it != faces.end();)
+      if (it.value()->count == 0) {
+        bytes -= faceBytes;
+        it = faces.erase(it);
+      } else {
+        ++it;
+      }
   }
 
   void evict() {
@@ -362,12 +459,11 @@ struct GlyphCache::Impl {
       const Glyph& oldest = recent.back();
       Face* face = oldest.face;
       bytes -= oldest.bytes;
-      face->glyphs.remove(oldest.key);
+      face->set(oldest.key, nullptr);
+      --face->count;
       recent.pop_back();
-      // A font at a size no longer drawn (a pinch passes through many) goes too.
-      if (face->glyphs.isEmpty()) {
+      if (face->count == 0 && painting == 0) {
         bytes -= faceBytes;
-        if (last.face == face) last.face = nullptr;
         const QString key = face->key;
         faces.remove(key);
       }
@@ -395,7 +491,6 @@ int GlyphCache::glyphCount() const {
   return int(d->recent.size());
 }
 void GlyphCache::clear() {
-  d->last.face = nullptr;
   d->recent.clear();
   d->faces.clear();
   d->bytes = 0;
@@ -408,7 +503,8 @@ struct Paragraph::Impl {
   std::vector<int> objectOffsets;  // ascending
   QHash<int, int> placeholderAt;   // offset to index into paraSpec.placeholders
   QHash<int, int> placeholderOfId;
-  QTextDocument doc;
+  std::vector<std::shared_ptr<const BlockLayout>> blocks;
+  std::vector<int> blockStarts;
   std::vector<Resolved> styles;
   std::vector<Piece> pieces;
   QList<LineMetrics> lines;
@@ -428,10 +524,13 @@ struct Paragraph::Impl {
   int placeholderIndex(int id) const { return placeholderOfId.value(id, -1); }
 
   void buildPieces();
-  void buildDocument();
-  void layoutBlock(const QTextBlock& block, double width);
+  void buildBlocks();
+  std::shared_ptr<const BlockLayout> makeBlock(int start, int end, int lineFeedStyle,
+                                               const std::vector<QTextCharFormat>& formats) const;
+  void layoutBlock(const BlockLayout& block) const;
   void measureLines();
   void buildBoundaries();
+  const LineGlyphs& glyphsOf(int line) const;
   template <class Visible>
   void paintText(QPainter& painter, QPointF origin, std::optional<QRectF> clip, GlyphCache::Impl& glyphs,
                  const Visible& visible) const;
@@ -498,14 +597,7 @@ void Paragraph::Impl::buildPieces() {
   if (at < n) add(at, n, 0);
 }
 
-void Paragraph::Impl::buildDocument() {
-  doc.setDocumentLayout(new UnitLayout(&doc, &objects));
-  doc.documentLayout()->setPaintDevice(unitDevice());
-  doc.setUndoRedoEnabled(false);
-  QTextCursor cursor(&doc);
-  // Inside an edit block the cursor does not ask the layout for its x after
-  // every insert, which would itemize the block each time.
-  cursor.beginEditBlock();
+void Paragraph::Impl::buildBlocks() {
   std::vector<QTextCharFormat> formats;
   formats.reserve(styles.size());
   for (const Resolved& r : styles) {
@@ -514,42 +606,103 @@ void Paragraph::Impl::buildDocument() {
     f.setForeground(QColor::fromRgba(r.color));
     formats.push_back(f);
   }
+  // What a block's layout depends on: the width, its text, the formats of
+  // its pieces and of the line feed before it, and its objects' sizes.
+  std::vector<QByteArray> looks;
+  looks.reserve(styles.size());
+  for (const Resolved& r : styles) {
+    // Every family of the list, and the size to the last bit: a font's key
+    // names only the first family and rounds the size.
+    QByteArray look = r.families.join(',').toUtf8() + '|' + r.font.key().toUtf8() + '|';
+    const double size = r.font.pointSizeF();
+    look.append(reinterpret_cast<const char*>(&size), sizeof size);
+    looks.push_back(look + '|' + QByteArray::number(r.color) + '|');
+  }
   const QString& text = paraSpec.text;
-  for (const Piece& p : pieces) {
-    QTextCharFormat format = formats[size_t(p.style)];
-    if (p.placeholder >= 0) {
+  BlockCache& cache = BlockCache::shared();
+  int start = 0, lineFeedStyle = -1;
+  for (int i = 0; i <= length(); ++i) {
+    if (i < length() && text[i] != u'\n') continue;
+    QByteArray key;
+    key.append(reinterpret_cast<const char*>(&maxWidth), sizeof maxWidth);
+    key.append(lineFeedStyle >= 0 ? looks[size_t(lineFeedStyle)] : QByteArray("-|"));
+    key.append(reinterpret_cast<const char*>(text.constData() + start), qsizetype(i - start) * 2);
+    for (int p = std::max(0, pieceAt(start)); p < int(pieces.size()) && pieces[size_t(p)].start < i; ++p) {
+      const Piece& piece = pieces[size_t(p)];
+      if (piece.end <= start) continue;  // before an empty last block
+      const int from = std::max(piece.start, start) - start, to = std::min(piece.end, i) - start;
+      key.append(reinterpret_cast<const char*>(&from), sizeof from);
+      key.append(reinterpret_cast<const char*>(&to), sizeof to);
+      key.append(looks[size_t(piece.style)]);
+      if (piece.placeholder >= 0) {
+        const InlineBox& box = paraSpec.placeholders[piece.placeholder].box;
+        key.append(reinterpret_cast<const char*>(&box), sizeof box);
+      }
+    }
+    std::shared_ptr<const BlockLayout> block = cache.find(key);
+    if (!block) {
+      block = makeBlock(start, i, lineFeedStyle, formats);
+      cache.insert(key, block);
+    }
+    blocks.push_back(std::move(block));
+    blockStarts.push_back(start);
+    if (i < length()) {
+      const int p = pieceAt(i);
+      lineFeedStyle = p >= 0 ? pieces[size_t(p)].style : 0;
+    }
+    start = i + 1;
+  }
+}
+
+std::shared_ptr<const BlockLayout> Paragraph::Impl::makeBlock(int start, int end, int lineFeedStyle,
+                                                              const std::vector<QTextCharFormat>& formats) const {
+  auto block = std::make_shared<BlockLayout>();
+  for (auto it = std::lower_bound(objectOffsets.begin(), objectOffsets.end(), start);
+       it != objectOffsets.end() && *it < end; ++it)
+    block->objects.insert(*it - start, objects.value(*it));
+  QTextDocument& doc = block->doc;
+  doc.setDocumentLayout(new UnitLayout(&doc, &block->objects));
+  doc.documentLayout()->setPaintDevice(unitDevice());
+  doc.setUndoRedoEnabled(false);
+  QTextCursor cursor(&doc);
+  // Inside an edit block the cursor does not ask the layout for its x after
+  // every insert, which would itemize the block each time.
+  cursor.beginEditBlock();
+  // A block after a line feed carries the line feed's format, as Qt gives it.
+  if (lineFeedStyle >= 0) cursor.setBlockCharFormat(formats[size_t(lineFeedStyle)]);
+  const QString& text = paraSpec.text;
+  for (int p = std::max(0, pieceAt(start)); p < int(pieces.size()) && pieces[size_t(p)].start < end; ++p) {
+    const Piece& piece = pieces[size_t(p)];
+    if (piece.end <= start) continue;
+    QTextCharFormat format = formats[size_t(piece.style)];
+    if (piece.placeholder >= 0) {
       format.setObjectType(objectType);
       cursor.insertText(QString(QChar(0xFFFC)), format);
       continue;
     }
-    int s = p.start;
-    for (int i = p.start; i <= p.end; ++i) {
-      if (i < p.end && text[i] != u'\n') continue;
-      if (i > s) cursor.insertText(text.mid(s, i - s), format);
-      if (i < p.end) cursor.insertBlock(QTextBlockFormat(), format);
-      s = i + 1;
-    }
+    const int from = std::max(piece.start, start), to = std::min(piece.end, end);
+    if (to > from) cursor.insertText(text.mid(from, to - from), format);
   }
   cursor.endEditBlock();
+  layoutBlock(*block);
+  return block;
 }
 
-void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
+void Paragraph::Impl::layoutBlock(const BlockLayout& block) const {
   QTextLayout* tl = block.layout();
   QTextOption option(Qt::AlignLeft);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setUseDesignMetrics(true);
   tl->setTextOption(option);
-  const QString text = block.text();
-  const int base = block.position();
-  const auto firstObject = std::lower_bound(objectOffsets.begin(), objectOffsets.end(), base);
-  const bool hasObjects = firstObject != objectOffsets.end() && *firstObject < base + text.size();
+  const QString text = block.doc.begin().text();
+  const bool hasObjects = !block.objects.isEmpty();
   std::optional<QTextBoundaryFinder> breaks;
   if (hasObjects) breaks.emplace(QTextBoundaryFinder::Line, text);
   tl->beginLayout();
   for (;;) {
     QTextLine line = tl->createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(width * S);
+    line.setLineWidth(maxWidth * S);
     line.setPosition(QPointF(0, 0));  // lines are placed in doubles by the engine
     // Qt breaks after an inline object even where no break is allowed (before
     // ",", ".", ")" …): narrow that line to the object's left edge so that
@@ -557,7 +710,7 @@ void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
     for (int round = 0; hasObjects && round < 8; ++round) {
       const int end = line.textStart() + line.textLength();
       const int last = end - 1;
-      if (end >= text.size() || last <= line.textStart() || !objects.contains(base + last)) break;
+      if (end >= text.size() || last <= line.textStart() || !block.objects.contains(last)) break;
       breaks->setPosition(end);
       if (breaks->isAtBoundary()) break;
       line.setLineWidth(line.cursorToX(last));
@@ -568,10 +721,10 @@ void Paragraph::Impl::layoutBlock(const QTextBlock& block, double width) {
 
 void Paragraph::Impl::measureLines() {
   double top = 0;
-  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-    QTextLayout* tl = block.layout();
-    const int base = block.position();
-    const bool last = !block.next().isValid();
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    QTextLayout* tl = blocks[b]->layout();
+    const int base = blockStarts[b];
+    const bool last = b + 1 == blocks.size();
     for (int i = 0; i < tl->lineCount(); ++i) {
       const QTextLine ql = tl->lineAt(i);
       LineMetrics m;
@@ -607,7 +760,7 @@ void Paragraph::Impl::measureLines() {
       top += m.height;
       longest = std::max(longest, m.width);
       lines.append(m);
-      refs.push_back({tl, base, i});
+      refs.push_back({tl, base, i, int(b)});
     }
   }
   height = top;
@@ -622,6 +775,37 @@ void Paragraph::Impl::buildBoundaries() {
   QTextBoundaryFinder w(QTextBoundaryFinder::Word, paraSpec.text);
   for (int p = 0; p >= 0; p = int(w.toNextBoundary())) wordBounds.push_back(p);
   if (wordBounds.back() != n) wordBounds.push_back(n);
+}
+
+const LineGlyphs& Paragraph::Impl::glyphsOf(int k) const {
+  const LineRef& ref = refs[size_t(k)];
+  const BlockLayout& block = *blocks[size_t(ref.block)];
+  std::lock_guard guard(block.glyphLock);
+  if (block.lineGlyphs.empty()) block.lineGlyphs.resize(size_t(ref.layout->lineCount()));
+  std::unique_ptr<LineGlyphs>& line = block.lineGlyphs[size_t(ref.index)];
+  if (line) return *line;
+  // Equal blocks have equal pieces (their colours and objects included), so
+  // what is gathered here holds for every paragraph sharing the block.
+  line = std::make_unique<LineGlyphs>();
+  const QTextLine ql = qline(k);
+  line->ascent = ql.ascent() / S;
+  forEachPart(lines[k].start, lines[k].end, [&](int, int s, int e, int p) {
+    const Piece& piece = pieces[size_t(p)];
+    if (piece.placeholder >= 0) return;
+    const std::uint32_t color = styles[size_t(piece.style)].color;
+    for (const QGlyphRun& run : ql.glyphRuns(s - ref.blockStart, e - s)) {
+      const QRawFont font = run.rawFont();
+      auto look = std::find_if(block.looks.begin(), block.looks.end(),
+                               [&](const GlyphLook& l) { return l.color == color && l.font == font; });
+      if (look == block.looks.end()) look = block.looks.insert(look, {font, color});
+      const QList<quint32> indexes = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      line->runs.push_back({&*look, qsizetype(line->glyphs.size()), indexes.size(), run});
+      for (qsizetype i = 0; i < indexes.size(); ++i)
+        line->glyphs.push_back({indexes[i], positions[i].x() / S, positions[i].y() / S});
+    }
+  });
+  return *line;
 }
 
 template <class Visible>
@@ -641,13 +825,17 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
     painter.restore();
   };
   QPaintDevice* target = painter.device();
+  QPaintEngine* engine = painter.paintEngine();
   const QTransform device = painter.deviceTransform();
   const double scale = device.m11();
-  const bool raster = target && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+  const bool raster = target && engine && engine->type() == QPaintEngine::Raster &&
                       device.type() <= QTransform::TxScale && scale > 0 &&
                       std::abs(device.m22() - scale) <= 1e-9 * scale;
   // Device pixels that can show; glyphs wholly outside are not drawn.
   QRectF area;
+  // What the engine may paint: in a widget, the part of the window's back
+  // buffer being repainted.
+  const QRegion system = raster ? engine->systemClip() : QRegion();
   if (raster) {
     // What the painter adds below the world transform (a redirection, the
     // device pixel ratio) is undone while images are drawn at device pixels.
@@ -655,81 +843,103 @@ void Paragraph::Impl::paintText(QPainter& painter, QPointF origin, std::optional
     area = below.mapRect(QRectF(0, 0, target->width(), target->height()));
     if (painter.hasClipping()) area &= device.mapRect(painter.clipBoundingRect());
     if (clip) area &= device.mapRect(*clip);
+    if (!system.isEmpty()) area &= QRectF(system.boundingRect());
     painter.save();
     painter.setWorldTransform(device.inverted() * world);
   }
   // Into a plain image the masks are blended here: a painter call per glyph
-  // would cost more than the glyph.
+  // would cost more than the glyph. A widget paints into such an image too,
+  // its window's back buffer, which its engine draws on.
   QImage* image = nullptr;
-  QRect imageArea;
-  if (raster && target->devType() == QInternal::Image && painter.opacity() >= 1 &&
+  std::vector<QRect> imageAreas;  // where blending may write, device pixels
+  QPaintDevice* pixels = raster ? engine->paintDevice() : nullptr;
+  if (pixels && pixels->devType() == QInternal::Image && painter.opacity() >= 1 &&
       painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
-    auto* candidate = static_cast<QImage*>(target);
-    const bool plain =
-        candidate->format() == QImage::Format_ARGB32_Premultiplied || candidate->format() == QImage::Format_RGB32;
-    QRegion region;
-    if (painter.hasClipping()) region = painter.clipRegion() * device;
-    if (plain && (!painter.hasClipping() || region.rectCount() <= 1)) {
-      image = candidate;
-      imageArea = area.toAlignedRect() & candidate->rect();
-      if (painter.hasClipping()) imageArea &= region.boundingRect();
+    auto* candidate = static_cast<QImage*>(pixels);
+    if (candidate->format() == QImage::Format_ARGB32_Premultiplied || candidate->format() == QImage::Format_RGB32) {
+      QRegion allowed(area.toAlignedRect() & candidate->rect());
+      // Under the transform set above, the clip comes back in device pixels
+      // as it was given, not rounded through the page's scale.
+      if (painter.hasClipping()) allowed &= painter.clipRegion();
+      if (!system.isEmpty()) allowed &= system;
+      // A clip of many pieces is left to the painter.
+      if (allowed.rectCount() <= 16) {
+        image = candidate;
+        imageAreas.assign(allowed.begin(), allowed.end());
+      }
     }
   }
-  auto blend = [&](const QImage& mask, QRgb color, QPoint at) {
-    const QRect r = QRect(at, mask.size()) & imageArea;
-    if (r.isEmpty()) return;
-    // Writes where the painter writes, without detaching the image.
-    auto* bits = const_cast<uchar*>(image->constBits());
-    const qsizetype stride = image->bytesPerLine();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      blendRow(mask.constScanLine(y - at.y()) + (r.left() - at.x()), color,
-               reinterpret_cast<QRgb*>(bits + y * stride) + r.left(), r.width());
+  // Writes where the painter writes, without detaching the image.
+  auto* bits = image ? reinterpret_cast<QRgb*>(const_cast<uchar*>(image->constBits())) : nullptr;
+  const qsizetype stride = image ? image->bytesPerLine() / 4 : 0;
+  const BlendKernel kernel = bestBlendKernel();
+  auto blendInto = [&](const QRect& into, const GlyphCache::Impl::Glyph& g, QRgb color, int x, int y) {
+    const int areaRight = into.right() + 1;
+    const int left = std::max(x, into.left()), right = std::min(x + g.width, areaRight);
+    const int top = std::max(y, into.top()), bottom = std::min(y + g.height, into.bottom() + 1);
+    if (left >= right || top >= bottom) return;
+    // Whole groups of eight where the mask's empty padding and the area
+    // allow: blending nothing leaves a pixel as it was, and is cheaper than
+    // blending the last few pixels one by one.
+    int width = right - left;
+    const int whole = (width + 7) & ~7;
+    if (left - x + whole <= g.stride && left + whole <= areaRight) width = whole;
+    blendMask(g.mask.data() + qsizetype(top - y) * g.stride + (left - x), g.stride, width, bottom - top, color,
+              bits + qsizetype(top) * stride + left, stride, kernel);
+  };
+  auto blend = [&](const GlyphCache::Impl::Glyph& g, QRgb color, int x, int y) {
+    for (const QRect& into : imageAreas) blendInto(into, g, color, x, y);
   };
 
+  // Faces are found once per look and paint, not per run or glyph.
+  std::vector<std::pair<const GlyphLook*, GlyphCache::Impl::Face*>> faces;
+  auto faceOf = [&](const GlyphLook& look, double size) -> GlyphCache::Impl::Face& {
+    for (const auto& [l, f] : faces)
+      if (l == &look) return *f;
+    faces.emplace_back(&look, &glyphs.face(look.font, size, look.color));
+    return *faces.back().second;
+  };
+  glyphs.beginPaint();
+  const double m11 = device.m11(), m22 = device.m22(), dx = device.dx(), dy = device.dy();
   for (int k = 0; k < lines.size(); ++k) {
     if (!visible(k)) continue;
-    const QTextLine ql = qline(k);
-    const int blockStart = refs[size_t(k)].blockStart;
-    const double lineY = origin.y() + lines[k].baseline - ql.ascent() / S;
-    forEachPart(lines[k].start, lines[k].end, [&](int, int s, int e, int p) {
-      const Piece& piece = pieces[size_t(p)];
-      if (piece.placeholder >= 0) return;
-      const std::uint32_t color = styles[size_t(piece.style)].color;
-      for (const QGlyphRun& run : ql.glyphRuns(s - blockStart, e - s)) {
-        const QRawFont font = run.rawFont();
-        const double size = font.pixelSize() * scale / S;
-        if (!raster || size < 2 || size > 512) {
-          drawRun(k, run, color);
-          continue;
-        }
-        GlyphCache::Impl::Face& face = glyphs.face(font, size, color);
-        const QRgb premultiplied = qPremultiply(color);
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-          const QPointF pen = device.map(QPointF(origin.x() + positions[i].x() / S, lineY + positions[i].y() / S));
-          if (pen.x() > area.right() + size || pen.x() < area.left() - 2 * size || pen.y() < area.top() - size ||
-              pen.y() > area.bottom() + 2 * size)
-            continue;
-          // Quarter pixels across, as Qt positions its own glyph images;
-          // whole pixels down, on the baseline.
-          double x = std::floor(pen.x());
-          int quarter = int(std::floor((pen.x() - x) * 4 + 1e-6));
-          if (quarter == 4) {
-            x += 1;
-            quarter = 0;
-          }
-          GlyphCache::Impl::Glyph& g = glyphs.glyph(face, indexes[i], quarter);
-          if (g.mask.isNull()) continue;
-          const QPoint at(int(x) + g.offset.x(), int(std::lround(pen.y())) + g.offset.y());
-          if (image)
-            blend(g.mask, premultiplied, at);
-          else
-            painter.drawImage(at, glyphs.image(g));
-        }
+    const LineGlyphs& line = glyphsOf(k);
+    const double lineY = origin.y() + lines[k].baseline - line.ascent;
+    for (const LineGlyphs::Run& run : line.runs) {
+      const GlyphLook& look = *run.look;
+      const double size = look.font.pixelSize() * scale / S;
+      if (!raster || size < 2 || size > 512) {
+        drawRun(k, run.glyphs, look.color);
+        continue;
       }
-    });
+      GlyphCache::Impl::Face& face = faceOf(look, size);
+      const QRgb premultiplied = qPremultiply(look.color);
+      const double xMax = area.right() + size, xMin = area.left() - 2 * size;
+      const double yMin = area.top() - size, yMax = area.bottom() + 2 * size;
+      for (qsizetype i = run.first; i < run.first + run.count; ++i) {
+        const LineGlyphs::Glyph& placed = line.glyphs[size_t(i)];
+        // The device transform is a scale and a move: mapped as Qt maps it.
+        const double penX = m11 * (origin.x() + placed.x) + dx, penY = m22 * (lineY + placed.y) + dy;
+        if (penX > xMax || penX < xMin || penY < yMin || penY > yMax) continue;
+        // Quarter pixels across, as Qt positions its own glyph images;
+        // whole pixels down, on the baseline.
+        double x = std::floor(penX);
+        int quarter = int(std::floor((penX - x) * 4 + 1e-6));
+        if (quarter == 4) {
+          x += 1;
+          quarter = 0;
+        }
+        GlyphCache::Impl::Glyph& g = glyphs.glyph(face, placed.index, quarter);
+        if (g.empty()) continue;
+        const int atX = int(x) + g.offset.x(), atY = int(std::lround(penY)) + g.offset.y();
+        if (image)
+          blend(g, premultiplied, atX, atY);
+        else
+          painter.drawImage(QPoint(atX, atY), glyphs.image(g));
+      }
+    }
   }
+  glyphs.endPaint();
   if (raster) painter.restore();
 }
 
@@ -779,12 +989,14 @@ std::shared_ptr<const Paragraph> Paragraph::layout(ParagraphSpec paraSpec, doubl
   impl->paraSpec = std::move(paraSpec);
   impl->maxWidth = std::isfinite(maxWidth) ? std::clamp(maxWidth, 0.0, widestLine) : widestLine;
   impl->buildPieces();
-  impl->buildDocument();
-  for (QTextBlock block = impl->doc.begin(); block.isValid(); block = block.next())
-    impl->layoutBlock(block, impl->maxWidth);
+  impl->buildBlocks();
   impl->measureLines();
   impl->buildBoundaries();
   return std::shared_ptr<const Paragraph>(new Paragraph(std::move(impl)));
+}
+
+void Paragraph::forgetSharedBlocks() {
+  BlockCache::shared().clear();
 }
 
 const ParagraphSpec& Paragraph::paraSpec() const {
@@ -966,8 +1178,10 @@ void Paragraph::paint(QPainter& painter, QPointF origin, const QList<Overlay>& o
   if (placeholders)
     for (int i = 0; i < d->paraSpec.placeholders.size(); ++i) {
       const Placeholder& ph = d->paraSpec.placeholders[i];
+      // Measured only when it shows: measuring shapes its line.
+      if (!visible(d->lineOf(ph.offset))) continue;
       const std::optional<QRectF> rect = d->placeholderBox(i);
-      if (!rect || !visible(d->lineOf(ph.offset))) continue;
+      if (!rect) continue;
       painter.save();
       placeholders(painter, rect->translated(origin), ph);
       painter.restore();

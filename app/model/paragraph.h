@@ -142,8 +142,13 @@ class GlyphCache {
 
 class Paragraph {
  public:
-  // Lays out within maxWidth page units (infinite for no limit).
+  // Lays out within maxWidth page units (infinite for no limit). The blocks
+  // between line feeds are shared with earlier layouts made on this thread
+  // from the same block, width and formats, so an edit lays out one block.
   static std::shared_ptr<const Paragraph> layout(ParagraphSpec paraSpec, double maxWidth);
+  // Forgets the blocks this thread keeps for sharing: the next layouts start
+  // from nothing (as a benchmark of whole layouts needs).
+  static void forgetSharedBlocks();
   ~Paragraph();
   Paragraph(const Paragraph&) = delete;
   Paragraph& operator=(const Paragraph&) = delete;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
+#include <thread>
 
 #include "tests/model/styled_printing.h"
 
@@ -507,6 +509,208 @@ TEST(Paragraph, GlyphCacheRendersOnceAndStaysInItsBudget) {
   small.clear();
   EXPECT_EQ(small.bytes(), 0);
   EXPECT_EQ(small.glyphCount(), 0);
+}
+
+// A device that paints into part of a larger picture, as a widget paints
+// into its window's back buffer.
+class BufferPart : public QPaintDevice {
+ public:
+  BufferPart(QImage& buffer, QRect part) : buffer(buffer), part(part) {}
+  QPaintEngine* paintEngine() const override { return buffer.paintEngine(); }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+        return part.width();
+      case PdmHeight:
+        return part.height();
+      case PdmDepth:
+        return 32;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+      case PdmWidthMM:
+        return part.width() * 254 / 960;
+      case PdmHeightMM:
+        return part.height() * 254 / 960;
+      default:
+        return 96;  // dots per inch
+    }
+  }
+  QPaintDevice* redirected(QPoint* offset) const override {
+    *offset = -part.topLeft();
+    return &buffer;
+  }
+
+ private:
+  QImage& buffer;
+  QRect part;
+};
+
+// Glyphs are blended into the picture behind the painter, only where the
+// painter, its clip and the engine's clip (a widget's repainted region)
+// allow, and look as they do in a picture of their own.
+TEST(Paragraph, GlyphImagesGoWhereThePainterMayPaint) {
+  ParagraphSpec paraSpec = plain(words(60));
+  TextStyle red = body();
+  red.color = 0xFFCC2200;
+  red.underline = true;
+  paraSpec.runs = {{20, 60, red}};
+  const auto p = Paragraph::layout(paraSpec, 280);
+  constexpr double scale = 1.5;
+  const QRect part(30, 40, 460, 300);
+  const QRgb ground = 0xFFF0EEE8;
+  const QList<Overlay> selection{{70, 140, 0x6633AAFF, std::nullopt}};
+  QImage alone(part.size(), QImage::Format_RGB32);
+  alone.fill(ground);
+  {
+    QPainter painter(&alone);
+    painter.scale(scale, scale);
+    p->paint(painter, {10, 5}, selection);
+  }
+  struct Case {
+    const char* name;
+    QRegion engineClip;   // in the buffer
+    QRegion painterClip;  // in the part
+  };
+  const Case cases[] = {
+      {"whole part", {}, {}},
+      {"repainted region", QRegion(60, 50, 200, 90) + QRegion(300, 200, 120, 100), {}},
+      {"painter clip of two pieces", {}, QRegion(0, 0, 150, 300) + QRegion(200, 100, 260, 50)},
+      {"both", QRegion(30, 40, 300, 150), QRegion(100, 0, 360, 300)},
+  };
+  for (const Case& c : cases) {
+    QImage buffer(520, 380, QImage::Format_RGB32);
+    buffer.fill(ground);
+    QRegion shows = QRegion(part);
+    if (!c.engineClip.isEmpty()) {
+      buffer.paintEngine()->setSystemClip(c.engineClip);
+      shows &= c.engineClip;
+    }
+    if (!c.painterClip.isEmpty()) shows &= c.painterClip.translated(part.topLeft());
+    {
+      BufferPart device(buffer, part);
+      QPainter painter(&device);
+      if (!c.painterClip.isEmpty()) painter.setClipRegion(c.painterClip);
+      painter.scale(scale, scale);
+      p->paint(painter, {10, 5}, selection);
+    }
+    buffer.paintEngine()->setSystemClip(QRegion());
+    int wrong = 0, outside = 0, inked = 0;
+    for (int y = 0; y < buffer.height(); ++y)
+      for (int x = 0; x < buffer.width(); ++x) {
+        const QRgb got = buffer.pixel(x, y);
+        if (!shows.contains(QPoint(x, y))) {
+          outside += got != ground;
+          continue;
+        }
+        const QRgb want = alone.pixel(x - part.x(), y - part.y());
+        wrong += got != want;
+        inked += want != ground;
+      }
+    EXPECT_EQ(outside, 0) << c.name;
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_GT(inked, 500) << c.name;
+  }
+}
+
+// Everything a layout answers about its text, in one comparable list.
+QStringList answers(const Paragraph& p) {
+  QStringList out;
+  for (const LineMetrics& m : p.lines())
+    out << QString("line %1-%2 %3 top %4 height %5 baseline %6 width %7")
+               .arg(m.start)
+               .arg(m.end)
+               .arg(m.hardBreak)
+               .arg(m.top, 0, 'g', 17)
+               .arg(m.height, 0, 'g', 17)
+               .arg(m.baseline, 0, 'g', 17)
+               .arg(m.width, 0, 'g', 17);
+  for (int o = 0; o <= p.paraSpec().text.size(); ++o)
+    for (const Affinity a : {Affinity::downstream, Affinity::upstream}) {
+      const QRectF r = p.caretRect({o, a});
+      out << QString("caret %1 %2 %3 %4").arg(o).arg(r.x(), 0, 'g', 17).arg(r.y(), 0, 'g', 17).arg(r.height());
+    }
+  for (const Placeholder& ph : p.paraSpec().placeholders) {
+    const std::optional<QRectF> r = p.placeholderRect(ph.id);
+    out << (r ? QString("object %1 %2 %3").arg(ph.id).arg(r->x(), 0, 'g', 17).arg(r->y(), 0, 'g', 17) : "no object");
+  }
+  return out;
+}
+
+// Blocks between line feeds are laid out once and shared by later layouts
+// made from the same block: a layout made after others (an edit, another
+// width, equal blocks) answers exactly as one made from nothing.
+TEST(Paragraph, LayoutsSharingBlocksAnswerAsFreshOnes) {
+  TextStyle bold = body();
+  bold.weight = 700;
+  TextStyle red = body();
+  red.color = 0xFFCC0000;
+  auto withObject = [](ParagraphSpec spec, int offset, int id) {
+    spec.placeholders.append({offset, {24, 20, 14}, id});
+    return spec;
+  };
+  const QString twice = words(30) + "\n" + words(30) + "\n" + words(30);
+  struct Case {
+    const char* name;
+    ParagraphSpec paraSpec;
+  };
+  std::vector<Case> cases;
+  {
+    ParagraphSpec spec = plain(twice);
+    spec.runs = {{100, int(twice.size()) - 20, bold}};  // across both line feeds
+    cases.push_back({"run across line feeds", spec});
+  }
+  {
+    ParagraphSpec spec = plain(twice);
+    spec.runs = {{int(twice.indexOf('\n')) + 1, int(twice.lastIndexOf('\n')), red}};  // one block in another colour
+    cases.push_back({"equal text, other colour", spec});
+  }
+  cases.push_back({"equal blocks", plain(twice)});
+  cases.push_back({"empty blocks", plain("one\n\n\ntwo three\n")});
+  {
+    const QString text = "see " + QString(QChar(0xFFFC)) + "\n, then " + QChar(0xFFFC) + "\n";
+    cases.push_back({"objects before line feeds", withObject(withObject(plain(text), 4, 1), int(text.size()) - 2, 2)});
+  }
+  {
+    const QString text = words(40) + "\n" + words(12) + " " + QChar(0xFFFC) + ". and";
+    cases.push_back({"object in a later block", withObject(plain(text), int(text.indexOf(QChar(0xFFFC))), 7)});
+  }
+  auto picture = [](const Paragraph& p) {
+    QImage image = canvas(300, int(p.height()) + 10);
+    QPainter painter(&image);
+    p.paint(painter, {10, 5});
+    return image;
+  };
+  for (const Case& c : cases) {
+    QStringList fresh;
+    QImage freshPicture;
+    // Another thread starts with no blocks of its own.
+    std::thread([&] {
+      const auto p = Paragraph::layout(c.paraSpec, 260);
+      fresh = answers(*p);
+      freshPicture = picture(*p);
+    }).join();
+    // Layouts sharing some blocks: an edit in the first block, the same text
+    // in the base style only, another width; each painted.
+    ParagraphSpec edited = c.paraSpec;
+    edited.text.insert(2, "x");
+    for (Placeholder& ph : edited.placeholders) ++ph.offset;
+    for (StyledRun& r : edited.runs) ++r.start, ++r.end;
+    ParagraphSpec unstyled = c.paraSpec;
+    unstyled.runs.clear();
+    for (const auto& [spec, width] : {std::pair{edited, 260.0}, {unstyled, 260.0}, {c.paraSpec, 300.0}})
+      picture(*Paragraph::layout(spec, width));
+    for (int round = 0; round < 2; ++round) {
+      const auto p = Paragraph::layout(c.paraSpec, 260);
+      EXPECT_EQ(answers(*p), fresh) << c.name;
+      EXPECT_TRUE(picture(*p) == freshPicture) << c.name;
+    }
+    Paragraph::forgetSharedBlocks();
+    EXPECT_EQ(answers(*Paragraph::layout(c.paraSpec, 260)), fresh) << c.name;
+  }
 }
 
 TEST(Paragraph, ManyObjectsOnManyLinesKeepTheirPlaces) {
