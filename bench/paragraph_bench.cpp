@@ -32,7 +32,11 @@ FormulaLook lookOf(int real) {
 void BuildAndLayout(benchmark::State& state) {
   const Styled s = sample();
   const FormulaLook look = lookOf(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(layoutInputOf(s, look), 672));
+  // Each round lays out from scratch, not from the blocks the last one kept.
+  for (auto _ : state) {
+    Paragraph::forgetSharedBlocks();
+    benchmark::DoNotOptimize(Paragraph::layout(layoutInputOf(s, look), 672));
+  }
   state.SetLabel(QString("%1 chars, %2")
                      .arg(s.text().size())
                      .arg(state.range(0) ? "real formulas" : "code measure")
@@ -42,7 +46,10 @@ BENCHMARK(BuildAndLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void LayoutOnly(benchmark::State& state) {
   const ParagraphSpec paraSpec = layoutInputOf(sample());
-  for (auto _ : state) benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
+  for (auto _ : state) {
+    Paragraph::forgetSharedBlocks();
+    benchmark::DoNotOptimize(Paragraph::layout(paraSpec, 672));
+  }
 }
 BENCHMARK(LayoutOnly)->Unit(benchmark::kMicrosecond);
 
@@ -50,6 +57,7 @@ void RelayoutAtNewWidth(benchmark::State& state) {
   const ParagraphSpec paraSpec = layoutInputOf(sample());
   double width = 500;
   for (auto _ : state) {
+    Paragraph::forgetSharedBlocks();
     benchmark::DoNotOptimize(Paragraph::layout(paraSpec, width));
     width = width == 500 ? 640 : 500;
   }
