@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <cerrno>
 
 #include "app/model/manifest.h"
@@ -67,8 +68,12 @@ struct SaveRig {
     settle();
   }
   void settle() {
+    // A write's result reaches the UI thread as an event that its pool thread
+    // posts just after the write finished: wait for the pool threads too, so
+    // no result is still on its way when the events are processed.
     for (int i = 0; i < 3; ++i) {
       await(save->idle());
+      QThreadPool::globalInstance()->waitForDone();
       QCoreApplication::processEvents();
     }
   }
