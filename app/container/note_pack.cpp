@@ -372,8 +372,11 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
   const Manifest manifest = Manifest::readNow(folder);
   const InkDocs inks = InkDocs::read(folder, manifest);
   const std::vector<ExportPart> parts = exportPartsOf(folder, manifest, inks);
-  FileMap files;
-  for (const QString& path : filesOf(folder, manifest, inks)) files.emplace_back(path, readNoteFile(folder, path));
+  const QStringList paths = filesOf(folder, manifest, inks);
+  FileMap files(std::size_t(paths.size()));
+  poolEach(files.size(), [&](std::size_t i) {
+    files[i] = {paths[qsizetype(i)], readNoteFile(folder, paths[qsizetype(i)])};
+  });
   bakeCuts(folder, manifest, files);
   const QString words = wordsOf(folder, manifest, inks);
 
