@@ -1,6 +1,8 @@
 #include "app/container/note_export.h"
 
 #include <QFile>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "app/base/trace.h"
@@ -13,6 +15,7 @@
 #include "app/model/note_files.h"
 #include "app/model/note_paths.h"
 #include "app/pdf/assemble_batch.h"
+#include "app/pdf/ink_update.h"
 #include "app/pdf/pdf_engine.h"
 
 namespace plumwick {
@@ -140,6 +143,7 @@ struct Source {
   int pages = 0;
   std::map<int, int> counts;
   std::map<int, PageBoxes> boxes;
+  std::shared_ptr<PendingInk> ink;  // added after the save
 };
 
 Source prepare(const QString& path, const std::vector<ExportPart>& parts, const ExportHooks& hooks, OpenDocs& docs) {
@@ -160,12 +164,16 @@ Source prepare(const QString& path, const std::vector<ExportPart>& parts, const 
   }
   source.counts = settle(onPdfEngine(QStringLiteral("_annotCountsOn"), annotCountsOn, counting), stopped);
   insertLayers(source.doc, layersOf(path, parts, hooks));
-  if (!inked.empty()) writeInkAndHighlights(source.doc, inked);
+  if (!inked.empty()) source.ink = std::make_shared<PendingInk>(source.doc, std::move(inked));
   source.boxes = writeBoxesAndMargins(source.doc, contents, *hooks.look);
+  if (source.ink) source.ink->pagesDone();
   return source;
 }
 
-QByteArray finish(PdfHandle base, const ExportHooks& hooks) {
+// The strokes of the output's PDF pages, for after the save.
+using InkPages = std::function<std::vector<InkUpdatePage>()>;
+
+QByteArray finish(PdfHandle base, const ExportHooks& hooks, const InkPages& inkPages = {}) {
   const PresentNames present = [base] {
     QStringList names;
     for (const auto& file : settle(onPdfEngine(QStringLiteral("readAllOn"), readAllOn, base), stopped))
@@ -176,8 +184,15 @@ QByteArray finish(PdfHandle base, const ExportHooks& hooks) {
   settle(onPdfEngine(QStringLiteral("_attachOn"), attachOn, AttachRequest{base, std::move(add), std::move(remove)}),
          stopped);
   crumb("export: encode");
-  QByteArray bytes = settle(PdfEngine::shared().saveToBytes(base), stopped);
+  // The inks are finished on the pool while the engine saves the rest.
+  QFuture<QByteArray> saving = PdfEngine::shared().saveToBytes(base);
+  std::vector<InkUpdatePage> inks = inkPages ? inkPages() : std::vector<InkUpdatePage>();
+  QByteArray bytes = settle(saving, stopped);
   crumb("export: encoded");
+  if (inks.empty()) return bytes;
+  bytes = settle(
+      onPdfEngine(QStringLiteral("appendInkOn"), appendInkOn, InkUpdateRequest{std::move(bytes), std::move(inks)}),
+      stopped);
   return bytes;
 }
 
@@ -262,7 +277,21 @@ QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& h
   }
   const PdfHandle base = output.front().first;
   settle(onPdfEngine(QStringLiteral("_assembleOn"), assembleOn, AssembleRequest{base, output}), stopped);
-  return finish(base, hooks);
+  // Each output page of a source carries the inks written for its page there.
+  const InkPages inkPages = [&] {
+    std::map<PdfHandle, PendingInk*> pending;
+    for (const auto& [path, source] : sources)
+      if (source.ink) pending[source.doc] = source.ink.get();
+    std::vector<InkUpdatePage> pages;
+    for (std::size_t at = 0; at < output.size(); ++at) {
+      const auto found = pending.find(output[at].first);
+      if (found == pending.end()) continue;
+      std::vector<InkPlacement> placements = found->second->placementsOf(output[at].second);
+      if (!placements.empty()) pages.push_back({int(at), std::move(placements)});
+    }
+    return pages;
+  };
+  return finish(base, hooks, inkPages);
 }
 
 }  // namespace plumwick

@@ -126,15 +126,20 @@ struct Deflated {
   zip_uint32_t crc = 0;
 };
 
-// Deflates at libzip's level 6, so that files can be compressed several at a
-// time and ahead of the archive; libzip itself compresses one after another
-// when it closes.
+// The level of the zip's files: the fastest. A page of ink is a few hundred
+// kilobytes of numbers, which level 6 shortens by a tenth more for three
+// times the work, and that work shares the pool with the pages being made.
+constexpr int zipLevel = 1;
+
+// Deflates here rather than in libzip, so that files can be compressed
+// several at a time and ahead of the archive; libzip itself compresses one
+// after another when it closes.
 Deflated deflated(const QByteArray& bytes) {
   Deflated out;
   out.size = zip_uint64_t(bytes.size());
   out.crc = zip_uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.constData()), z_size_t(bytes.size())));
   z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, zipLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("Could not start compressing for the zip");
   out.data.resize(qsizetype(deflateBound(&z, uLong(bytes.size()))));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
@@ -225,7 +230,7 @@ class ZipOut {
       zip_source_free(data);
       fail("Could not add " + name + " to the zip");
     }
-    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) < 0 ||
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, zipLevel) < 0 ||
         zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100644) << 16) <
             0)
       fail("Could not add " + name + " to the zip");
@@ -372,8 +377,11 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
   const Manifest manifest = Manifest::readNow(folder);
   const InkDocs inks = InkDocs::read(folder, manifest);
   const std::vector<ExportPart> parts = exportPartsOf(folder, manifest, inks);
-  FileMap files;
-  for (const QString& path : filesOf(folder, manifest, inks)) files.emplace_back(path, readNoteFile(folder, path));
+  const QStringList paths = filesOf(folder, manifest, inks);
+  FileMap files(std::size_t(paths.size()));
+  poolEach(files.size(), [&](std::size_t i) {
+    files[i] = {paths[qsizetype(i)], readNoteFile(folder, paths[qsizetype(i)])};
+  });
   bakeCuts(folder, manifest, files);
   const QString words = wordsOf(folder, manifest, inks);
 

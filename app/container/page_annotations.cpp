@@ -340,7 +340,7 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
   // time, and each few go to the engine while the next are made: the
   // engine, one thread, then only puts them in.
   constexpr std::size_t pagesPerBatch = 8;
-  std::vector<QFuture<void>> sent;
+  std::vector<QFuture<std::vector<int>>> sent;
   std::exception_ptr failed;
   try {
     for (std::size_t first = 0; first < pages.size(); first += pagesPerBatch) {
@@ -369,7 +369,7 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
     failed = std::current_exception();
   }
   // Every batch sent is waited for, so none runs after this returns.
-  for (QFuture<void>& batch : sent) {
+  for (QFuture<std::vector<int>>& batch : sent) {
     try {
       settle(batch, stopped);
     } catch (...) {
@@ -377,6 +377,94 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
     }
   }
   if (failed) std::rethrow_exception(failed);
+}
+
+namespace {
+
+bool hasInkOrHighlights(const PageContent& p) {
+  return !p.doc.strokes().isEmpty() || !p.doc.highlights().isEmpty();
+}
+
+std::optional<PageMapping> mappingOf(const std::map<int, PdfPageInfo>& geometry, int page) {
+  const auto info = geometry.find(page);
+  if (info == geometry.end()) return std::nullopt;
+  return PageMapping::of(info->second);
+}
+
+std::shared_ptr<const std::vector<InkObject>> inkObjectsOf(const PageContent& p, const std::optional<PageMapping>& m) {
+  auto out = std::make_shared<std::vector<InkObject>>();
+  if (!m) return out;
+  out->reserve(std::size_t(p.doc.strokes().size()));
+  InkCompressor compressor;
+  for (const Stroke& stroke : p.doc.strokes())
+    if (std::optional<InkAnnot> ink = inkAnnot(stroke, *m)) {
+      compressor.compress(*ink);
+      out->push_back(inkObject(*ink));
+    }
+  return out;
+}
+
+}  // namespace
+
+PendingInk::PendingInk(PdfHandle document, std::vector<PageContent> pagesIn)
+    : document(document), pages(std::move(pagesIn)) {
+  QVector<int> wanted;
+  for (const PageContent& p : pages)
+    if (hasInkOrHighlights(p)) wanted.append(p.page);
+  places.assign(pages.size(), -1);
+  if (wanted.isEmpty()) return;
+  geometry = geometryOf(document, wanted);
+  made.resize(pages.size());
+  work = std::make_unique<PoolBatch>(pages.size(), [this](std::size_t i) {
+    if (hasInkOrHighlights(pages[i])) made[i] = inkObjectsOf(pages[i], mappingOf(geometry, pages[i].page));
+  });
+  // Every page with ink goes to the engine, highlights or not: the engine
+  // says where its inks go.
+  InkRequest request{document, {}};
+  std::vector<std::size_t> sentFrom;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const PageContent& p = pages[i];
+    const std::optional<PageMapping> m = hasInkOrHighlights(p) ? mappingOf(geometry, p.page) : std::nullopt;
+    if (!m) continue;
+    InkPage page{p.page, {}, {}};
+    for (const PdfHighlight& h : p.doc.highlights())
+      if (auto annot = highlightAnnot(h, *m)) page.highlights.append(std::move(*annot));
+    request.pages.push_back(std::move(page));
+    sentFrom.push_back(i);
+  }
+  if (request.pages.empty()) return;
+  const std::vector<int> before =
+      settle(onPdfEngine("inkAndHighlights", inkAndHighlights, std::move(request)), stopped);
+  for (std::size_t k = 0; k < sentFrom.size() && k < before.size(); ++k) places[sentFrom[k]] = before[k];
+}
+
+PendingInk::~PendingInk() = default;
+
+void PendingInk::pagesDone() {
+  AnnotCountRequest counting{document, {}};
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (places[i] >= 0 && !counting.pages.contains(pages[i].page)) counting.pages.append(pages[i].page);
+  if (!counting.pages.isEmpty())
+    ends = settle(onPdfEngine(QStringLiteral("annotCountsOn"), annotCountsOn, counting), stopped);
+}
+
+std::vector<InkPlacement> PendingInk::placementsOf(int page) {
+  if (work) {
+    try {
+      work->finish();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    work.reset();
+  }
+  if (failure) std::rethrow_exception(failure);
+  std::vector<InkPlacement> out;
+  const auto end = ends.find(page);
+  if (end == ends.end()) return out;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].page == page && places[i] >= 0 && made[i] && !made[i]->empty())
+      out.push_back({end->second - places[i], made[i]});
+  return out;
 }
 
 std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vector<PageContent>& pages,

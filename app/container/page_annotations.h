@@ -9,13 +9,16 @@
 #include <QDateTime>
 #include <QPointF>
 #include <QTransform>
+#include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/model/doc.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pdf/annot_batches.h"
+#include "app/pdf/ink_update.h"
 #include "app/pdf/pdf_batches.h"
 
 namespace plumwick {
@@ -83,6 +86,40 @@ struct PageContent {
 // Writes the strokes and highlights of the pages. Blocks on the engine: call
 // it off the engine's worker. PdfError from the engine is passed on.
 void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& pages);
+
+class PoolBatch;
+
+// The strokes of pages kept out of the document until it is saved, for
+// appendInkOn to add: they are made on the pool from the moment this is
+// made, while the engine goes on with the rest. The highlights are written
+// at once, where writeInkAndHighlights puts them, and the engine tells where
+// each page's inks go: in front of what is written on the page after them.
+class PendingInk {
+ public:
+  // Writes the highlights of the pages and starts making their inks. Blocks
+  // on the engine like writeInkAndHighlights.
+  PendingInk(PdfHandle document, std::vector<PageContent> pages);
+  ~PendingInk();  // waits for the inks being made
+  PendingInk(const PendingInk&) = delete;
+  PendingInk& operator=(const PendingInk&) = delete;
+
+  // Reads how much was written on the pages after the inks' places; call it
+  // when the pages hold all their annotations. Blocks on the engine.
+  void pagesDone();
+  // The inks of page `page` in /Annots order; waits for them, and throws the
+  // first failure in making them.
+  std::vector<InkPlacement> placementsOf(int page);
+
+ private:
+  PdfHandle document;
+  std::vector<PageContent> pages;
+  std::map<int, PdfPageInfo> geometry;
+  std::vector<int> places;  // per entry of pages: its page's /Annots count before it; -1: not written
+  std::map<int, int> ends;  // per page: its /Annots count when done
+  std::vector<std::shared_ptr<const std::vector<InkObject>>> made;  // per entry of pages
+  std::exception_ptr failure;                                       // of making them
+  std::unique_ptr<PoolBatch> work;  // last: it goes first, waiting for the jobs that fill `made`
+};
 
 // Widens the pages whose content needs margins (never a rotated one) and
 // writes the text boxes. Gives, for each widened page, the boxes it had

@@ -236,29 +236,58 @@ void writeFreeText(pdf_page* page, const FreeTextAnnot& box, pdf_obj* resources)
 }  // namespace
 
 void compressInkAppearances(InkPage& page) {
-  for (InkAnnot& ink : page.inks) {
-    if (ink.compressed) continue;
-    const QByteArray content = inkContent(ink);
-    // The fastest level: these streams are numbers, which the higher levels
-    // barely shorten, and the whole note waits for them.
-    uLongf size = compressBound(uLong(content.size()));
-    QByteArray deflated(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(content.constData()),
-                  uLong(content.size()), 1) != Z_OK)
-      throw PdfError(QStringLiteral("Could not compress an ink appearance"));
-    deflated.truncate(qsizetype(size));
-    ink.ops = std::move(deflated);
-    ink.compressed = true;
+  InkCompressor compressor;
+  for (InkAnnot& ink : page.inks) compressor.compress(ink);
+}
+
+void compressInkAppearance(InkAnnot& ink) {
+  if (!ink.compressed) InkCompressor().compress(ink);
+}
+
+// The fastest level: these streams are numbers, which the higher levels
+// barely shorten, and the whole note waits for them.
+InkCompressor::InkCompressor() : stream(std::make_unique<z_stream>()) {
+  if (deflateInit2(stream.get(), 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    stream.reset();
+    throw PdfError(QStringLiteral("Could not compress an ink appearance"));
   }
 }
 
-void inkAndHighlights(const InkRequest& request) {
+InkCompressor::~InkCompressor() {
+  if (stream) deflateEnd(stream.get());
+}
+
+void InkCompressor::compress(InkAnnot& ink) {
+  if (ink.compressed) return;
+  const QByteArray content = inkContent(ink);
+  z_stream& z = *stream;
+  QByteArray deflated(qsizetype(deflateBound(&z, uLong(content.size()))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+  z.avail_in = uInt(content.size());
+  z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+  z.avail_out = uInt(deflated.size());
+  const int done = deflate(&z, Z_FINISH);
+  const qsizetype written = qsizetype(z.total_out);
+  deflateReset(&z);
+  if (done != Z_STREAM_END) throw PdfError(QStringLiteral("Could not compress an ink appearance"));
+  deflated.truncate(written);
+  ink.ops = std::move(deflated);
+  ink.compressed = true;
+}
+
+std::vector<int> inkAndHighlights(const InkRequest& request) {
   const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();
-  for (const InkPage& entry : request.pages)
+  std::vector<int> before;
+  for (const InkPage& entry : request.pages) {
+    before.push_back(-1);
     onPage(request.handle, entry.page, [&](pdf_page* page) {
+      guarded("Could not read the annotations",
+              [&] { before.back() = pdf_array_len(context(), pdf_dict_get(context(), page->obj, PDF_NAME(Annots))); });
       for (const InkAnnot& ink : entry.inks) writeInk(page, ink, tagUtf8);
       for (const HighlightAnnot& h : entry.highlights) writeHighlight(page, h, tagUtf8);
     });
+  }
+  return before;
 }
 
 std::map<int, PdfPageInfo> pageGeometryOn(const GeometryRequest& request) {

@@ -10,11 +10,14 @@
 #include <QVector>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "app/pdf/pdf_types.h"
+
+struct z_stream_s;
 
 namespace plumwick {
 
@@ -115,11 +118,29 @@ struct LayersRequest {
 // them: a page of ink is megabytes of content. Throws PdfError when memory
 // runs out.
 void compressInkAppearances(InkPage& page);
+void compressInkAppearance(InkAnnot& ink);
+
+// Compresses ink appearances one after another with one compressor: an
+// appearance is a few kilobytes, and starting a compressor costs as much as
+// compressing that. One thread at a time.
+class InkCompressor {
+ public:
+  InkCompressor();  // PdfError when memory runs out
+  ~InkCompressor();
+  InkCompressor(const InkCompressor&) = delete;
+  InkCompressor& operator=(const InkCompressor&) = delete;
+  void compress(InkAnnot& ink);  // as compressInkAppearances does
+
+ private:
+  std::unique_ptr<::z_stream_s> stream;
+};
 
 // The batches. They must run on the worker (through onPdfEngine).
 // Pages that do not load are skipped; every annotation gets the note's tag
-// (author "Plumwick") and the Print flag.
-void inkAndHighlights(const InkRequest& request);
+// (author "Plumwick") and the Print flag. Gives, for each page of the
+// request, how many entries its /Annots held before (-1 when it did not
+// load): where ink kept for later goes.
+std::vector<int> inkAndHighlights(const InkRequest& request);
 // The size, boxes and rotation of each page that loads.
 std::map<int, PdfPageInfo> pageGeometryOn(const GeometryRequest& request);
 // Widens pages and writes their FreeText annotations; when any was written,

@@ -528,6 +528,44 @@ TEST(NoteExport, SubNoteNamesStepAroundTheBaseSourcesOwnFiles) {
   }
 }
 
+// A source whose objects the engine must encrypt, and a packed note taken
+// as the source of another, carry the new ink behind their own annotations,
+// and unpack to their own annotations again.
+TEST(NoteExport, EncryptedAndPackedSourcesTakeTheInk) {
+  QTemporaryDir dir;
+  const PackTools tools = programTools();
+  const QString first = dir.filePath("first");
+  makePdfNote(first, pdfPage("a", 0));
+  saveDoc(first, "pages/a.ink.json", Doc({strokeOf({{20, 20}, {300, 400}})}, {}));
+  const QString plain = test::writeTemp("plain-book.pdf", sourcePdf());
+  const QString encrypted = dir.filePath("encrypted.pdf");
+  test::runTool("qpdf", {"--encrypt", "", "owner", "256", "--", plain, encrypted});
+  const struct Case {
+    const char* name;
+    QByteArray source;
+  } cases[] = {{"encrypted", readFile(encrypted)}, {"packed", packNote(first, tools)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = test::writeTemp(QString("source-%1.pdf").arg(c.name), c.source);
+    const QString f = dir.filePath(c.name);
+    makePdfNote(f, pdfPage("a", 0));
+    writeFile(f + "/source/book.pdf", c.source);
+    saveDoc(f, "pages/a.ink.json", Doc({strokeOf({{20, 20}, {300, 400}}), strokeOf({{50, 50}, {60, 70}})}, {}));
+    const QString out = dir.filePath(QString("%1.pdf").arg(c.name));
+    writeNotePdf(f, out, tools);
+    int code = -1;
+    const QByteArray check = test::runTool("qpdf", {"--check", out}, &code);
+    EXPECT_EQ(code, 0) << check.toStdString();
+    // The export keeps the source's encryption.
+    EXPECT_EQ(test::runTool("qpdf", {"--show-encryption", out}).contains("not encrypted"), c.source == cases[1].source);
+    EXPECT_EQ(annotKindsOn(out, 0), annotKindsOn(source, 0) + (QStringList{"/Ink", "/Ink"}));
+    EXPECT_FALSE(test::runTool("pdftoppm", {"-r", "20", "-png", "-f", "1", "-l", "1", out}).isEmpty());
+    QTemporaryDir back;
+    ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
+    EXPECT_EQ(annotKindsOn(back.filePath("n/source/note.pdf"), 0), annotKindsOn(source, 0));
+  }
+}
+
 TEST(NoteExport, BadPagesFailTheExport) {
   struct Case {
     const char* name;

@@ -1,0 +1,57 @@
+#pragma once
+// The note's Ink annotations written as PDF objects of our own and appended
+// to a saved document as an incremental update. A page of ink holds tens of
+// thousands of numbers; the engine makes an object of each and writes it
+// again on saving, which took most of a pack. Here each annotation is text
+// made on any thread, and the update only looks up the pages and writes the
+// bytes out.
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+#include "app/pdf/annot_batches.h"
+
+namespace plumwick {
+
+// One Ink annotation as the text of its two objects: the entries of the
+// annotation's dictionary without /P and /AP (they name other objects), and
+// its appearance: the Flate-compressed stream and the entries of the
+// stream's dictionary without /Length.
+struct InkObject {
+  QByteArray entries;
+  QByteArray formEntries;
+  QByteArray stream;
+};
+
+// The ink as our objects: the note's tag, the Print flag, its appearance.
+// Any thread; the appearance is compressed here unless it already is.
+InkObject inkObject(const InkAnnot& ink);
+
+// Inks that go into a page's /Annots in front of its last `after` entries
+// (the annotations written after them on that page).
+struct InkPlacement {
+  int after = 0;
+  std::shared_ptr<const std::vector<InkObject>> inks;
+};
+
+struct InkUpdatePage {
+  int page = 0;                          // from 0
+  std::vector<InkPlacement> placements;  // in /Annots order
+};
+
+struct InkUpdateRequest {
+  QByteArray saved;  // a whole PDF as saveToBytes wrote it
+  std::vector<InkUpdatePage> pages;
+};
+
+// The saved PDF with the inks on their pages. Appended as an incremental
+// update: the annotations and their appearances as new objects, each page
+// again with its longer /Annots, a cross-reference section for them that
+// points back to the file's own, and a trailer. An encrypted document (its
+// new objects must be encrypted too) gets the same objects through the
+// engine and is saved whole. Fails with PdfError when the PDF does not read,
+// a page is missing or a placement lies outside its page's /Annots. Runs on
+// the worker (through onPdfEngine).
+QByteArray appendInkOn(const InkUpdateRequest& request);
+
+}  // namespace plumwick
