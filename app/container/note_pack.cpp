@@ -126,10 +126,9 @@ struct Deflated {
   zip_uint32_t crc = 0;
 };
 
-// The level of the zip's files: the fastest. A page of ink is a few hundred
-// kilobytes of numbers, which level 6 shortens by a tenth more for three
-// times the work, and that work shares the pool with the pages being made.
-constexpr int zipLevel = 1;
+// The level of the zip's files: the usual one. The fastest saves little time
+// here (the zip is made on the pool beside the pages) and stores ink a tenth larger.
+constexpr int zipLevel = 6;
 
 // Deflates here rather than in libzip, so that files can be compressed
 // several at a time and ahead of the archive; libzip itself compresses one
