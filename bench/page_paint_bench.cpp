@@ -20,6 +20,7 @@
 #include "app/editor/page_pictures.h"
 #include "app/editor/page_stack.h"
 #include "app/pdf/pdf_engine.h"
+#include "bench/ink_samples.h"
 
 using namespace plumwick;
 
@@ -28,26 +29,8 @@ namespace {
 constexpr int viewW = 1280, viewH = 800;
 constexpr double pageH = 1018;
 
-// A handwritten-looking stroke of `n` points starting near `at`.
-Stroke scribble(QRandomGenerator& rng, QPointF at, int n) {
-  Stroke s(0xFF000000 | (rng.generate() & 0x3F3F7F));
-  QPointF p = at;
-  double heading = rng.bounded(6.28);
-  for (int i = 0; i < n; ++i) {
-    heading += rng.bounded(0.8) - 0.4;
-    p += QPointF(std::cos(heading), std::sin(heading)) * 1.5;
-    s.points << p;
-    s.widths << 1.6 + rng.bounded(1.2);
-  }
-  return s;
-}
-
 QList<Stroke> pageOfInk(int count) {
-  QRandomGenerator rng(42);
-  QList<Stroke> out;
-  for (int i = 0; i < count; ++i)
-    out << scribble(rng, QPointF(20 + rng.bounded(680.0), 20 + rng.bounded(pageH - 40)), 20 + int(rng.bounded(30)));
-  return out;
+  return bench::pageOfInk(count, pageH);
 }
 
 // The page at the width of the pages area, its top on screen.
@@ -77,7 +60,7 @@ struct Frame {
 void FrameWhileDrawing(benchmark::State& state) {
   const QList<Stroke> committed = pageOfInk(5000);
   QRandomGenerator rng(7);
-  const Stroke full = scribble(rng, QPointF(300, 300), 200);
+  const Stroke full = bench::scribble(rng, QPointF(300, 300), 200);
   Frame frame;
   frame.paint(committed, std::nullopt);  // the page as it was before the pen went down
   int n = 1;
@@ -109,7 +92,7 @@ void CommitStroke(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     QList<Stroke> after = committed;
-    after << scribble(rng, QPointF(100 + rng.bounded(500.0), 100 + rng.bounded(400.0)), 200);
+    after << bench::scribble(rng, QPointF(100 + rng.bounded(500.0), 100 + rng.bounded(400.0)), 200);
     state.ResumeTiming();
     frame.paint(after, std::nullopt);  // the frame that shows the committed stroke
     benchmark::DoNotOptimize(frame.target.constBits());

@@ -44,22 +44,32 @@ Styled page() {
   return Styled(text, normalize(text, marks));
 }
 
-void TypeOneCharacter(benchmark::State& state) {
+// A focused page text field over the sample page, laid out, caret mid-page.
+struct Typing {
   ManualFrameClock clock;
   NoClipboard clipboard;
-  PageText ctl(16);
-  TextField field(ctl, clock, clipboard);
-  TextStyle style;
-  style.families = {"Nunito"};
-  style.size = 17;
-  style.height = 1.55;
-  style.color = 0xFF111111;
-  field.setStyle(style);
-  field.setWidth(672);
-  field.setFocused(true);
+  PageText ctl{16};
+  TextField field{ctl, clock, clipboard};
   const Styled start = page();
-  ctl.apply(start, Selection::caret(2500));
-  field.layout();
+  Typing() {
+    TextStyle style;
+    style.families = {"Nunito"};
+    style.size = 17;
+    style.height = 1.55;
+    style.color = 0xFF111111;
+    field.setStyle(style);
+    field.setWidth(672);
+    field.setFocused(true);
+    ctl.apply(start, Selection::caret(2500));
+    field.layout();
+  }
+};
+
+void TypeOneCharacter(benchmark::State& state) {
+  Typing t;
+  PageText& ctl = t.ctl;
+  TextField& field = t.field;
+  const Styled& start = t.start;
   const TextKeyEvent x{TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}};
   const TextKeyEvent back{TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}};
   // Each round types at another of many places, so the edited block is never
@@ -83,21 +93,10 @@ BENCHMARK(TypeOneCharacter)->Unit(benchmark::kMicrosecond);
 // The same keystroke through to its frame: the text painted at 2× into a
 // full-HD picture showing the part of the page around the caret.
 void TypeOneCharacterAndPaint(benchmark::State& state) {
-  ManualFrameClock clock;
-  NoClipboard clipboard;
-  PageText ctl(16);
-  TextField field(ctl, clock, clipboard);
-  TextStyle style;
-  style.families = {"Nunito"};
-  style.size = 17;
-  style.height = 1.55;
-  style.color = 0xFF111111;
-  field.setStyle(style);
-  field.setWidth(672);
-  field.setFocused(true);
-  const Styled start = page();
-  ctl.apply(start, Selection::caret(2500));
-  field.layout();
+  Typing t;
+  PageText& ctl = t.ctl;
+  TextField& field = t.field;
+  const Styled& start = t.start;
   QImage frame(1920, 1080, QImage::Format_RGB32);
   frame.fill(Qt::white);
   const QRectF shown(0, field.caretRect().top() - 200, 960, 540);

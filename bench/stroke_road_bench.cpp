@@ -17,6 +17,7 @@
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_stack.h"
 #include "app/pdf/pdf_engine.h"
+#include "bench/ink_samples.h"
 
 using namespace plumwick;
 
@@ -25,26 +26,8 @@ namespace {
 constexpr int viewW = 1280, viewH = 800;
 constexpr std::int64_t sampleUs = 4167;  // a 240 Hz pen
 
-// A handwritten-looking stroke of `n` points starting near `at`.
-Stroke scribble(QRandomGenerator& rng, QPointF at, int n) {
-  Stroke s(0xFF000000 | (rng.generate() & 0x3F3F7F));
-  QPointF p = at;
-  double heading = rng.bounded(6.28);
-  for (int i = 0; i < n; ++i) {
-    heading += rng.bounded(0.8) - 0.4;
-    p += QPointF(std::cos(heading), std::sin(heading)) * 1.5;
-    s.points << p;
-    s.widths << 1.6 + rng.bounded(1.2);
-  }
-  return s;
-}
-
 DocRef pageOfInk(int count, double pageH) {
-  QRandomGenerator rng(42);
-  QList<Stroke> out;
-  for (int i = 0; i < count; ++i)
-    out << scribble(rng, QPointF(20 + rng.bounded(680.0), 20 + rng.bounded(pageH - 40)), 20 + int(rng.bounded(30)));
-  return std::make_shared<const Doc>(out, QList<TextBox>{});
+  return std::make_shared<const Doc>(bench::pageOfInk(count, pageH), QList<TextBox>{});
 }
 
 // The editor over one note page full of ink, painted as the pages area does.
@@ -114,7 +97,9 @@ struct Writing {
   }
 };
 
-void PenSample(benchmark::State& run) {
+// Pen samples on a wet stroke kept at `points` points: back to its start
+// every 50 samples; `frame` paints the pages area after each.
+void samples(benchmark::State& run, bool frame) {
   const int points = int(run.range(0));
   Writing w;
   w.writeTo(points);
@@ -123,7 +108,6 @@ void PenSample(benchmark::State& run) {
   const int emitted = w.state->emitted;
   int n = 0;
   for (auto _ : run) {
-    // Keep the wet stroke at its size: back to the start every 50 samples.
     if (++n % 50 == 0) {
       run.PauseTiming();
       w.state->stroke = start;
@@ -132,32 +116,22 @@ void PenSample(benchmark::State& run) {
       run.ResumeTiming();
     }
     w.state->add(w.sample(PointerPhase::move));
-    w.paint();
-    benchmark::DoNotOptimize(w.target.constBits());
+    if (frame) {
+      w.paint();
+      benchmark::DoNotOptimize(w.target.constBits());
+    }
+    benchmark::DoNotOptimize(w.state->stroke->points.constData());
   }
   run.counters["points"] = double(w.state->stroke->points.size());
 }
 
+void PenSample(benchmark::State& run) {
+  samples(run, true);
+}
+
 // The sample alone, without the frame.
 void AddOnly(benchmark::State& run) {
-  const int points = int(run.range(0));
-  Writing w;
-  w.writeTo(points);
-  const Stroke start = *w.state->stroke;
-  const InkModel model = *w.state->model;
-  const int emitted = w.state->emitted;
-  int n = 0;
-  for (auto _ : run) {
-    if (++n % 50 == 0) {
-      run.PauseTiming();
-      w.state->stroke = start;
-      *w.state->model = model;
-      w.state->emitted = emitted;
-      run.ResumeTiming();
-    }
-    w.state->add(w.sample(PointerPhase::move));
-    benchmark::DoNotOptimize(w.state->stroke->points.constData());
-  }
+  samples(run, false);
 }
 
 }  // namespace
