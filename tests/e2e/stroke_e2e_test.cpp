@@ -198,7 +198,7 @@ TEST_F(StrokeE2e, AMouseStrokeShowsIsSavedAndIsStillThereAfterARestart) {
     QRectF box(s.points.at(0), QSizeF());
     for (const QPointF& p : s.points) box |= QRectF(p, QSizeF(0.001, 0.001));
     ASSERT_GT(box.height(), 0);
-    EXPECT_NEAR(box.width() / box.height(), 420.0 / 80, 1.2);
+    EXPECT_NEAR(box.width() / box.height(), 420.0 / 80, 0.6);
     EXPECT_LT(s.points.first().x(), s.points.last().x());
     ASSERT_NO_FATAL_FAILURE(quit(r));
   }
