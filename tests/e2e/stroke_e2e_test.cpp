@@ -19,7 +19,6 @@ using test::XDisplay;
 
 namespace {
 
-constexpr char windowTitle[] = "Plumwick";
 // The editor's top bar from the window's top: the 3 px accent line, the note
 // row of 50 px and its 1 px rule, then the tool row of 50 px.
 constexpr int toolRowMiddle = 3 + 50 + 1 + 25;
@@ -80,7 +79,7 @@ class StrokeE2e : public ::testing::Test {
     ASSERT_TRUE(test::startIn(r, x.programEnv(home.path()), {"--note", note}));
     ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("note: ready") && r.sawLine("first frame drawn"); }, 30000))
         << r.err.constData();
-    const auto found = x.window(windowTitle);
+    const auto found = x.window(r.process.processId());
     ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
     frame = *found;
     ASSERT_TRUE(test::waitUntil([&] { return toolIconCentres(x.grab(), frame).size() > handToggleIcon; }, 20000))

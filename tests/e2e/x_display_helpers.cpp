@@ -88,11 +88,11 @@ QImage XDisplay::grab() const {
   return shot.convertToFormat(QImage::Format_RGB32);
 }
 
-std::optional<QRect> XDisplay::window(const QString& title, int timeoutMs) const {
+std::optional<QRect> XDisplay::window(qint64 pid, int timeoutMs) const {
   std::optional<QRect> found;
   waitUntil(
       [&] {
-        const auto ids = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        const auto ids = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
         if (!ids || ids->trimmed().isEmpty()) return false;
         const QByteArray id = ids->trimmed().split('\n').first();
         const auto shell = run("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id)});

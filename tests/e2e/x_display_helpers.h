@@ -37,9 +37,9 @@ class XDisplay {
 
   // The root window; a null image when it could not be taken.
   QImage grab() const;
-  // The frame of the visible top-level window named `title`, in screen
+  // The frame of the visible top-level window of process `pid`, in screen
   // pixels, once it is mapped; nullopt after `timeoutMs`.
-  std::optional<QRect> window(const QString& title, int timeoutMs = 20000) const;
+  std::optional<QRect> window(qint64 pid, int timeoutMs = 20000) const;
 
   // Mouse and keys, sent through the XTEST extension as a real device would.
   bool click(QPoint at) const;
