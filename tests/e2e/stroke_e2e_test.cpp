@@ -163,6 +163,32 @@ class StrokeE2e : public ::testing::Test {
     ASSERT_TRUE(x.moveTo(screen({1000, 680}))) << x.lastError().toStdString();
   }
 
+  // Draws the first segments of `corners` at speed, then the last slowly;
+  // true when the first segments showed while the button was still down.
+  bool drawWatchingTheWetInk(const std::vector<QPoint>& corners) {
+    const std::vector<QPoint> head(corners.begin(), corners.end() - 1);
+    const std::vector<QPoint> tail(corners.end() - 2, corners.end());
+    EXPECT_EQ(inked(x.grab(), corners), 0) << "ink before the stroke";
+    const auto drag = x.start("xdotool", test::dragArgs(test::alongPolyline(onScreen(head), 6), 8, true, false) +
+                                             test::dragArgs(test::alongPolyline(onScreen(tail), 1.5), 20, false, true));
+    bool wet = false;
+    QImage shot;
+    test::waitUntil(
+        [&] {
+          shot = x.grab();
+          // Asked after the shot: a drag still running was pressed while it was taken.
+          const bool pressed = drag->state() != QProcess::NotRunning;
+          wet = pressed && drawn(shot, head);
+          return wet || !pressed;
+        },
+        30000);
+    if (!wet) keep(shot);
+    EXPECT_TRUE(drag->waitForFinished(30000));
+    EXPECT_EQ(drag->exitCode(), 0) << drag->readAllStandardError().constData();
+    EXPECT_TRUE(x.moveTo(screen({1000, 680})));
+    return wet;
+  }
+
   QList<Stroke> strokesOnFile() const {
     try {
       return NoteFiles(note, Manifest::readNow(note).pages.at(0), false).loadNow().strokes();
@@ -187,7 +213,7 @@ TEST_F(StrokeE2e, AMouseStrokeShowsIsSavedAndIsStillThereAfterARestart) {
     test::Running r;
     ASSERT_NO_FATAL_FAILURE(open(r));
     ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
-    ASSERT_NO_FATAL_FAILURE(draw(strokeA));
+    EXPECT_TRUE(drawWatchingTheWetInk(strokeA)) << "the stroke did not show while it was drawn";
     EXPECT_TRUE(screenShows({strokeA}, {})) << "the stroke is not on screen";
     ASSERT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
     saved = strokesOnFile();

@@ -126,14 +126,33 @@ bool XDisplay::click(QPoint p) const {
   return run("xdotool", QStringList{"mousemove"} + at(p) + QStringList{"sleep", "0.05", "click", "1"}).has_value();
 }
 
-bool XDisplay::drag(const std::vector<QPoint>& path, int stepMs) const {
-  if (path.empty()) return false;
+QStringList dragArgs(const std::vector<QPoint>& path, int stepMs, bool press, bool release) {
+  QStringList args;
+  if (path.empty()) return args;
   // One chain, so the samples keep their spacing in time.
   const QString step = QString::number(stepMs / 1000.0, 'f', 3);
-  QStringList args = QStringList{"mousemove"} + at(path.front()) + QStringList{"sleep", "0.05", "mousedown", "1"};
-  for (size_t i = 1; i < path.size(); ++i) args += QStringList{"sleep", step, "mousemove"} + at(path[i]);
-  args += QStringList{"mouseup", "1"};
-  return run("xdotool", args).has_value();
+  size_t from = 0;
+  if (press) {
+    args = QStringList{"mousemove"} + at(path.front()) + QStringList{"sleep", "0.05", "mousedown", "1"};
+    from = 1;
+  }
+  for (size_t i = from; i < path.size(); ++i) args += QStringList{"sleep", step, "mousemove"} + at(path[i]);
+  if (release) args += QStringList{"mouseup", "1"};
+  return args;
+}
+
+bool XDisplay::drag(const std::vector<QPoint>& path, int stepMs) const {
+  return !path.empty() && run("xdotool", dragArgs(path, stepMs)).has_value();
+}
+
+std::unique_ptr<QProcess> XDisplay::start(const QString& tool, const QStringList& args) const {
+  auto p = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", display);
+  p->setProcessEnvironment(env);
+  p->start(tool, args);
+  if (!p->waitForStarted(10000)) error = tool + " did not start (scripts/setup.sh installs it): " + p->errorString();
+  return p;
 }
 
 bool XDisplay::key(const QString& keys) const {

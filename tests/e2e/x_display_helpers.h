@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,9 @@ class XDisplay {
   // Presses the left button at the first point, moves through the others
   // `stepMs` apart and releases at the last one.
   bool drag(const std::vector<QPoint>& path, int stepMs = 8) const;
+  // An X client left running on this display, for input that goes on while
+  // the test looks at the screen.
+  std::unique_ptr<QProcess> start(const QString& tool, const QStringList& args) const;
   bool key(const QString& keys) const;
 
  private:
@@ -55,6 +59,10 @@ class XDisplay {
   QString why;
   mutable QString error;
 };
+
+// xdotool's arguments for moving through `path` `stepMs` apart, the left
+// button pressed at its first point and released at its last when asked.
+QStringList dragArgs(const std::vector<QPoint>& path, int stepMs, bool press = true, bool release = true);
 
 // Points every `step` pixels along the polyline through `corners`.
 std::vector<QPoint> alongPolyline(const std::vector<QPoint>& corners, double step);
