@@ -40,6 +40,11 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   popupLayer = new EditorPopups(state, area, this);
   barSet = new EditorBars(state, *popupLayer, this);
   area->takePress = [this](QPointF p) { return popupLayer->pressAt(p); };
+  area->claims = [this](const PointerEvent& e) { return state.claims(e); };
+  area->onPointer = [this](const PointerEvent& e) { route(e); };
+  state.targets.focusKeys = [a = QPointer<PagesArea>(area)] {
+    if (a) a->setFocus(Qt::OtherFocusReason);
+  };
   popupLayer->onChange = [this] { barSet->refresh(); };
   popupLayer->closePanel = [this] {
     state.pagesOpen = false;
@@ -92,6 +97,24 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
 
 EditorScreen::~EditorScreen() {
   qApp->removeEventFilter(this);
+}
+
+void EditorScreen::route(const PointerEvent& e) {
+  if (!state.mounted()) return;
+  switch (e.phase) {
+    case PointerPhase::down:
+      state.down(e);
+      break;
+    case PointerPhase::move:
+      state.move(e);
+      break;
+    case PointerPhase::up:
+    case PointerPhase::cancel:
+      state.up(e);
+      break;
+    case PointerPhase::hover:
+      break;  // the pages area sends hover to the cursor itself
+  }
 }
 
 QColor EditorScreen::desk() const {

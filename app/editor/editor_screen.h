@@ -12,6 +12,7 @@ class InkPageState;
 class PagesArea;
 class EditorPopups;
 class EditorBars;
+struct PointerEvent;
 
 // Narrower than this is a compact window.
 constexpr int compactBelow = 600;
@@ -51,6 +52,8 @@ class EditorScreen : public QWidget {
 
  private:
   void layoutFrame();
+  // Sends a pointer event of the pages area to the editor's handler for its phase.
+  void route(const PointerEvent& e);
   bool handleKey(QKeyEvent* e);
   InkPageState& state;
   PagesArea* area = nullptr;

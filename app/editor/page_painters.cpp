@@ -165,7 +165,9 @@ void InkRaster::sync(const QList<Stroke>& strokes, StrokeOutlines& outlines) {
 void InkRaster::paint(QPainter& painter, const QList<Stroke>& strokes, const QRectF& clip, const QRectF& visible,
                       StrokeOutlines& outlines, bool moving) {
   wasStale = false;
-  const QTransform device = painter.deviceTransform();
+  // Without the offset of a widget inside its window, which the blit below
+  // would otherwise apply twice.
+  const QTransform device = painter.combinedTransform();
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const double want = std::hypot(device.m11(), device.m12());
   const QRectF view = clip.intersected(visible);

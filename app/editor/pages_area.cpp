@@ -1,13 +1,18 @@
 #include "app/editor/pages_area.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTabletEvent>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include "app/editor/ink_page_state.h"
+#include "app/editor/pointer_cursor.h"
+#include "app/editor/undo_journal.h"
 
 namespace plumwick {
 
@@ -19,6 +24,7 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   setObjectName("pages-area");
   setAccessibleName("Pages");
   setMouseTracking(true);
+  setTabletTracking(true);  // a hovering pen counts as near and shows its cursor
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setAttribute(Qt::WA_AcceptTouchEvents, true);
@@ -33,6 +39,10 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   });
   connect(&state.cursor, &Notifier::changed, this, [this] { setCursor(state.cursor.value()); });
   setCursor(state.cursor.value());
+  // The wet stroke with its predicted point, repainted for every pen sample.
+  pageStack->wetInk = [this] { return state.inkTo(state.ahead); };
+  connect(&state.inkTick, &Notifier::changed, this, &PagesArea::repaintSoon);
+  new CursorLayer(state, this);
   watchPages();
 }
 
@@ -102,38 +112,118 @@ void PagesArea::wheelEvent(QWheelEvent* e) {
 }
 
 bool PagesArea::event(QEvent* e) {
-  if (e->type() == QEvent::NativeGesture) {
-    feedView(state, mapper.gesture(*static_cast<QNativeGestureEvent*>(e), state.clock.nowUs()));
-    e->accept();
-    return true;
+  switch (e->type()) {
+    case QEvent::NativeGesture:
+      feedView(state, mapper.gesture(*static_cast<QNativeGestureEvent*>(e), state.clock.nowUs()));
+      e->accept();
+      return true;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      touch(static_cast<QTouchEvent*>(e));
+      e->accept();  // an accepted touch gets no mouse copy
+      return true;
+    default:
+      return QWidget::event(e);
   }
-  return QWidget::event(e);
+}
+
+void PagesArea::touch(QTouchEvent* e) {
+  const auto points = PointerEvent::fromTouch(*e, state.clock.nowUs());
+  for (const PointerEvent& p : points) {
+    if (p.phase == PointerPhase::up || p.phase == PointerPhase::cancel)
+      touching.remove(p.pointer);
+    else
+      touching.insert(p.pointer, p.position);
+    route(p);
+  }
+  if (e->type() != QEvent::TouchCancel) return;
+  // A cancel need not name every contact: the ones it leaves out end too.
+  const auto left = touching;
+  touching.clear();
+  for (auto it = left.begin(); it != left.end(); ++it) {
+    PointerEvent c;
+    c.pointer = it.key();
+    c.kind = PointerKind::touch;
+    c.phase = PointerPhase::cancel;
+    c.position = it.value();
+    c.globalPosition = mapToGlobal(it.value());
+    c.timeUs = state.clock.nowUs();
+    route(c);
+  }
 }
 
 void PagesArea::route(const PointerEvent& ev) {
+  const bool ends = ev.phase == PointerPhase::up || ev.phase == PointerPhase::cancel;
   if (ev.phase == PointerPhase::down && takePress && takePress(ev.position)) {
-    swallowing = true;
+    swallowed.insert(ev.pointer);
     return;
   }
-  if (swallowing) {
-    if (ev.phase == PointerPhase::up || ev.phase == PointerPhase::cancel) swallowing = false;
+  if (swallowed.contains(ev.pointer)) {
+    if (ends) swallowed.remove(ev.pointer);
     return;
   }
-  if (ev.phase == PointerPhase::hover) state.hover.set(ev.position);
+  // The one claim decision of the area: a press the editor claims is its
+  // own; any other is shared with the page text's gestures.
+  if (ev.phase == PointerPhase::down) {
+    if (claims && !claims(ev))
+      unclaimedPointers.insert(ev.pointer);
+    else
+      unclaimedPointers.remove(ev.pointer);
+  }
+  // Hover needs no press to route: the cursor and the pen's nearness follow it here.
+  if (ev.phase == PointerPhase::hover) {
+    state.hoverEvent(ev);
+    return;
+  }
   if (onPointer) onPointer(ev);
+  if (!unclaimedPointers.contains(ev.pointer)) return;
+  if (ends) unclaimedPointers.remove(ev.pointer);
+  if (unclaimed) unclaimed(ev);
+}
+
+void PagesArea::mouse(QMouseEvent* e) {
+  e->accept();
+  // Touch and pen input come as their own events; the mouse events the
+  // system makes from them would route each press a second time.
+  if (e->source() != Qt::MouseEventNotSynthesized) return;
+  const bool pressed = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+  // The mouse is one pointer: a second button pressed or released while
+  // another is held neither starts nor ends its press.
+  if (pressed && e->buttons() != e->button()) return;
+  if (e->type() == QEvent::MouseButtonRelease && e->buttons() != Qt::NoButton) return;
+  if (pressed) setFocus(Qt::MouseFocusReason);
+  route(PointerEvent::fromMouse(*e, state.clock.nowUs()));
 }
 
 void PagesArea::mousePressEvent(QMouseEvent* e) {
-  setFocus(Qt::MouseFocusReason);
-  route(PointerEvent::fromMouse(*e, state.clock.nowUs()));
+  mouse(e);
 }
 
 void PagesArea::mouseMoveEvent(QMouseEvent* e) {
-  route(PointerEvent::fromMouse(*e, state.clock.nowUs()));
+  mouse(e);
 }
 
 void PagesArea::mouseReleaseEvent(QMouseEvent* e) {
-  route(PointerEvent::fromMouse(*e, state.clock.nowUs()));
+  mouse(e);
+}
+
+void PagesArea::tabletEvent(QTabletEvent* e) {
+  e->accept();  // an accepted pen event gets no mouse copy
+  route(PointerEvent::fromTablet(*e, state.clock.nowUs()));
+}
+
+void PagesArea::keyPressEvent(QKeyEvent* e) {
+  if (const auto undo = journal::undoKey(e->keyCombination())) {
+    if (*undo)
+      journal::undoAny(state);
+    else
+      journal::redoAny(state);
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void PagesArea::leaveEvent(QEvent*) {

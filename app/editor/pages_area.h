@@ -1,10 +1,13 @@
 #pragma once
 // The pages area: one widget that paints every page layer under the editor's
 // view and routes the area's pointer, wheel and gesture input itself.
+#include <QHash>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "app/editor/page_stack.h"
 #include "app/editor/pointer_event.h"
 #include "app/editor/view_input.h"
+
+class QTouchEvent;
 
 namespace plumwick {
 
@@ -35,8 +40,16 @@ class PagesArea : public QWidget {
   PagePictures& pictures() { return *pics; }
   PageStack& stack() { return *pageStack; }
 
-  // Pointer input of the pages (down, move, up, cancel, hover).
+  // Pointer input of the pages (down, move, up, cancel), from mouse, pen and
+  // touch alike; the mouse events the system makes from touch and pen input
+  // are dropped, so nothing is routed twice. Hover goes to the editor's
+  // cursor directly.
   std::function<void(const PointerEvent&)> onPointer;
+  // Asked with each press before it is routed: whether the editor claims it.
+  // The presses it leaves alone also go to `unclaimed` (the page text's own
+  // taps and selection drags), from their down to their up.
+  std::function<bool(const PointerEvent&)> claims;
+  std::function<void(const PointerEvent&)> unclaimed;
   // Asked first on every press; true when it took the press (an open popup).
   std::function<bool(QPointF)> takePress;
 
@@ -57,11 +70,15 @@ class PagesArea : public QWidget {
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void tabletEvent(QTabletEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
   void leaveEvent(QEvent*) override;
 
  private:
   void watchPages();
   void route(const PointerEvent& e);
+  void mouse(QMouseEvent* e);
+  void touch(QTouchEvent* e);
 
   InkPageState& state;
   std::unique_ptr<PagePictures> pics;
@@ -69,7 +86,9 @@ class PagesArea : public QWidget {
   ViewInputMapper mapper;
   std::vector<PaintedItem> painted;
   int paintCount = 0;
-  bool swallowing = false;  // the press went to a popup's outside layer
+  QSet<std::int64_t> swallowed;  // presses that went to a popup's outside layer
+  QSet<std::int64_t> unclaimedPointers;
+  QHash<std::int64_t, QPointF> touching;  // contacts down, where they were last
 };
 
 }  // namespace plumwick
