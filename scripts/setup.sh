@@ -13,7 +13,7 @@ packages=(
   libzip-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-manrope fonts-lmodern fonts-dejavu-core fonts-noto-mono
-  xvfb xauth x11-utils xdotool imagemagick qpdf poppler-utils openssl xdg-utils
+  xvfb xauth x11-utils xdotool qpdf poppler-utils openssl xdg-utils
   clang-format python3
   # clang and its runtimes (libFuzzer among them) for scripts/fuzz.sh
   clang-16 libclang-rt-16-dev

@@ -1,6 +1,7 @@
 #include "tests/e2e/x_display_helpers.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -81,10 +82,11 @@ std::optional<QByteArray> XDisplay::run(const QString& tool, const QStringList& 
 }
 
 QImage XDisplay::grab() const {
-  const auto png = run("import", {"-silent", "-window", "root", "png:-"});
-  if (!png) return {};
-  QImage shot = QImage::fromData(*png, "PNG");
-  if (shot.isNull()) error = "the screenshot is no PNG";
+  const QString file = scratch.filePath("screen.png");
+  QFile::remove(file);
+  if (!run(QString(PLUMWICK_BUILD_DIR) + "/test-programs/screen_grab", {file})) return {};
+  QImage shot(file);
+  if (shot.isNull()) error = "the screenshot is no picture";
   return shot.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // An X server of a test's own (Xvfb), the real program's window on it,
-// synthetic mouse and keys through xdotool and screenshots of the root window.
+// synthetic mouse and keys through xdotool and screenshots of the whole screen
+// (test-programs/screen_grab).
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,6 +57,7 @@ class XDisplay {
 
  private:
   QProcess server;
+  QTemporaryDir scratch;
   QString display;
   QString why;
   mutable QString error;
