@@ -15,7 +15,11 @@ QProcessEnvironment programEnv(const QString& home) {
 }
 
 bool start(Running& r, const QString& home, const QStringList& args, const QString& program) {
-  r.process.setProcessEnvironment(programEnv(home));
+  return startIn(r, programEnv(home), args, program);
+}
+
+bool startIn(Running& r, const QProcessEnvironment& env, const QStringList& args, const QString& program) {
+  r.process.setProcessEnvironment(env);
   QObject::connect(&r.process, &QProcess::readyReadStandardError, [&r] { r.err += r.process.readAllStandardError(); });
   r.process.start(program, args);
   return r.process.waitForStarted(10000);

@@ -22,5 +22,8 @@ struct Running {
 
 // Starts `program` and gathers its standard error; false when it did not start.
 bool start(Running& r, const QString& home, const QStringList& args = {}, const QString& program = builtProgram());
+// The same in the environment `env`.
+bool startIn(Running& r, const QProcessEnvironment& env, const QStringList& args = {},
+             const QString& program = builtProgram());
 
 }  // namespace plumwick::test

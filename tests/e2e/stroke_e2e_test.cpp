@@ -1,0 +1,264 @@
+// Writing on a page in the real program under an X server of its own: a
+// stroke drawn with the mouse shows, is saved, survives a restart, and Ctrl+Z
+// takes it back for good.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/model/doc.h"
+#include "app/model/manifest.h"
+#include "app/model/note_files.h"
+#include "tests/e2e/program_helpers.h"
+#include "tests/e2e/x_display_helpers.h"
+#include "tests/support/test_support.h"
+
+using namespace plumwick;
+using test::XDisplay;
+
+namespace {
+
+// The editor's top bar from the window's top: the 3 px accent line, the note
+// row of 50 px and its 1 px rule, then the tool row of 50 px.
+constexpr int toolRowMiddle = 3 + 50 + 1 + 25;
+// The tool row reads Pen, Eraser, Text highlighter, Lasso, "Hand and mouse
+// draw too".
+constexpr int handToggleIcon = 4;
+
+// Two zigzags on the first page, in window pixels, well clear of the page
+// text's first line.
+const std::vector<QPoint> strokeA{{290, 370}, {430, 450}, {570, 370}, {710, 450}};
+const std::vector<QPoint> strokeB{{290, 540}, {430, 610}, {570, 540}, {710, 610}};
+
+// The columns where the tool row's icons paint, one centre per icon.
+std::vector<int> toolIconCentres(const QImage& shot, const QRect& window) {
+  std::vector<int> centres;
+  const QRect row = QRect(window.x(), window.y() + toolRowMiddle - 12, window.width(), 25) & shot.rect();
+  int first = -1, last = -1;
+  for (int x = row.left(); x <= row.right(); ++x) {
+    bool ink = false;
+    for (int y = row.top(); y <= row.bottom() && !ink; ++y) ink = test::isInk(shot.pixel(x, y));
+    if (!ink) continue;
+    if (first >= 0 && x - last > 8) {
+      centres.push_back((first + last) / 2);
+      first = -1;
+    }
+    if (first < 0) first = x;
+    last = x;
+  }
+  if (first >= 0) centres.push_back((first + last) / 2);
+  return centres;
+}
+
+// Pixels of a toggle's "on" disc, a light tint of the accent, in the box of
+// the button centred at `centre`.
+int onDiscPixels(const QImage& shot, QPoint centre) {
+  int n = 0;
+  const QRect box = QRect(centre - QPoint(22, 22), QSize(44, 44)) & shot.rect();
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QRgb p = shot.pixel(x, y);
+      n += qGray(p) > 180 && qBlue(p) > qRed(p) + 15;
+    }
+  return n;
+}
+
+class StrokeE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x.failure().isEmpty()) << x.failure().toStdString();
+    ASSERT_TRUE(home.isValid());
+    note = home.filePath("Fractions");
+    ASSERT_TRUE(QDir().mkpath(note));
+    Manifest::defaults().writeNow(note);
+  }
+
+  // Starts the program on the note and waits until its tool row is on screen.
+  void open(test::Running& r) {
+    ASSERT_TRUE(test::startIn(r, x.programEnv(home.path()), {"--note", note}));
+    ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("note: ready") && r.sawLine("first frame drawn"); }, 30000))
+        << r.err.constData();
+    const auto found = x.window(r.process.processId());
+    ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
+    frame = *found;
+    ASSERT_TRUE(test::waitUntil([&] { return toolIconCentres(x.grab(), frame).size() > handToggleIcon; }, 20000))
+        << "the tool row was not painted; " << x.lastError().toStdString();
+  }
+
+  // Closes the window as the user would.
+  void quit(test::Running& r) {
+    r.process.terminate();
+    ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(r.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
+  }
+
+  // Clicks "Hand and mouse draw too" where the tool row paints it and waits
+  // for its "on" look, so a mouse press writes.
+  void letTheMouseDraw() {
+    const std::vector<int> icons = toolIconCentres(x.grab(), frame);
+    ASSERT_GT(icons.size(), size_t(handToggleIcon));
+    const QPoint toggle(icons[handToggleIcon], frame.y() + toolRowMiddle);
+    ASSERT_LT(onDiscPixels(x.grab(), toggle), 100) << "the toggle is on already";
+    ASSERT_TRUE(x.click(toggle)) << x.lastError().toStdString();
+    ASSERT_TRUE(x.moveTo(screen({1000, 680})));  // off the button, so its look is not the hover's
+    ASSERT_TRUE(test::waitUntil([&] { return onDiscPixels(x.grab(), toggle) > 400; }, 10000))
+        << "\"Hand and mouse draw too\" did not turn on";
+  }
+
+  QPoint screen(QPoint inWindow) const { return frame.topLeft() + inWindow; }
+
+  std::vector<QPoint> onScreen(const std::vector<QPoint>& corners) const {
+    std::vector<QPoint> out;
+    for (const QPoint& p : corners) out.push_back(screen(p));
+    return out;
+  }
+
+  // Points along a stroke's middle, its ends left out: the pen's tail may
+  // end a stroke a little short of the last sample.
+  std::vector<QPoint> checkPoints(const std::vector<QPoint>& corners) const {
+    std::vector<QPoint> all = test::alongPolyline(onScreen(corners), 5);
+    return {all.begin() + 3, all.end() - 3};
+  }
+
+  int inked(const QImage& shot, const std::vector<QPoint>& corners) const {
+    return test::inkedCount(shot, checkPoints(corners));
+  }
+  bool drawn(const QImage& shot, const std::vector<QPoint>& corners) const {
+    return inked(shot, corners) >= int(checkPoints(corners).size()) * 9 / 10;
+  }
+  // Waits until the screen shows `shown` and none of `gone`.
+  // The last screenshot is kept beside the build when it does not.
+  bool screenShows(const std::vector<std::vector<QPoint>>& shown, const std::vector<std::vector<QPoint>>& gone,
+                   int timeoutMs = 10000) {
+    QImage shot;
+    const bool ok = test::waitUntil(
+        [&] {
+          shot = x.grab();
+          if (shot.isNull()) return false;
+          for (const auto& s : shown)
+            if (!drawn(shot, s)) return false;
+          for (const auto& s : gone)
+            if (inked(shot, s) > 0) return false;
+          return true;
+        },
+        timeoutMs);
+    if (!ok) keep(shot);
+    return ok;
+  }
+
+  void keep(const QImage& shot) const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString folder = QString(PLUMWICK_BUILD_DIR) + "/e2e-shots";
+    QDir().mkpath(folder);
+    const QString file = folder + "/" + info->name() + "-" + QString::number(++kept) + ".png";
+    if (shot.save(file)) std::fprintf(stderr, "screenshot kept: %s\n", qPrintable(file));
+  }
+
+  void draw(const std::vector<QPoint>& corners) {
+    ASSERT_EQ(inked(x.grab(), corners), 0) << "ink before the stroke";
+    ASSERT_TRUE(x.drag(test::alongPolyline(onScreen(corners), 6))) << x.lastError().toStdString();
+    // Away from both strokes, so no pointer shape lies over them.
+    ASSERT_TRUE(x.moveTo(screen({1000, 680}))) << x.lastError().toStdString();
+  }
+
+  // Draws the first segments of `corners` at speed, then the last slowly;
+  // true when the first segments showed while the button was still down.
+  bool drawWatchingTheWetInk(const std::vector<QPoint>& corners) {
+    const std::vector<QPoint> head(corners.begin(), corners.end() - 1);
+    const std::vector<QPoint> tail(corners.end() - 2, corners.end());
+    EXPECT_EQ(inked(x.grab(), corners), 0) << "ink before the stroke";
+    const auto drag = x.start("xdotool", test::dragArgs(test::alongPolyline(onScreen(head), 6), 8, true, false) +
+                                             test::dragArgs(test::alongPolyline(onScreen(tail), 1.5), 20, false, true));
+    bool wet = false;
+    QImage shot;
+    test::waitUntil(
+        [&] {
+          shot = x.grab();
+          // Asked after the shot: a drag still running was pressed while it was taken.
+          const bool pressed = drag->state() != QProcess::NotRunning;
+          wet = pressed && drawn(shot, head);
+          return wet || !pressed;
+        },
+        30000);
+    if (!wet) keep(shot);
+    EXPECT_TRUE(drag->waitForFinished(30000));
+    EXPECT_EQ(drag->exitCode(), 0) << drag->readAllStandardError().constData();
+    EXPECT_TRUE(x.moveTo(screen({1000, 680})));
+    return wet;
+  }
+
+  QList<Stroke> strokesOnFile() const {
+    try {
+      return NoteFiles(note, Manifest::readNow(note).pages.at(0), false).loadNow().strokes();
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+  bool fileHolds(qsizetype strokes, int timeoutMs = 10000) const {
+    return test::waitUntil([&] { return strokesOnFile().size() == strokes; }, timeoutMs);
+  }
+
+  XDisplay x;
+  QTemporaryDir home;
+  QString note;
+  QRect frame;
+  mutable int kept = 0;
+};
+
+TEST_F(StrokeE2e, AMouseStrokeShowsIsSavedAndIsStillThereAfterARestart) {
+  QList<Stroke> saved;
+  {
+    test::Running r;
+    ASSERT_NO_FATAL_FAILURE(open(r));
+    ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
+    EXPECT_TRUE(drawWatchingTheWetInk(strokeA)) << "the stroke did not show while it was drawn";
+    EXPECT_TRUE(screenShows({strokeA}, {})) << "the stroke is not on screen";
+    ASSERT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+    saved = strokesOnFile();
+    // The saved points have the drawn zigzag's shape, 420 by 80 pixels.
+    const Stroke& s = saved.at(0);
+    EXPECT_GE(s.points.size(), 10);
+    QRectF box(s.points.at(0), QSizeF());
+    for (const QPointF& p : s.points) box |= QRectF(p, QSizeF(0.001, 0.001));
+    ASSERT_GT(box.height(), 0);
+    EXPECT_NEAR(box.width() / box.height(), 420.0 / 80, 0.6);
+    EXPECT_LT(s.points.first().x(), s.points.last().x());
+    ASSERT_NO_FATAL_FAILURE(quit(r));
+  }
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(open(r));
+  EXPECT_TRUE(screenShows({strokeA}, {})) << "the stroke is not drawn after the restart";
+  EXPECT_EQ(strokesOnFile(), saved);
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+  EXPECT_EQ(strokesOnFile(), saved);
+}
+
+TEST_F(StrokeE2e, CtrlZTakesTheLastStrokeBackAndThatSurvivesARestart) {
+  QList<Stroke> first;
+  {
+    test::Running r;
+    ASSERT_NO_FATAL_FAILURE(open(r));
+    ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
+    ASSERT_NO_FATAL_FAILURE(draw(strokeA));
+    ASSERT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+    first = strokesOnFile();
+    ASSERT_NO_FATAL_FAILURE(draw(strokeB));
+    ASSERT_TRUE(screenShows({strokeA, strokeB}, {})) << "the strokes are not on screen";
+    ASSERT_TRUE(fileHolds(2)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+    ASSERT_TRUE(x.key("ctrl+z")) << x.lastError().toStdString();
+    EXPECT_TRUE(screenShows({strokeA}, {strokeB})) << "Ctrl+Z did not take the second stroke off the screen";
+    EXPECT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+    EXPECT_EQ(strokesOnFile(), first);
+    ASSERT_NO_FATAL_FAILURE(quit(r));
+  }
+  EXPECT_EQ(strokesOnFile(), first);
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(open(r));
+  EXPECT_TRUE(screenShows({strokeA}, {strokeB})) << "after the restart the screen is not the first stroke alone";
+  EXPECT_EQ(strokesOnFile(), first);
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+}
+
+}  // namespace
