@@ -648,9 +648,9 @@ TEST(Paragraph, LayoutsSharingBlocksAnswerAsFreshOnes) {
   bold.weight = 700;
   TextStyle red = body();
   red.color = 0xFFCC0000;
-  auto withObject = [](ParagraphSpec spec, int offset, int id) {
-    spec.placeholders.append({offset, {24, 20, 14}, id});
-    return spec;
+  auto withObject = [](ParagraphSpec input, int offset, int id) {
+    input.placeholders.append({offset, {24, 20, 14}, id});
+    return input;
   };
   const QString twice = words(30) + "\n" + words(30) + "\n" + words(30);
   struct Case {
@@ -659,14 +659,14 @@ TEST(Paragraph, LayoutsSharingBlocksAnswerAsFreshOnes) {
   };
   std::vector<Case> cases;
   {
-    ParagraphSpec spec = plain(twice);
-    spec.runs = {{100, int(twice.size()) - 20, bold}};  // across both line feeds
-    cases.push_back({"run across line feeds", spec});
+    ParagraphSpec input = plain(twice);
+    input.runs = {{100, int(twice.size()) - 20, bold}};  // across both line feeds
+    cases.push_back({"run across line feeds", input});
   }
   {
-    ParagraphSpec spec = plain(twice);
-    spec.runs = {{int(twice.indexOf('\n')) + 1, int(twice.lastIndexOf('\n')), red}};  // one block in another colour
-    cases.push_back({"equal text, other colour", spec});
+    ParagraphSpec input = plain(twice);
+    input.runs = {{int(twice.indexOf('\n')) + 1, int(twice.lastIndexOf('\n')), red}};  // one block in another colour
+    cases.push_back({"equal text, other colour", input});
   }
   cases.push_back({"equal blocks", plain(twice)});
   cases.push_back({"empty blocks", plain("one\n\n\ntwo three\n")});
@@ -701,8 +701,8 @@ TEST(Paragraph, LayoutsSharingBlocksAnswerAsFreshOnes) {
     for (StyledRun& r : edited.runs) ++r.start, ++r.end;
     ParagraphSpec unstyled = c.paraSpec;
     unstyled.runs.clear();
-    for (const auto& [spec, width] : {std::pair{edited, 260.0}, {unstyled, 260.0}, {c.paraSpec, 300.0}})
-      picture(*Paragraph::layout(spec, width));
+    for (const auto& [input, width] : {std::pair{edited, 260.0}, {unstyled, 260.0}, {c.paraSpec, 300.0}})
+      picture(*Paragraph::layout(input, width));
     for (int round = 0; round < 2; ++round) {
       const auto p = Paragraph::layout(c.paraSpec, 260);
       EXPECT_EQ(answers(*p), fresh) << c.name;
