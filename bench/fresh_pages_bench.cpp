@@ -13,6 +13,7 @@
 #include "app/base/fonts.h"
 #include "app/container/fresh_pages.h"
 #include "app/pdf/pdf_engine.h"
+#include "bench/bench_main.h"
 #include "bench/pdf_bench_helpers.h"
 
 namespace {
@@ -96,12 +97,5 @@ BENCHMARK(QpdfRewritesTheDrawnPdf)->Unit(benchmark::kMillisecond)->UseManualTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PdfEngine::shared().shutdown();
-  return 0;
+  return bench::runWithFonts(argc, argv, [] { PdfEngine::shared().shutdown(); });
 }

@@ -10,6 +10,7 @@
 #include "app/base/frame_clock.h"
 #include "app/pages/page_text.h"
 #include "app/pages/text_field.h"
+#include "bench/bench_main.h"
 
 namespace {
 
@@ -63,30 +64,29 @@ struct Typing {
     ctl.apply(start, Selection::caret(2500));
     field.layout();
   }
+  void typeX() { field.key({TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}}); }
+  // Takes the keystroke back and moves on to another of many places, so the
+  // edited block is never one the engine laid out before, as in real typing.
+  void next() {
+    field.key({TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}});
+    round = (round + 1) % 1000;
+    ctl.apply(start, Selection::caret(2000 + round));
+    field.layout();
+  }
+  int round = 0;
 };
 
 void TypeOneCharacter(benchmark::State& state) {
   Typing t;
-  PageText& ctl = t.ctl;
-  TextField& field = t.field;
-  const Styled& start = t.start;
-  const TextKeyEvent x{TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}};
-  const TextKeyEvent back{TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}};
-  // Each round types at another of many places, so the edited block is never
-  // one the engine laid out before, as in real typing.
-  int round = 0;
   for (auto _ : state) {
-    field.key(x);
-    benchmark::DoNotOptimize(field.layout()->height());
+    t.typeX();
+    benchmark::DoNotOptimize(t.field.layout()->height());
     state.PauseTiming();
-    field.key(back);
-    round = (round + 1) % 1000;
-    ctl.apply(start, Selection::caret(2000 + round));
-    field.layout();
+    t.next();
     state.ResumeTiming();
   }
-  state.counters["marks"] = double(start.marks().size());
-  state.counters["chars"] = double(start.text().size());
+  state.counters["marks"] = double(t.start.marks().size());
+  state.counters["chars"] = double(t.start.text().size());
 }
 BENCHMARK(TypeOneCharacter)->Unit(benchmark::kMicrosecond);
 
@@ -94,29 +94,20 @@ BENCHMARK(TypeOneCharacter)->Unit(benchmark::kMicrosecond);
 // full-HD picture showing the part of the page around the caret.
 void TypeOneCharacterAndPaint(benchmark::State& state) {
   Typing t;
-  PageText& ctl = t.ctl;
-  TextField& field = t.field;
-  const Styled& start = t.start;
   QImage frame(1920, 1080, QImage::Format_RGB32);
   frame.fill(Qt::white);
-  const QRectF shown(0, field.caretRect().top() - 200, 960, 540);
-  const TextKeyEvent x{TextKeyEvent::Phase::down, Qt::Key_X, QStringLiteral("x"), {}};
-  const TextKeyEvent back{TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}};
-  int round = 0;
+  const QRectF shown(0, t.field.caretRect().top() - 200, 960, 540);
   for (auto _ : state) {
-    field.key(x);
-    field.layout();
+    t.typeX();
+    t.field.layout();
     {
       QPainter painter(&frame);
       painter.scale(2, 2);
       painter.translate(-shown.topLeft());
-      field.paint(painter, shown);
+      t.field.paint(painter, shown);
     }
     state.PauseTiming();
-    field.key(back);
-    round = (round + 1) % 1000;
-    ctl.apply(start, Selection::caret(2000 + round));
-    field.layout();
+    t.next();
     state.ResumeTiming();
   }
 }
@@ -125,11 +116,5 @@ BENCHMARK(TypeOneCharacterAndPaint)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithFonts(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "app/formula/formula_elements.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
+#include "bench/bench_main.h"
 #include "bench/sample_paragraph.h"
 
 namespace {
@@ -109,11 +110,5 @@ BENCHMARK(Paint)->Args({1, 0})->Args({3, 0})->Args({1, 1})->Args({3, 1})->Unit(b
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithFonts(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
+#include "bench/bench_main.h"
 #include "bench/sample_paragraph.h"
 
 namespace {
@@ -116,11 +117,5 @@ BENCHMARK(TextBoxIndexAt)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithFonts(argc, argv);
 }

@@ -3,7 +3,7 @@
 #include "app/base/json_text.h"
 #include "app/model/doc.h"
 #include "app/model/note_paths.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/json_round_trip.h"
 
 using namespace plumwick;
 
@@ -15,26 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const JsonError&) {
     return 0;
   }
-  for (const bool wide : {false, true}) {
-    Doc doc;
-    try {
-      doc = Doc::fromInkJson(json, wide);
-    } catch (const NoteFormatError&) {
-      continue;
-    }
-    QByteArray saved;
-    try {
-      saved = jsonBytes(doc.toInkJson());
-    } catch (const JsonError&) {
-      fuzz::fail("a page that was read cannot be saved", bytes);
-    }
-    nlohmann::ordered_json again;
-    try {
-      again = parseJson(saved);
-    } catch (const JsonError&) {
-      fuzz::fail("a saved page cannot be read", saved);
-    }
-    FUZZ_CHECK(Doc::fromInkJson(again, wide) == doc, bytes + "\n-> " + saved);
-  }
+  for (const bool wide : {false, true})
+    fuzz::jsonRoundTrip(
+        json, bytes, [wide](const nlohmann::ordered_json& j) { return Doc::fromInkJson(j, wide); },
+        [](const Doc& doc) { return doc.toInkJson(); });
   return 0;
 }

@@ -4,7 +4,7 @@
 #include "app/model/manifest.h"
 #include "app/model/note_paths.h"
 #include "app/model/page_entry.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/json_round_trip.h"
 
 using namespace plumwick;
 
@@ -12,25 +12,9 @@ namespace {
 
 template <class Record>
 void roundTrip(const nlohmann::ordered_json& json, const QByteArray& input) {
-  Record record;
-  try {
-    record = Record::fromJson(json);
-  } catch (const NoteFormatError&) {
-    return;
-  }
-  QByteArray saved;
-  try {
-    saved = jsonBytes(record.toJson());
-  } catch (const JsonError&) {
-    fuzz::fail("a record that was read cannot be written", input);
-  }
-  nlohmann::ordered_json again;
-  try {
-    again = parseJson(saved);
-  } catch (const JsonError&) {
-    fuzz::fail("a written record cannot be read", saved);
-  }
-  FUZZ_CHECK(Record::fromJson(again) == record, input + "\n-> " + saved);
+  fuzz::jsonRoundTrip(
+      json, input, [](const nlohmann::ordered_json& j) { return Record::fromJson(j); },
+      [](const Record& r) { return r.toJson(); });
 }
 
 }  // namespace
