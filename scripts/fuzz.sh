@@ -67,14 +67,8 @@ case "${1:-}" in
       if ! "$bin" "${common[@]}" "${inputs[@]}" >"$work/$t.log" 2>&1; then
         echo "fuzz $t: a corpus entry fails"; tail -40 "$work/$t.log"; failed=1; continue
       fi
-      # Then a fixed number of mutations from a fixed seed: the same every time.
-      # The LaTeX target still reaches two open findings (text past the nesting
-      # cap, a vertical tab before a script in a run kept as read) after a few
-      # hundred mutations, and its path there varies with the build's coverage
-      # map, so its gate stays below that until they are mended.
-      target_runs=$runs
-      [ "$t" = latex ] && target_runs=${FUZZ_RUNS_LATEX:-300}
-      if ! (cd "$work" && "$bin" "${common[@]}" -seed=1 -runs="$target_runs" -max_len=4096 \
+      # Then a fixed number of mutations from a fixed seed.
+      if ! (cd "$work" && "$bin" "${common[@]}" -seed=1 -runs="$runs" -max_len=4096 \
             "$work/new-$t" "$here/fuzz/corpus/$t" "$work/fixtures-$t" >"$work/$t.log" 2>&1); then
         echo "fuzz $t: the seeded run fails"; tail -40 "$work/$t.log"; failed=1; continue
       fi
