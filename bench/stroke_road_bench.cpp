@@ -73,6 +73,7 @@ struct Writing {
     e.globalPosition = e.position;
     e.buttons = PointerEvent::primaryButton;
     e.pressure = 0.4 + rng.bounded(0.3);
+    e.pressureRange = true;
     t += sampleUs;
     e.timeUs = t;
     return e;

@@ -163,7 +163,8 @@ class InkPageState : public QObject {
   void glide(QPointF d);
   // Glides so that the page's top reaches the view top.
   void glideToPage(int index);
-  // Coasts at `velocity` pixels per second, or at the touch tracker's.
+  // Coasts at `velocity` pixels per second, or at the touch tracker's as of
+  // the last touch event (the lift).
   void coastFromFlick(std::optional<QPointF> velocity = std::nullopt);
   void stopCoast();
   void signal(const ScrollSignal& event);

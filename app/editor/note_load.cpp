@@ -158,6 +158,8 @@ void NoteLoad::load() {
 void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t from) {
   while (from < read->pages.size() && read->pages[from].entry.kind != PageKind::pdf) ++from;
   if (from == read->pages.size()) {
+    // Once per load, with or without PDF pages: one line per page would fill the trace.
+    trace("note: PDF opened");
     if (!state || !state->mounted()) return end(false);
     build(*read);
     return end(true);
@@ -169,7 +171,6 @@ void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t from) {
           read->pages[from].pdfPage = f.result();
         } catch (...) {
         }
-        trace("note: PDF opened");
         self->openPdfs(read, from + 1);
       });
 }

@@ -186,9 +186,20 @@ bool InkPageState::settle(QSizeF size) {
   const double W = size.width(), H = size.height();
   if (W <= 0 || H <= 0) return false;
   if (H != viewport.height()) afterLayout();
+  const bool resized = !viewport.isEmpty() && W != viewport.width();
+  const double before = scale;
   viewport = size;
   const double f = fit();
+  // Limits move with the window; a zoom left outside them would swallow the next zoom step.
+  zoom = bound(zoom, minZoom(), maxZoom());
   scale = bound(f * zoom, f * minZoom(), f * maxZoom());
+  if (resized && scale != before && before > 0) {
+    // The offset is in pixels: keep the page point at the view's left edge and
+    // at its top where they were, or the clamp below loses the page.
+    const double k = scale / before;
+    const double T = viewTop();
+    offset = QPointF(offset.x() * k, T - (T - offset.y()) * k);
+  }
   const bool changed = layoutPages();
 
   const bool sh = sheet();

@@ -23,6 +23,13 @@ constexpr std::uint32_t nearBlack = 0xFF111111;
 const char* const missingText = "This PDF page could not be opened";
 const char* const emptyHint = "Start typing, or draw...";
 
+// A PDF page's paper and picture are as high as its PDF page. The sheet
+// rounds the element up to whole lines, but that is only the room it takes:
+// ink, highlights, tiles and the raster layer are in true page units.
+double paperHeight(const Pg& page) {
+  return page.isPdf() && page.fixedH ? *page.fixedH : page.height;
+}
+
 std::int64_t bits(double v) {
   return std::bit_cast<std::int64_t>(v);
 }
@@ -90,8 +97,8 @@ std::vector<std::int64_t> PageStack::signature(const std::optional<TextBox>& box
     if (&p == &work) k.insert(k.end(), {state.tool == Tool::lasso ? 1 : 0, state.moving.size()});
     if (p.side) {
       const Pg& s = *p.side;
-      k.insert(k.end(), {ptr(&s), ptr(s.doc().get()), bits(s.contentBottom), bits(s.frameH), s.files ? 0 : 1,
-                         &s == &work ? 1 : 0});
+      k.insert(k.end(),
+               {ptr(&s), ptr(s.doc().get()), bits(s.height), bits(s.frameH), s.files ? 0 : 1, &s == &work ? 1 : 0});
     }
   }
   return k;
@@ -247,7 +254,7 @@ void PageStack::paint(QPainter& painter, const PageStackList& stack, const QRect
 }
 
 void PageStack::paintPdf(QPainter& p, Pg& page) {
-  const QRectF box(0, 0, Pg::width, page.height);
+  const QRectF box(0, 0, Pg::width, paperHeight(page));
   if (!page.pdfPage) {
     p.save();
     p.setPen(QColor(0xFF9AA3AE));
@@ -310,7 +317,7 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
   for (const PageLayer layer : item.layers) {
     switch (layer) {
       case PageLayer::paper:
-        paintPaper(painter, inSheet ? QRectF(0, 0, Pg::width, page.height) : QRectF(QPointF(), item.rect.size()));
+        paintPaper(painter, inSheet ? QRectF(0, 0, Pg::width, paperHeight(page)) : QRectF(QPointF(), item.rect.size()));
         break;
       case PageLayer::pdfPicture:
         paintPdf(painter, page);
@@ -334,7 +341,7 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         const int key = hlKey(hl);
         if (!page.picture.isNull() && page.pictureHl == key && (page.tile.isNull() || page.tileHl == key)) break;
         HighlightPainter(&page, std::make_shared<const QList<PdfHighlight>>(hl))
-            .paint(painter, QSizeF(Pg::width, page.height));
+            .paint(painter, QSizeF(Pg::width, paperHeight(page)));
         break;
       }
       case PageLayer::pdfSelection:

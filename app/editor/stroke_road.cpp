@@ -41,8 +41,9 @@ QPointF clampTo(QPointF p, bool inSheet, bool margin) {
 // previous sample.
 double pressureOf(InkPageState& s, const PointerEvent& e) {
   if (!s.pen().pressure) return 0.5;
-  // Tablet events arrive with their pressure already scaled to 0..1.
-  if (e.isPen()) return std::clamp(e.pressure, 0.0, 1.0);
+  // Tablet events arrive with their pressure already scaled to 0..1; a pen
+  // without a pressure range writes by speed, as a mouse does.
+  if (e.isPen() && e.pressureRange) return std::clamp(e.pressure, 0.0, 1.0);
   double v = 0;
   const double ms = double(e.timeUs - s.lastTime) / 1000.0;
   if (s.lastPos && ms > 0 && s.stroke && !s.stroke->points.isEmpty())

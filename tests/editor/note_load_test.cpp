@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "app/base/trace.h"
 #include "app/editor/note_save.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
@@ -37,6 +38,13 @@ class TwoPagePdf : public RecordingPdf {
 
 Stroke dot() {
   return Stroke();
+}
+
+// How often the trace holds a line, after its time column.
+int traced(const QString& text) {
+  int n = 0;
+  for (const QString& line : Trace::lines()) n += line.endsWith("ms  " + text);
+  return n;
 }
 
 struct LoadRig {
@@ -73,9 +81,12 @@ struct LoadRig {
 };
 
 TEST(NoteLoad, missingManifestLoadsOneTextPage) {
+  Trace::resetForTest();
   LoadRig r;
   r.start();
   r.finish();
+  EXPECT_EQ(traced("note: PDF opened"), 1) << "also without a PDF page";
+  EXPECT_EQ(traced("note: ready"), 1);
   ASSERT_EQ(r.st().pages.size(), 1);
   EXPECT_TRUE(r.st().pages[0]->files);
   EXPECT_EQ(r.st().pages[0]->kind(), PageKind::flow);
@@ -105,8 +116,10 @@ TEST(NoteLoad, pdfPagesOpenTheirSourceOnceAndMissingPagesAreEmpty) {
   writeFile(r.tmp.filePath("source/a.pdf"), "%PDF-1.4");
   r.writeManifest({PageEntry::pdf("source/a.pdf", 0), PageEntry::pdf("source/a.pdf", 2),
                    PageEntry::pdf("source/gone.pdf", 0), PageEntry::pdf("source/a.pdf", 1)});
+  Trace::resetForTest();
   r.start();
   r.finish();
+  EXPECT_EQ(traced("note: PDF opened"), 1) << "one line per load, not per PDF page";
   ASSERT_EQ(r.st().pages.size(), 4);
   EXPECT_EQ(r.pdf.opened.size(), 2);  // a.pdf once, gone.pdf tried once
   EXPECT_DOUBLE_EQ(*r.st().pages[0]->fixedH, 960);
