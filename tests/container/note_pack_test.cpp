@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -499,6 +500,49 @@ TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
   const PdfHandle doc = test::await(PdfEngine::shared().openFile(out));
   EXPECT_FALSE(test::await(PdfEngine::shared().renderImage(doc, 1, 200)).isNull());
   test::await(PdfEngine::shared().close(doc));
+}
+
+// The /Size of the file's trailer as qpdf reads it; 0 when it has none.
+int trailerSize(const QString& pdf) {
+  const QString trailer = QString::fromUtf8(test::runTool("qpdf", {"--show-object=trailer", pdf}));
+  return QRegularExpression(R"(/Size (\d+))").match(trailer).captured(1).toInt();
+}
+
+// A note whose first page comes from its source, so that the source is the
+// base of its packed PDF, and the unpacked source the base of the next pack:
+// whatever the note's annotations took in one round must not stay behind as
+// object numbers of the next.
+TEST(NoteExport, PackingAndUnpackingAgainKeepsTheSourceItsSize) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("note");
+  makePdfNote(f, pdfPage("a", 0) + "," + pdfPage("b", 2));
+  saveDoc(f, "pages/a.ink.json", Doc({strokeOf({{20, 20}, {300, 400}}), strokeOf({{-30, 300}, {-10, 320}})}, {}));
+  saveDoc(
+      f, "pages/b.ink.json",
+      Doc({strokeOf({{50, 50}, {60, 70}})}, {TextBox({100, 200}, "A **box** note", TextBox::defaultLineHeight, 16)}));
+  const PackTools tools = programTools();
+  QString folder = f;
+  // Per round: the unpacked source's /Size and file size, and the packed
+  // PDF's /Size (its size follows the zip's times). The first pack's base is
+  // the source as it came.
+  std::vector<std::pair<int, qint64>> sizes;
+  std::vector<int> packedSizes;
+  for (int round = 1; round <= 5; ++round) {
+    const QString pdf = dir.filePath(QString("round%1.pdf").arg(round));
+    writeNotePdf(folder, pdf, tools);
+    const QString next = dir.filePath(QString("unpacked%1").arg(round));
+    ASSERT_TRUE(test::await(unpackNote(pdf, next), 30000)) << round;
+    const QString source = next + "/source/note.pdf";
+    int code = -1;
+    const QByteArray check = test::runTool("qpdf", {"--check", source}, &code);
+    EXPECT_EQ(code, 0) << round << check.toStdString();
+    EXPECT_EQ(annotsOn(source, 0), 1) << round;  // the teacher's own stays
+    sizes.emplace_back(trailerSize(source), QFileInfo(source).size());
+    packedSizes.push_back(trailerSize(pdf));
+    folder = next;
+  }
+  for (int round = 2; round <= 5; ++round) EXPECT_EQ(sizes[round - 1], sizes[0]) << round;
+  for (int round = 3; round <= 5; ++round) EXPECT_EQ(packedSizes[round - 1], packedSizes[1]) << round;
 }
 
 // A sub-note titled like a file the base source brings along takes the next
