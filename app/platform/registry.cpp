@@ -95,13 +95,8 @@ Registry& systemRegistry() {
 
 QFuture<std::optional<QString>> FakeRegistry::read(const QString& key, const QString& valueName) {
   ++reads;
-  if (unavailable) {
-    QPromise<std::optional<QString>> p;
-    p.start();
-    p.setException(std::make_exception_ptr(RegistryUnavailable("not started")));
-    p.finish();
-    return p.future();
-  }
+  if (unavailable)
+    return QtFuture::makeExceptionalFuture<Answer>(std::make_exception_ptr(RegistryUnavailable("not started")));
   const auto it = values.find({key, valueName});
   return QtFuture::makeReadyFuture(it == values.end() ? Answer() : Answer(*it));
 }
