@@ -6,7 +6,6 @@
 
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
-#include "app/editor/glide_controller.h"
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
@@ -30,7 +29,6 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true, formulaLook()),
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
-      pagesScroll(std::make_shared<GlideController>(c)),
       revealed(revealAtOnce()) {}
 
 InkPageState::InkPageState(InkPage p, Hooks h)
@@ -121,11 +119,8 @@ void InkPageState::dispose() {
   if (hooks.releaseScreen) hooks.releaseScreen();
   ctl.reset();
   boxFocus.reset();
-  picImages.clear();
-  grabScroll.stop();
   aheadTimer.stop();
   holdTimer.stop();
-  snapTicker.reset();
 }
 
 void InkPageState::lifecycleChanged(Qt::ApplicationState state) {

@@ -1,8 +1,8 @@
 #pragma once
 // The page editor's long-lived state, one per open note. Every editor
-// operation is a method of it or of one of its behaviour groups. The fields
-// are open to the groups and to the screen, which read and write them as the
-// editor's one shared state; the view maps page point p to offset + scale * p.
+// operation is a method of it or of a unit built on it. The fields are open to
+// those units and to the screen, which read and write them as the editor's one
+// shared state; the view maps page point p to offset + scale * p.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -36,22 +36,6 @@ namespace plumwick {
 class Lab;
 class PdfProvider;
 
-// Behaviour groups, each built by its own work on the editor.
-class LassoTool;
-class Pictures;
-class Highlighter;
-class PenStyleX;
-class DesignC;
-class Dots;
-class PagesPanel;
-class Screenshot;
-class PdfText;
-class PdfKeys;
-class Sheet;
-// Parts of those groups that the state keeps.
-struct SnapHint;
-struct LassoXf;
-class GlideController;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -267,15 +251,12 @@ class InkPageState : public QObject {
   int index = 0;
   Pg* side = nullptr;
   std::optional<QDir> dir;
-  QStringList attachments;
   std::map<QString, PdfHandle> pdfs;
-  std::function<QFuture<std::optional<QString>>()> pickPdf;
   std::optional<QString> manifestTitle;
   bool autoTitle = false;
   QString& title();
   bool manifestAgain = false;
   QFuture<void> manifestWrite;
-  QHash<Pg*, int> removedAt;
 
   // -- Saving --
   ClockTimer saveTimer{clock};
@@ -293,21 +274,9 @@ class InkPageState : public QObject {
   std::optional<TextBox> editing;
   std::shared_ptr<PageText> ctl;
   std::shared_ptr<TextFocus> boxFocus;
-  Observable<QPointF> boxPos;
-  Observable<std::optional<double>> boxWidth;
   QList<Styled> boxHistory{Styled()};
-  std::int64_t boxSeen = 0;
   int boxHistoryPos = 0;
-  std::int64_t lastBoxAt = -dayUs;
-  bool boxLoading = false;
-  DocRef finishedDoc;
-  struct LastBox {
-    QPointF at;
-    std::weak_ptr<Pg> page;
-  };
-  std::optional<LastBox> lastBox;
   std::optional<BoxLook> lastBoxLook;
-  double boxDrag = 0.0;
 
   // -- View, zoom and layout --
   double zoom = 1;
@@ -357,8 +326,6 @@ class InkPageState : public QObject {
   bool snapped = false;
   ClockTimer holdTimer{clock};
   QPointF holdAt;
-  std::shared_ptr<SnapHint> snapHint;
-  std::unique_ptr<Ticker> snapTicker;
   QSet<std::int64_t> pointers;
   QSet<std::int64_t> ignored;
   TouchPoints touches;
@@ -407,18 +374,9 @@ class InkPageState : public QObject {
   std::optional<Styled> belowSnap;
   PointerTargets targets;
 
-  // -- Lasso, pictures, highlighter, colours --
-  Observable<std::shared_ptr<const LassoXf>> lassoXf;
-  TickCounter lassoTick;
+  // -- Lasso and PDF text selection --
   QSet<QString> moving;
-  Observable<std::optional<QString>> selPicId;
-  Observable<std::optional<QRectF>> picShown;
-  QHash<QString, QImage> picImages;
-  TickCounter picTick;
-  Pg* pdfSelPage = nullptr;
   std::optional<int> pdfAnchor;
-  bool pinEdit = false;
-  bool anyColour = false;
 
   // -- Popups and screen --
   std::optional<QString> popup;
@@ -428,36 +386,13 @@ class InkPageState : public QObject {
   bool compact = false;
   bool keyboardUp = false;
   bool pagesOpen = false;
-  double pagesWidth = 0.0;
-  std::shared_ptr<GlideController> pagesScroll;
-  QList<std::weak_ptr<Pg>> thumbQueue;
-  bool thumbsRunning = false;
   bool revealed;
   ClockTimer revealTimer{clock};
   ClockTimer revealPoll{clock};
-  std::optional<QString> filedTo;
   bool filing = false;
   Pg* roomPage = nullptr;
   int roomIndex = -1;
-  double roomStartY = 0.0;
-  Observable<std::optional<std::pair<int, int>>> roomPreview;
-  bool snapOn = false;
   Observable<std::optional<QRectF>> grabRect;
-  std::optional<QPointF> grabFrom, grabTo;
-  ClockTimer grabScroll{clock};
-
-  // -- Behaviour groups --
-  std::shared_ptr<LassoTool> lassoTool;
-  std::shared_ptr<Pictures> pictures;
-  std::shared_ptr<Highlighter> highlighter;
-  std::shared_ptr<PenStyleX> penStyleX;
-  std::shared_ptr<DesignC> designC;
-  std::shared_ptr<Dots> dots;
-  std::shared_ptr<PagesPanel> pagesPanel;
-  std::shared_ptr<Screenshot> screenshot;
-  std::shared_ptr<PdfText> pdfTextGroup;
-  std::shared_ptr<PdfKeys> pdfKeys;
-  std::shared_ptr<Sheet> sheetGroup;
 
  signals:
   // The screen should bring itself up to date (one coalesced refresh).

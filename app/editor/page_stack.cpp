@@ -8,6 +8,7 @@
 #include "app/editor/highlight_marks.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_pictures.h"
+#include "app/model/page_reach.h"
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
 
@@ -15,7 +16,6 @@ namespace plumwick {
 
 namespace {
 
-constexpr double sheetLeft = 26350;
 constexpr double far = 1e9;
 constexpr double menuSize = 36;
 constexpr double gapBelow = 44, addBarH = 28;
@@ -233,7 +233,8 @@ void PageStack::prune() {
 }
 
 QRectF PageStack::inkClip(const Pg& page) const {
-  if (page.inSheet(state.sheet())) return QRectF(QPointF(-sheetLeft, -far), QPointF(Pg::width + page.shownExtra, far));
+  if (page.inSheet(state.sheet()))
+    return QRectF(QPointF(pageReach::sheetLeft, -far), QPointF(Pg::width + page.shownExtra, far));
   return QRectF(QPointF(0, 0), QPointF(Pg::width + page.shownExtra, page.height));
 }
 
