@@ -130,29 +130,36 @@ void NoteLoad::load() {
   promise->start();
   trace("note: loading starts");
   auto self = shared_from_this();
+  // The read is taken on a later turn of the loop even when the pool ended it
+  // before the continuation was attached, so a load never ends inside the
+  // editor's start and edits made meanwhile always meet a load in flight.
   poolRun([folder = state->page.folder.path(), sheet = state->sheet()] { return readFolder(folder, sheet); })
       .then(QCoreApplication::instance(),
             [self](QFuture<Read> f) {
-              std::shared_ptr<Read> read;
-              try {
-                read = std::make_shared<Read>(f.result());
-              } catch (const std::exception& e) {
-                trace(QStringLiteral("note: load failed: ") + e.what());
-                self->end(false);
-                return;
-              }
-              if (!self->state || !self->state->mounted()) return self->end(false);
-              InkPageState& s = *self->state;
-              if (read->manifest.title) {
-                s.manifestTitle = read->manifest.title;
-                s.title() = *read->manifest.title;
-                emit s.rebuild();
-              }
-              s.autoTitle = read->manifest.autoTitle;
-              s.dir = QDir(read->folder);
-              self->openPdfs(read, 0);
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(), [self, f] { self->takeRead(f); }, Qt::QueuedConnection);
             })
       .onCanceled([self] { self->end(false); });
+}
+
+void NoteLoad::takeRead(QFuture<Read> f) {
+  std::shared_ptr<Read> read;
+  try {
+    read = std::make_shared<Read>(f.result());
+  } catch (const std::exception& e) {
+    trace(QStringLiteral("note: load failed: ") + e.what());
+    return end(false);
+  }
+  if (!state || !state->mounted()) return end(false);
+  InkPageState& s = *state;
+  if (read->manifest.title) {
+    s.manifestTitle = read->manifest.title;
+    s.title() = *read->manifest.title;
+    emit s.rebuild();
+  }
+  s.autoTitle = read->manifest.autoTitle;
+  s.dir = QDir(read->folder);
+  openPdfs(read, 0);
 }
 
 void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t from) {

@@ -40,6 +40,7 @@ class NoteLoad : public QObject, public std::enable_shared_from_this<NoteLoad> {
 
  private:
   NoteLoad(InkPageState& state, std::shared_ptr<NoteSave> save);
+  void takeRead(QFuture<Read> read);
   void openPdfs(std::shared_ptr<Read> read, std::size_t from);
   void build(const Read& read);
   void end(bool ok);
