@@ -52,7 +52,7 @@ QString NoteCards::fileIn(const QString& stateFolder) {
 }
 
 QString NoteCards::key(const QString& pdf) {
-  return samePath(QDir::cleanPath(QDir::isAbsolutePath(pdf) ? pdf : QDir::current().absoluteFilePath(pdf)));
+  return QDir::cleanPath(samePath(QDir::isAbsolutePath(pdf) ? pdf : QDir::current().absoluteFilePath(pdf)));
 }
 
 std::optional<CardFacts> NoteCards::lookup(const QString& pdf, const FileStatus& status) const {

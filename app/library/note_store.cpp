@@ -143,7 +143,7 @@ struct NoteStore::State {
   std::int64_t now() const { return clock ? clock() : realNowUs(); }
 
   QString folderFor(const QString& pdf) const {
-    return join(rootDir, sha256Hex(samePath(absolute(pdf)).toUtf8()).left(16));
+    return join(rootDir, sha256Hex(QDir::cleanPath(samePath(absolute(pdf))).toUtf8()).left(16));
   }
 
   // In use
