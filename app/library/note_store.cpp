@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <cerrno>
