@@ -103,6 +103,17 @@ TEST(LatexReader, BuildsTheTreeShapes) {
       {u"\\begin{pmatrix}a\\endash\\end{pmatrix}", u"[grid:pmatrix:1([a \\endash])]"},
       {u"\U0001D400x", u"[\U0001D400 x]"},
       {u"%$&", u"[% $ &]"},
+      // A group keeps a script inside it from joining one before it, and a
+      // thin space before it from being taken for chemistry's or a unit's;
+      // so does "{}" between them.
+      {u"x^2{_3}", u"[x script^([2]) script_([3])]"},
+      {u"\\,{\\ce{H2O}}", u"[\\, word:H2O]"},
+      {u"\\,{}\\ce{H2O}", u"[\\, word:H2O]"},
+      {u"\\,{}\\pu{m}", u"[\\, unit:m]"},
+      {u"\\,\\,\\pu{m}", u"[\\, unit:m]"},
+      {u"{a\\,\\pu{m}}", u"[a unit:m]"},
+      {u"{x^2}_3", u"[x script_^([3] [2])]"},
+      {u"{x^2_3}", u"[x script_^([3] [2])]"},
   };
   for (const auto& [latex, want] : cases) {
     EXPECT_EQ(shapeOf(QString::fromUtf16(latex)), QString::fromUtf16(want)) << QString::fromUtf16(latex).toStdString();
@@ -141,6 +152,15 @@ TEST(LatexReader, ReadsMalformedInputAsFarAsItGoes) {
   for (const char16_t* f : settled) {
     const QString once = reread(QString::fromUtf16(f));
     EXPECT_EQ(reread(once), once) << QString::fromUtf16(f).toStdString();
+  }
+}
+
+// Plain groups add no structure, so however many there are, what they hold
+// is read as it would be without them.
+TEST(LatexReader, PlainGroupsAddNoDepth) {
+  for (const char16_t* inner : {u"\\frac12", u"\\sqrt[3]x", u"x^\\alpha", u"\\begin{cases}a\\end{cases}"}) {
+    const QString plain = QString::fromUtf16(inner);
+    EXPECT_EQ(shapeOf(QString(kMaxNesting + 20, u'{') + plain), shapeOf(plain)) << plain.toStdString();
   }
 }
 
