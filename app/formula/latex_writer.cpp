@@ -395,4 +395,17 @@ QString toLatex(const MathRow& row) {
   return latex;
 }
 
+QString trimLatex(QStringView latex) {
+  qsizetype begin = 0;
+  while (begin < latex.size() && latex[begin].isSpace()) ++begin;
+  qsizetype end = latex.size();
+  while (end > begin && latex[end - 1].isSpace()) {
+    qsizetype slashes = 0;
+    while (end - 1 - slashes > begin && latex[end - 2 - slashes] == u'\\') ++slashes;
+    if (slashes % 2 == 1) break;
+    --end;
+  }
+  return latex.mid(begin, end - begin).toString();
+}
+
 }  // namespace plumwick

@@ -167,8 +167,7 @@ TEST(LatexReader, PlainGroupsAddNoDepth) {
 TEST(LatexReader, DeepNestingEndsCleanlyAndStaysBounded) {
   const int n = 5000;
   const QString braces = QString(n, u'{') + "x" + QString(n, u'}');
-  // Braces carry no structure; past the cap they are passed over, so the
-  // text settles at once.
+  // Braces carry no structure and add no depth, so the text settles at once.
   EXPECT_EQ(reread(braces), "x");
   const QString opened = QString(n, u'{');
   EXPECT_NO_THROW(reread(opened));
