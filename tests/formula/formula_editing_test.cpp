@@ -616,7 +616,7 @@ TEST(FormulaKeys, AWordAppliedOnACaretMoveKeepsTheSelectionConsistent) {
     formulaKey(e, key(Qt::Key_Right, Qt::ShiftModifier), h.make());
     formulaKey(e, key(c.key, c.mods), h.make());
     EXPECT_LE(e.index(), e.row().size()) << c.key;
-    if (e.anchor()) EXPECT_LE(*e.anchor(), e.row().size()) << c.key;
+    EXPECT_LE(e.anchor().value_or(0), e.row().size()) << c.key;
     e.finish();
     EXPECT_EQ(e.latex(), c.latex) << c.key;
   }
