@@ -22,9 +22,10 @@ constexpr int labelLinesShown = 3;
 constexpr double labelPadX = 8;
 constexpr double labelPadY = 4;
 constexpr double labelRadius = 10;
+constexpr double labelSize = 14;
 
 DsTextStyle labelStyle(const std::optional<QColor>& own) {
-  return Ds::label(own ? Ds::deep(*own) : QColor::fromRgba(canvasInk)).withSize(14);
+  return Ds::label(own ? Ds::deep(*own) : QColor::fromRgba(canvasInk)).withSize(labelSize);
 }
 
 // The label's lines: wrapped at 220 units, the lines after the third left
@@ -66,6 +67,8 @@ void EdgePainter::paint(QPainter& painter, const QRectF& visible) const {
   for (const CNode& n : doc->nodes)
     if (!byId.contains(n.id)) byId.insert(n.id, &n);
   const QColor fallback = lineColour(accent);
+  const QSizeF widestLabel(labelWidth + 2 * labelPadX + 1,
+                           labelLinesShown * labelStyle(std::nullopt).lineHeight() + 2 * labelPadY + 1);
   for (const CEdge& e : doc->edges) {
     const CNode* from = byId.value(e.fromNode);
     const CNode* to = byId.value(e.toNode);
@@ -74,7 +77,9 @@ void EdgePainter::paint(QPainter& painter, const QRectF& visible) const {
     const std::optional<QColor> own = canvasColour(e.color);
     const bool labelled = !e.label.isEmpty() && e.id != labelEdge;
     QRectF reach = reachOf(g);
-    if (labelled) reach |= labelBox(g.mid(), e.label);
+    // A label box is never larger than three full lines, so hidden lines
+    // are passed over without laying their labels out.
+    if (labelled) reach |= QRectF(g.mid() - QPointF(widestLabel.width() / 2, widestLabel.height() / 2), widestLabel);
     if (!reach.intersects(visible)) continue;
     drawEdge(painter, g, own.value_or(fallback), accent, e.id == selectedEdge, e.fromArrow, e.toArrow);
     if (labelled) label(painter, g.mid(), e.label, own, accent);
