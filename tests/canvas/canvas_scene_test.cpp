@@ -366,6 +366,40 @@ TEST(CanvasScene, TheLooseLineIsSelectedWithAnArrowAtThePointer) {
   EXPECT_COLOUR(img, head.x(), head.y(), line, 20);
 }
 
+TEST(CanvasScene, WhatLiesOutsideThePictureIsLeftOutUnseen) {
+  // Around a small window: a card whose shadow reaches in, a group whose
+  // title band reaches in, and a line whose label reaches in while its
+  // curve stays out.
+  CanvasDoc doc;
+  doc.nodes.push_back(textCard("shadow", {40, -70, 120, 60}, "lifted"));
+  CNode g = test::node("g", "group", {100, 125, 250, 100});
+  g.label = "A group title";
+  doc.nodes.push_back(g);
+  doc.nodes.push_back(textCard("p", {60, -40, 80, 40}));
+  doc.nodes.push_back(textCard("q", {300, -40, 80, 40}));
+  CEdge e = edge("e", "p", "q");
+  e.label = QString("a label long enough to wrap ").repeated(3);
+  doc.edges.push_back(e);
+  doc.nodes.push_back(textCard("far", {2000, 2000, 100, 60}, "never seen"));
+  auto frame = [&](bool everything) {
+    return test::picture({300, 120}, [&](QPainter& p) {
+      Scene s;
+      s.doc = &doc;
+      s.accent = accent;
+      s.lifted = {"shadow"};
+      p.translate(-40, 0);
+      if (everything)
+        s.paint(p, QRectF(-1e6, -1e6, 2e6, 2e6));
+      else
+        s.paint(p);
+    });
+  };
+  const QImage all = frame(true);
+  test::shot(all, "unseen");
+  ASSERT_GT(test::matchCount(all, [](const QColor& c) { return c != Qt::white; }), 100);
+  EXPECT_EQ(frame(false), all);
+}
+
 TEST(CanvasScene, FreshNodesFadeAndGrowInOnceOverTheirFirstShowing) {
   ManualFrameClock clock;
   int repaints = 0;
