@@ -345,7 +345,7 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         break;
       case PageLayer::text:
         if (paintText)
-          paintText(painter, page, item.index);
+          paintText(painter, page, item.index, visible);
         else
           paintTextRead(painter, page, item.index);
         break;
