@@ -46,7 +46,7 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   connect(&state.inkTick, &Notifier::changed, this, &PagesArea::repaintSoon);
   new CursorLayer(state, this);
   textLayer = new PageTextLayer(state, *this, *pageStack, [this] { return inPaint; });
-  unclaimed = [this](const PointerEvent& e) { textLayer->pointer(e); };
+  unclaimed = [this](const PointerEvent& e) { textLayer->pointer(e, mouseModifiers); };
   watchPages();
 }
 
@@ -206,6 +206,7 @@ void PagesArea::mouse(QMouseEvent* e) {
   // A press keeps typing in the page text; the routing gives the editor's
   // keys the focus where the press means something else.
   if (pressed && !textLayer->focused()) setFocus(Qt::MouseFocusReason);
+  mouseModifiers = e->modifiers();
   route(PointerEvent::fromMouse(*e, state.clock.nowUs()));
 }
 

@@ -90,6 +90,7 @@ class PagesArea : public QWidget {
   std::unique_ptr<PageStack> pageStack;
   PageTextLayer* textLayer = nullptr;
   bool inPaint = false;
+  Qt::KeyboardModifiers mouseModifiers;  // of the mouse event being routed
   ViewInputMapper mapper;
   std::vector<PaintedItem> painted;
   int paintCount = 0;

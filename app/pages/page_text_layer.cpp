@@ -275,7 +275,7 @@ double PageTextLayer::textHeight(Pg& page) {
   return page.textH;
 }
 
-void PageTextLayer::pointer(const PointerEvent& e) {
+void PageTextLayer::pointer(const PointerEvent& e, Qt::KeyboardModifiers modifiers) {
   const bool mine = press && press->pointer == e.pointer;
   const PgRef page = mine ? press->page.lock() : PgRef();
   TextField* f = page ? fieldOf(*page) : nullptr;
@@ -289,7 +289,7 @@ void PageTextLayer::pointer(const PointerEvent& e) {
       const bool mouse = e.kind == PointerKind::mouse;
       press = Press{e.pointer, refOf(on), e.position, e.timeUs, mouse};
       if (!mouse) return;  // a finger may still scroll: its tap is taken at its up
-      field->pointer(e, QGuiApplication::keyboardModifiers());
+      field->pointer(e, modifiers);
       focus(on);
       return;
     }

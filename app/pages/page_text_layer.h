@@ -75,8 +75,8 @@ class PageTextLayer : public QObject {
 
   // A press the editor leaves to the text, from its down to its up: inside
   // the field a mouse places the caret and selects, a finger's tap places
-  // the caret.
-  void pointer(const PointerEvent& e);
+  // the caret. `modifiers` are those of the mouse event (Shift extends).
+  void pointer(const PointerEvent& e, Qt::KeyboardModifiers modifiers = {});
   // Paints the page's text layer; the painter's origin is the page's top
   // left in page units, `visible` the part of the page on screen.
   void paint(QPainter& painter, Pg& page, int index, const QRectF& visible);
