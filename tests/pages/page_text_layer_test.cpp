@@ -92,6 +92,9 @@ struct TypingRig {
   ~TypingRig() {
     screen.reset();
     st().dispose();
+    // The closing save writes into the folder that goes next.
+    await(save->idle());
+    QThreadPool::globalInstance()->waitForDone();
   }
 
   InkPageState& st() { return **rig; }
