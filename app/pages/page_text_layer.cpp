@@ -174,11 +174,8 @@ std::unique_ptr<TextField> PageTextLayer::makeField(Pg& page, PageText& text) {
   Pg* p = &page;
   hooks.keys = [this, p](const TextKeyEvent& e) { return keys(*p, e); };
   field->setHooks(hooks);
-  QPointer<QWidget> shown(&area);
-  connect(field.get(), &TextField::repaint, this, [shown] {
-    if (shown) shown->update();
-  });
   TextField* f = field.get();
+  connect(f, &TextField::repaint, this, [this, p, f] { repaint(*p, *f); });
   TextFocus* node = page.focus.get();
   node->setBusy(painting);
   connect(node, &TextFocus::focusRequested, f, [this, f] {
@@ -192,6 +189,21 @@ std::unique_ptr<TextField> PageTextLayer::makeField(Pg& page, PageText& text) {
     emit state.rebuild();
   });
   return field;
+}
+
+void PageTextLayer::repaint(const Pg& page, TextField& field) {
+  // Only the text column is painted again: a key then costs no repaint of the
+  // paper's edges, its shadow or other pages. The column reaches left to the
+  // quote bars and covers the text as it was laid out before and now.
+  const QRectF column(-16, -2, field.width() + 20, field.height() + 4);
+  const QRect now = field.toPixels(column).toAlignedRect();
+  const auto found = fields.find(&page);
+  QRect dirty = now;
+  if (found != fields.end()) {
+    dirty |= found->second.shown;
+    found->second.shown = now;
+  }
+  area.update(dirty & area.rect());
 }
 
 void PageTextLayer::place(Pg& page, TextField& field) const {

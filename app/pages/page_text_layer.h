@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <functional>
 #include <memory>
@@ -97,6 +98,7 @@ class PageTextLayer : public QObject {
     std::shared_ptr<PageText> text;
     std::shared_ptr<TextFocus> focus;
     std::unique_ptr<TextField> field;
+    QRect shown;  // where the text was last asked to be painted, in pixels of the area
   };
   struct Press {
     std::int64_t pointer;
@@ -110,6 +112,7 @@ class PageTextLayer : public QObject {
   PgRef refOf(const Pg& page) const;
   std::unique_ptr<TextField> makeField(Pg& page, PageText& text);
   void place(Pg& page, TextField& field) const;
+  void repaint(const Pg& page, TextField& field);
   void placeAll();
   void release(const Pg& page);
   void prune();
