@@ -156,7 +156,7 @@ TextField* PageTextLayer::fieldOf(Pg& page) {
   auto found = fields.find(&page);
   if (found == fields.end() || found->second.text.get() != &text || found->second.page.lock() != ref) {
     if (found != fields.end()) release(page);
-    Entry entry{ref, page.text, page.focus, makeField(page, text)};
+    Entry entry{ref, page.text, page.focus, makeField(ref, text), {}};
     found = fields.emplace(&page, std::move(entry)).first;
   }
   TextField& field = *found->second.field;
@@ -165,17 +165,22 @@ TextField* PageTextLayer::fieldOf(Pg& page) {
   return &field;
 }
 
-std::unique_ptr<TextField> PageTextLayer::makeField(Pg& page, PageText& text) {
+std::unique_ptr<TextField> PageTextLayer::makeField(const PgRef& ref, PageText& text) {
+  Pg& page = *ref;
   auto field = std::make_unique<TextField>(text, state.clock, systemClipboard());
   field->setStyle(pageText::style());
   field->setWidth(pageText::width);
   field->setCaretColor(colorArgb(Ds::theme().primary));
   TextField::Hooks hooks;
-  Pg* p = &page;
-  hooks.keys = [this, p](const TextKeyEvent& e) { return keys(*p, e); };
+  // The page may go before its field does.
+  hooks.keys = [this, weak = std::weak_ptr<Pg>(ref)](const TextKeyEvent& e) {
+    const PgRef page = weak.lock();
+    return page ? keys(*page, e) : KeyResult::ignored;
+  };
+  const Pg* p = &page;
   field->setHooks(hooks);
   TextField* f = field.get();
-  connect(f, &TextField::repaint, this, [this, p, f] { repaint(*p, *f); });
+  connect(f, &TextField::repaint, this, [this, p, f] { repaint(p, *f); });
   TextFocus* node = page.focus.get();
   node->setBusy(painting);
   connect(node, &TextFocus::focusRequested, f, [this, f] {
@@ -191,13 +196,13 @@ std::unique_ptr<TextField> PageTextLayer::makeField(Pg& page, PageText& text) {
   return field;
 }
 
-void PageTextLayer::repaint(const Pg& page, TextField& field) {
+void PageTextLayer::repaint(const Pg* page, TextField& field) {
   // Only the text column is painted again: a key then costs no repaint of the
   // paper's edges, its shadow or other pages. The column reaches left to the
   // quote bars and covers the text as it was laid out before and now.
   const QRectF column(-16, -2, field.width() + 20, field.height() + 4);
   const QRect now = field.toPixels(column).toAlignedRect();
-  const auto found = fields.find(&page);
+  const auto found = fields.find(page);
   QRect dirty = now;
   if (found != fields.end()) {
     dirty |= found->second.shown;
@@ -212,7 +217,6 @@ void PageTextLayer::place(Pg& page, TextField& field) const {
 }
 
 void PageTextLayer::placeAll() {
-  fieldHost->setGeometry(area.rect());
   for (auto& [page, entry] : fields)
     if (const PgRef p = entry.page.lock()) place(*p, *entry.field);
 }
@@ -241,9 +245,13 @@ void PageTextLayer::focus(Pg& page) {
 }
 
 bool PageTextLayer::focused() const {
-  const TextField* f = fieldHost->field();
+  return focusedField() != nullptr;
+}
+
+TextField* PageTextLayer::focusedField() const {
+  TextField* f = fieldHost->field();
   const TextFocus* node = f ? f->controller().focusNode() : nullptr;
-  return node && node->hasFocus();
+  return node && node->hasFocus() ? f : nullptr;
 }
 
 KeyResult PageTextLayer::keys(Pg& page, const TextKeyEvent& e) {

@@ -73,6 +73,8 @@ class PageTextLayer : public QObject {
   void focus(Pg& page);
   // Whether a page's text holds the keyboard focus.
   bool focused() const;
+  // The field whose text has the keyboard focus, or none.
+  TextField* focusedField() const;
 
   // A press the editor leaves to the text, from its down to its up: inside
   // the field a mouse places the caret and selects, a finger's tap places
@@ -110,9 +112,10 @@ class PageTextLayer : public QObject {
 
   void install();
   PgRef refOf(const Pg& page) const;
-  std::unique_ptr<TextField> makeField(Pg& page, PageText& text);
+  std::unique_ptr<TextField> makeField(const PgRef& page, PageText& text);
   void place(Pg& page, TextField& field) const;
-  void repaint(const Pg& page, TextField& field);
+  // `page` is only a key: it may be gone.
+  void repaint(const Pg* page, TextField& field);
   void placeAll();
   void release(const Pg& page);
   void prune();

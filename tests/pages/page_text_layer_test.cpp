@@ -405,7 +405,9 @@ TEST(PageTextLayer, EscapeCollapsesTheSelectionAndGivesTheEditorItsKeys) {
   r.key(Qt::Key_Right, Qt::ShiftModifier);
   r.key(Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_EQ(r.text().value().selection, (Selection{0, 2}));
+  EXPECT_EQ(r.area().texts().focusedField(), &r.field());
   r.key(Qt::Key_Escape);
+  EXPECT_EQ(r.area().texts().focusedField(), nullptr);
   EXPECT_EQ(r.text().value().selection, Selection::caret(2));
   EXPECT_FALSE(r.page->focus->hasFocus());
   EXPECT_TRUE(r.area().hasFocus());
@@ -479,6 +481,91 @@ TEST(PageTextLayer, AnOpenFormulaShowsItsCaretInItsDisplay) {
       blue += qBlue(p) > qRed(p) + 60 && qBlue(p) > 150;
     }
   EXPECT_GT(blue, 3);
+}
+
+TEST(PageTextLayer, OnThePageTextMeansNearTheCharactersOfALine) {
+  // Within 2 units above and below a line with characters and 3 units beyond
+  // its ends; an empty line and the empty part of a line are no text.
+  for (const double scale : {1.0, 3.0}) {
+    SCOPED_TRACE(scale);
+    TypingRig r;
+    r.put("short\n\nlonger line");
+    ASSERT_NO_FATAL_FAILURE(r.look(scale));
+    const auto l = r.field().layout();
+    const LineMetrics first = l->lines()[0], empty = l->lines()[1], last = l->lines()[2];
+    const double end = r.glyph(4).right;
+    struct Case {
+      double x, y;
+      bool on;
+    };
+    const double middle = first.top + first.height / 2;
+    const Case cases[] = {
+        {2, middle, true},
+        {end + 2.9, middle, true},
+        {end + 3.1, middle, false},
+        {-2.9, middle, true},
+        {-3.1, middle, false},
+        {2, first.top - 1.9, true},
+        {2, first.top - 2.1, false},
+        {2, last.top + last.height + 1.9, true},
+        {2, last.top + last.height + 2.1, false},
+        {2, empty.top + empty.height / 2, false},
+        {300, middle, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(r.st().onPageText(r.pixel({c.x, c.y})), c.on) << c.x << ", " << c.y;
+  }
+  TypingRig none;
+  EXPECT_FALSE(none.st().onPageText(none.pixel({2, 10}))) << "an empty text has no lines";
+}
+
+TEST(PageTextLayer, ATapOnAFormulaOpensItAndATapElsewhereClosesIt) {
+  TypingRig r;
+  r.put("a $y^2$ b");
+  const auto l = r.field().layout();
+  const std::optional<QRectF> box = l->placeholderRect(l->paraSpec().placeholders[0].id);
+  ASSERT_TRUE(box);
+  r.tap(r.pixel(box->center()));
+  ASSERT_NE(r.text().formula(), nullptr);
+  EXPECT_EQ(r.text().formulaAt(), 2);
+  EXPECT_TRUE(r.page->focus->hasFocus());
+  const Glyph b = r.glyph(4);
+  r.tap(r.pixel({b.middle + 0.5, b.y}));
+  EXPECT_EQ(r.text().formula(), nullptr);
+  EXPECT_EQ(r.text().value().selection, Selection::caret(5));
+  EXPECT_EQ(r.text().markdown(), "a $y^{2}$ b");
+}
+
+TEST(PageTextLayer, EachPageTypesIntoItsOwnText) {
+  TypingRig r;
+  PageEntry entry = PageEntry::flow();
+  entry.md = "pages/" + entry.id + ".md";
+  entry.ink = "pages/" + entry.id + ".ink.json";
+  auto second = std::make_shared<Pg>(entry);
+  second->files.emplace(r.tmp.path(), entry, false);
+  r.st().pages.append(second);
+  r.st().hooks.wire(*second);
+  r.rig->still = true;
+  r.st().viewChanged();
+  r.tap(r.pixel({10, 13}));
+  r.type("first");
+  const QPointF onSecond = r.st().view().map(QPointF(second->left, second->top) + QPointF(40, 53));
+  r.tap(onSecond);
+  EXPECT_EQ(&r.st().current(), second.get());
+  EXPECT_TRUE(second->focus->hasFocus());
+  EXPECT_FALSE(r.page->focus->hasFocus());
+  EXPECT_EQ(r.area().texts().focusedField(), r.area().texts().fieldOf(*second));
+  r.type("second");
+  EXPECT_EQ(r.text().value().text, "first");
+  EXPECT_EQ(textOf(*second).value().text, "second");
+  ASSERT_EQ(r.st().journal.size(), 2);
+  EXPECT_EQ(r.st().journal[1].page, second);
+  // Undo takes the second page's typing back, then the first page's.
+  r.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(textOf(*second).value().text, "");
+  r.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(r.text().value().text, "");
+  r.wait(1.0);
+  EXPECT_EQ(second->files->loadTextNow(), "");
 }
 
 TEST(PageTextLayer, ATextThatEndsInBlankLinesMeasuresItsTail) {
