@@ -17,6 +17,7 @@
 #include "app/model/manifest.h"
 #include "app/model/markdown.h"
 #include "app/model/note_paths.h"
+#include "app/pages/page_text_layer.h"
 #include "app/pages/page_texts.h"
 #include "app/pdf/pdf_provider.h"
 
@@ -95,6 +96,10 @@ void putText(Pg& page, const QString& markdown) {
   page.textSeen = text.version();
   page.textHistory = {text.styled()};
   page.textAt = 0;
+  // The page's height follows its text from the start, before its field is shown.
+  const TextMeasure measured = measureText(text);
+  page.textH = measured.height;
+  page.tailBlank = measured.tail;
 }
 
 void joinHistory(Pg& page, const Doc& loaded) {

@@ -60,14 +60,17 @@ void paintPaper(QPainter& painter, const QRectF& rect) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
+  QPainterPath paper;
+  paper.addRoundedRect(rect, 4, 4);
   // A soft shadow 2 units down, blur 10, black at 15 %: a few widening rings.
+  // Each leaves out the paper, which covers it anyway: a repaint of the text
+  // on a zoomed page then blends no ring over the whole text.
   for (int i = 5; i >= 1; --i) {
-    QPainterPath ring;
+    QPainterPath ring(paper);
+    ring.setFillRule(Qt::OddEvenFill);
     ring.addRoundedRect(rect.translated(0, 2).adjusted(-i, -i, i, i), 4 + i, 4 + i);
     painter.fillPath(ring, QColor(0, 0, 0, int(0.15 * 255 / 5 * (6 - i) / 3)));
   }
-  QPainterPath paper;
-  paper.addRoundedRect(rect, 4, 4);
   painter.fillPath(paper, Qt::white);
   painter.restore();
 }
@@ -353,7 +356,7 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         break;
       case PageLayer::text:
         if (paintText)
-          paintText(painter, page, item.index);
+          paintText(painter, page, item.index, visible);
         else
           paintTextRead(painter, page, item.index);
         break;

@@ -75,8 +75,9 @@ class PageStack {
   std::function<void(QPainter&, Pg&)> paintPictures;
   std::function<void(QPainter&, Pg&)> paintSelection;
   std::function<void(QPainter&, Pg&)> paintLasso;
-  // The page text field; until it is set the text is drawn read-only.
-  std::function<void(QPainter&, Pg&, int index)> paintText;
+  // The page text field, given the part of the page on screen; until it is
+  // set the text is drawn read-only.
+  std::function<void(QPainter&, Pg&, int index, const QRectF& visible)> paintText;
   std::function<void(QPainter&, const Stroke& live, double unit)> snapHint;
   // The stroke being drawn with its predicted point; the drawn stroke when unset.
   std::function<std::optional<Stroke>()> wetInk;

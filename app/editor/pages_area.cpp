@@ -13,6 +13,8 @@
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pointer_cursor.h"
 #include "app/editor/undo_journal.h"
+#include "app/pages/page_text_layer.h"
+#include "app/pages/text_field_host.h"
 
 namespace plumwick {
 
@@ -43,11 +45,16 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   pageStack->wetInk = [this] { return state.inkTo(state.ahead); };
   connect(&state.inkTick, &Notifier::changed, this, &PagesArea::repaintSoon);
   new CursorLayer(state, this);
+  textLayer = new PageTextLayer(state, *this, *pageStack, [this] { return inPaint; });
+  unclaimed = [this](const PointerEvent& e) { textLayer->pointer(e, mouseModifiers); };
   watchPages();
 }
 
 PagesArea::~PagesArea() {
-  // The pictures uninstall their near pass; the stack goes first as it points at them.
+  // The text layer paints through the stack, the stack points at the pictures,
+  // and the pictures uninstall their near pass.
+  delete textLayer;
+  textLayer = nullptr;
   pageStack.reset();
   pics.reset();
 }
@@ -81,6 +88,7 @@ bool PagesArea::press(const QString& key) {
 
 void PagesArea::paintEvent(QPaintEvent* e) {
   ++paintCount;
+  inPaint = true;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -98,9 +106,11 @@ void PagesArea::paintEvent(QPaintEvent* e) {
     next.push_back({it.key, view.mapRect(it.rect), QString(), {}});
   }
   painted = std::move(next);
+  inPaint = false;
 }
 
 void PagesArea::resizeEvent(QResizeEvent*) {
+  textLayer->host().setGeometry(rect());
   if (state.settle(QSizeF(size()))) state.layoutTick.bump();
   state.viewChanged();
   update();
@@ -193,7 +203,10 @@ void PagesArea::mouse(QMouseEvent* e) {
   // another is held neither starts nor ends its press.
   if (pressed && e->buttons() != e->button()) return;
   if (e->type() == QEvent::MouseButtonRelease && e->buttons() != Qt::NoButton) return;
-  if (pressed) setFocus(Qt::MouseFocusReason);
+  // A press keeps typing in the page text; the routing gives the editor's
+  // keys the focus where the press means something else.
+  if (pressed && !textLayer->focused()) setFocus(Qt::MouseFocusReason);
+  mouseModifiers = e->modifiers();
   route(PointerEvent::fromMouse(*e, state.clock.nowUs()));
 }
 

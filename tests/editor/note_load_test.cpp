@@ -111,6 +111,32 @@ TEST(NoteLoad, loadedTextIsNoEditAndNoSave) {
   EXPECT_EQ(first.textHistory.size(), 1);
 }
 
+TEST(NoteLoad, everyTextPageIsWiredAndMeasuredAtLoad) {
+  LoadRig r;
+  std::vector<PageEntry> entries;
+  const QStringList texts{"one", "one\ntwo\nthree", "a\n\n\n"};
+  for (const QString& t : texts) {
+    entries.push_back(PageEntry::flow());
+    NoteFiles(r.tmp.path(), entries.back(), false).saveTextNow(t);
+  }
+  r.writeManifest(entries);
+  r.start();
+  r.finish();
+  ASSERT_EQ(r.st().pages.size(), 3);
+  const struct { int lines, blank; } measured[] = {{1, 0}, {3, 0}, {4, 3}};
+  for (int i = 0; i < 3; ++i) {
+    Pg& p = *r.st().pages[i];
+    EXPECT_NEAR(p.textH, measured[i].lines * 17 * 1.55, 0.01) << i;
+    EXPECT_NEAR(p.tailBlank, measured[i].blank * 17 * 1.55, 0.01) << i;
+    // Typing on each page is one step of the journal.
+    r.st().enter(p);
+    r.rig->clock.advance(2'000'000);
+    textOf(p).setValue(TextValue{textOf(p).value().text + "!", Selection::caret(0)});
+    EXPECT_EQ(r.st().journal.size(), i + 1) << i;
+    EXPECT_TRUE(p.textDirty) << i;
+  }
+}
+
 TEST(NoteLoad, pdfPagesOpenTheirSourceOnceAndMissingPagesAreEmpty) {
   LoadRig r;
   writeFile(r.tmp.filePath("source/a.pdf"), "%PDF-1.4");
