@@ -10,6 +10,8 @@
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
+#include "app/tools/lasso_tool.h"
+#include "app/tools/pen_style_x.h"
 
 namespace plumwick {
 
@@ -31,7 +33,10 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
       pagesScroll(std::make_shared<GlideController>(c)),
-      revealed(revealAtOnce()) {}
+      revealed(revealAtOnce()) {
+  lassoTool = std::make_shared<LassoTool>(*this);
+  penStyleX = std::make_shared<PenStyleX>(*this);
+}
 
 InkPageState::InkPageState(InkPage p, Hooks h)
     : InkPageState(std::move(p), FrameClock::instance(), PdfEngine::shared(), plumwick::lab(), std::move(h)) {}
@@ -124,8 +129,7 @@ void InkPageState::dispose() {
   picImages.clear();
   grabScroll.stop();
   aheadTimer.stop();
-  holdTimer.stop();
-  snapTicker.reset();
+  penStyleX->dispose();
 }
 
 void InkPageState::lifecycleChanged(Qt::ApplicationState state) {

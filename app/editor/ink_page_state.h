@@ -48,9 +48,6 @@ class Screenshot;
 class PdfText;
 class PdfKeys;
 class Sheet;
-// Parts of those groups that the state keeps.
-struct SnapHint;
-struct LassoXf;
 class GlideController;
 class VelocityTracker;
 // Input values of the view's handlers.
@@ -151,6 +148,8 @@ class InkPageState : public QObject {
   void reportView();
   void reveal();
   bool sheet() const;
+  // The platform asks for no animations.
+  bool animationsOff() const;
   // How text boxes lay out here: the kit's accent, the current "sheet" flag.
   const textBox::Look& boxLook() const;
   std::uint32_t accent() const { return page.accent; }
@@ -353,11 +352,8 @@ class InkPageState : public QObject {
   bool rubOutMode = false;
   bool erased = false;
   std::optional<Stroke> lastErased;
+  // The live stroke has become a shape: it takes no more points and no taper.
   bool snapped = false;
-  ClockTimer holdTimer{clock};
-  QPointF holdAt;
-  std::shared_ptr<SnapHint> snapHint;
-  std::unique_ptr<Ticker> snapTicker;
   QSet<std::int64_t> pointers;
   QSet<std::int64_t> ignored;
   TouchPoints touches;
@@ -407,9 +403,8 @@ class InkPageState : public QObject {
   PointerTargets targets;
 
   // -- Lasso, pictures, highlighter, colours --
-  Observable<std::shared_ptr<const LassoXf>> lassoXf;
-  TickCounter lassoTick;
-  QSet<QString> moving;
+  // Ids of the items a lasso drag moves: the page layers leave them out on the working page.
+  QSet<QString> hidden;
   Observable<std::optional<QString>> selPicId;
   Observable<std::optional<QRectF>> picShown;
   QHash<QString, QImage> picImages;
@@ -466,7 +461,6 @@ class InkPageState : public QObject {
   void log(const QString& name);
   // The index of the last page whose top is at or above y (page units).
   int lastPageAtOrAbove(double y) const;
-  bool animationsOff() const;
   void followTick(std::int64_t elapsedUs);
   void measureTexts();
 

@@ -78,6 +78,8 @@ class PageStack {
   // The page text field; until it is set the text is drawn read-only.
   std::function<void(QPainter&, Pg&, int index)> paintText;
   std::function<void(QPainter&, const Stroke& live, double unit)> snapHint;
+  // The committed strokes the ink layer draws; all of them when unset.
+  std::function<QList<Stroke>(const Pg&, const QList<Stroke>&)> shownStrokes;
   // The stroke being drawn with its predicted point; the drawn stroke when unset.
   std::function<std::optional<Stroke>()> wetInk;
   std::function<bool(int seam)> seamShown;
