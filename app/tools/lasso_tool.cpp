@@ -170,8 +170,9 @@ bool inPolygon(const QList<QPointF>& polygon, QPointF point) {
   return inside;
 }
 
-LoopTest::LoopTest(const QList<QPointF>& polygon) : poly(polygon) {
+LoopTest::LoopTest(const QList<QPointF>& poly) {
   if (poly.isEmpty()) return;
+  empty = false;
   const QRectF box = pointsBox(poly);
   top = box.top();
   bottom = box.bottom();
@@ -188,23 +189,26 @@ LoopTest::LoopTest(const QList<QPointF>& polygon) : poly(polygon) {
     const QPointF a = poly[i];
     const QPointF b = poly[i == 0 ? poly.size() - 1 : i - 1];
     // Only an edge whose ends lie on both sides of a point's line can count,
-    // so it goes into every band its height spans.
+    // so it goes into every band its height spans, in the polygon's order.
     if (a.y() == b.y()) continue;
     const int from = bandOf(std::min(a.y(), b.y())), to = bandOf(std::max(a.y(), b.y()));
-    for (int k = from; k <= to; ++k) bands[std::size_t(k)].push_back(int(i));
+    for (int k = from; k <= to; ++k) bands[std::size_t(k)].push_back({a, b});
   }
 }
 
 bool LoopTest::contains(QPointF p) const {
-  if (poly.isEmpty() || p.y() < top || p.y() >= bottom) return false;
+  if (empty || p.y() < top || p.y() >= bottom) return false;
   // A crossing lies within its edge's x span, give or take rounding.
   if (p.x() > right + 1e-9 * (1 + std::abs(right) + std::abs(left))) return false;
   const int k = band > 0 ? std::clamp(int(std::floor((p.y() - top) / band)), 0, int(bands.size()) - 1) : 0;
   bool inside = false;
-  for (const int i : bands[std::size_t(k)]) {
-    const QPointF a = poly[i];
-    const QPointF b = poly[i == 0 ? poly.size() - 1 : i - 1];
-    if (crosses(a, b, p)) inside = !inside;
+  for (const Edge& e : bands[std::size_t(k)]) {
+    if ((e.a.y() > p.y()) == (e.b.y() > p.y())) continue;
+    // The crossing lies within the edge's x span, give or take rounding: only
+    // a point inside that span needs it worked out.
+    const double lo = std::min(e.a.x(), e.b.x()), hi = std::max(e.a.x(), e.b.x());
+    const double slack = 1e-9 * (1 + std::abs(lo) + std::abs(hi));
+    if (p.x() < lo - slack || (p.x() <= hi + slack && crosses(e.a, e.b, p))) inside = !inside;
   }
   return inside;
 }
@@ -217,10 +221,14 @@ Lasso lassoPick(const PgRef& page, const QList<QPointF>& loop, const BoxMeasure&
     const qsizetype n = s.points.size();
     if (n == 0) continue;
     const qsizetype k = std::max<qsizetype>(1, n / sampleTarget);
-    qsizetype samples = 0, inside = 0;
-    for (qsizetype i = 0; i < n; i += k) {
-      ++samples;
-      inside += test.contains(s.points[i]);
+    const qsizetype samples = (n + k - 1) / k;
+    // Stops as soon as the count is settled either way.
+    qsizetype inside = 0, outside = 0;
+    for (qsizetype i = 0; i < n && 2 * inside < samples && 2 * outside <= samples; i += k) {
+      if (test.contains(s.points[i]))
+        ++inside;
+      else
+        ++outside;
     }
     if (2 * inside >= samples) strokes.insert(s.id);
   }
@@ -236,8 +244,11 @@ Lasso lassoTapPick(const PgRef& page, QPointF point, double scale, const BoxMeas
   const QList<Stroke>& strokes = doc.strokes();
   for (auto s = strokes.crbegin(); s != strokes.crend(); ++s) {
     const double reach = tapPx / scale + s->maxWidth(plainWidth) / 2;
-    for (const QPointF& q : s->points)
-      if (distance(q, point) <= reach) return Lasso(page, {s->id}, {}, {}, measure);
+    const double reach2 = reach * reach;
+    for (const QPointF& q : s->points) {
+      const double dx = q.x() - point.x(), dy = q.y() - point.y();
+      if (dx * dx + dy * dy <= reach2) return Lasso(page, {s->id}, {}, {}, measure);
+    }
   }
   const QList<TextBox>& texts = doc.texts();
   for (auto b = texts.crbegin(); b != texts.crend(); ++b)

@@ -71,13 +71,14 @@ class LoopTest {
  public:
   explicit LoopTest(const QList<QPointF>& polygon);
   bool contains(QPointF point) const;
-  // No point of the rectangle can be inside.
-  bool misses(const QRectF& box) const;
 
  private:
-  QList<QPointF> poly;
+  struct Edge {
+    QPointF a, b;
+  };
   double top = 0, bottom = 0, left = 0, right = 0, band = 0;
-  std::vector<std::vector<int>> bands;  // edge i runs from poly[i] to the point before it
+  bool empty = true;
+  std::vector<std::vector<Edge>> bands;
 };
 
 // The items whose samples lie mostly inside the closed loop: at least half
