@@ -13,6 +13,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/undo_journal.h"
+#include "app/tools/lasso_tool.h"
 
 namespace plumwick {
 
@@ -91,6 +92,11 @@ EditorBars::EditorBars(InkPageState& s, EditorPopups& p, QWidget* f) : QObject(f
   lay->setContentsMargins(8, 1, 8, 0);
   bottomStrip->setFixedHeight(51);
   bottomStrip->hide();
+  lassoDelete = [this]() -> std::optional<ContextItem> {
+    LassoTool& lasso = *state.lassoTool;
+    if (!lasso.selection()) return std::nullopt;
+    return ContextItem{"Delete selection", icon(0xE4A6), [&lasso] { lasso.lassoDelete(); }, true};
+  };
   refresh();
 }
 
@@ -182,7 +188,8 @@ QWidget* EditorBars::makeTop() {
               toggle(filled(0xE3B4))));
   add(r2, dockButton("Eraser", icon(0xE21E), choose(Tool::eraser), toggle(filled(0xE21E))));
   add(r2, dockButton("Text highlighter", icon(0xEC76), choose(Tool::highlighter), toggle(filled(0xEC76))));
-  add(r2, dockButton("Lasso", icon(0xEDC6), choose(Tool::lasso), toggle(filled(0xEDC6))));
+  add(r2, dockButton(
+              "Lasso", icon(0xEDC6), [this] { state.lassoTool->pressLasso(); }, toggle(filled(0xEDC6))));
   add(r2, dockButton(
               "Hand and mouse draw too", icon(0xE298),
               [this] {

@@ -9,6 +9,8 @@
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
+#include "app/tools/lasso_tool.h"
+#include "app/tools/pen_style_x.h"
 
 namespace plumwick {
 
@@ -29,7 +31,10 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true, formulaLook()),
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
-      revealed(revealAtOnce()) {}
+      revealed(revealAtOnce()) {
+  lassoTool = std::make_shared<LassoTool>(*this);
+  penStyleX = std::make_shared<PenStyleX>(*this);
+}
 
 InkPageState::InkPageState(InkPage p, Hooks h)
     : InkPageState(std::move(p), FrameClock::instance(), PdfEngine::shared(), plumwick::lab(), std::move(h)) {}
@@ -120,7 +125,7 @@ void InkPageState::dispose() {
   ctl.reset();
   boxFocus.reset();
   aheadTimer.stop();
-  holdTimer.stop();
+  penStyleX->dispose();
 }
 
 void InkPageState::lifecycleChanged(Qt::ApplicationState state) {

@@ -36,6 +36,8 @@ namespace plumwick {
 class Lab;
 class PdfProvider;
 
+class LassoTool;
+class PenStyleX;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -135,6 +137,8 @@ class InkPageState : public QObject {
   void reportView();
   void reveal();
   bool sheet() const;
+  // The platform asks for no animations.
+  bool animationsOff() const;
   // How text boxes lay out here: the kit's accent, the current "sheet" flag.
   const textBox::Look& boxLook() const;
   std::uint32_t accent() const { return page.accent; }
@@ -323,9 +327,8 @@ class InkPageState : public QObject {
   bool rubOutMode = false;
   bool erased = false;
   std::optional<Stroke> lastErased;
+  // The live stroke has become a shape: it takes no more points and no taper.
   bool snapped = false;
-  ClockTimer holdTimer{clock};
-  QPointF holdAt;
   QSet<std::int64_t> pointers;
   QSet<std::int64_t> ignored;
   TouchPoints touches;
@@ -374,9 +377,16 @@ class InkPageState : public QObject {
   std::optional<Styled> belowSnap;
   PointerTargets targets;
 
-  // -- Lasso and PDF text selection --
-  QSet<QString> moving;
+  // -- Lasso --
+  // Ids of the items a lasso drag moves: the page layers leave them out on the working page.
+  QSet<QString> hidden;
+  // Decoded pictures by asset path, for what paints them over the page.
+  QHash<QString, QImage> picImages;
   std::optional<int> pdfAnchor;
+
+  // -- Behaviour groups, each the owner of its fields and timers --
+  std::shared_ptr<LassoTool> lassoTool;
+  std::shared_ptr<PenStyleX> penStyleX;
 
   // -- Popups and screen --
   std::optional<QString> popup;
@@ -402,7 +412,6 @@ class InkPageState : public QObject {
   void log(const QString& name);
   // The index of the last page whose top is at or above y (page units).
   int lastPageAtOrAbove(double y) const;
-  bool animationsOff() const;
   void followTick(std::int64_t elapsedUs);
   void measureTexts();
 

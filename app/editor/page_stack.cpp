@@ -97,7 +97,7 @@ std::vector<std::int64_t> PageStack::signature(const std::optional<TextBox>& box
     k.insert(k.end(), {i, ptr(&p), bits(p.top), bits(p.height), std::llround(p.shownExtra),
                        bits(p.extra(state.sheet())), ptr(p.doc().get()), p.files ? 0 : 1,
                        p.pdfPage ? p.pdfPage->doc : -1, p.pdfPage ? p.pdfPage->index : -1, &p == &work ? 1 : 0});
-    if (&p == &work) k.insert(k.end(), {state.tool == Tool::lasso ? 1 : 0, state.moving.size()});
+    if (&p == &work) k.insert(k.end(), {state.tool == Tool::lasso ? 1 : 0, state.hidden.size()});
     if (p.side) {
       const Pg& s = *p.side;
       k.insert(k.end(),
@@ -305,7 +305,7 @@ void PageStack::paintTextRead(QPainter& p, Pg& page, int index) {
 void PageStack::paintBoxes(QPainter& p, Pg& page) {
   const bool work = &page == &working();
   for (const TextBox& b : page.doc()->texts()) {
-    if (work && ((editingBox && editingBox->id() == b.id()) || state.moving.contains(b.id()))) continue;
+    if (work && ((editingBox && editingBox->id() == b.id()) || state.hidden.contains(b.id()))) continue;
     const double width = b.fixedWidth() ? *b.fixedWidth() : textBox::autoWidthAt(b.at(), b.wide(), state.sheet());
     const TextStyle style = textBox::style(b);
     paintStyled(p, b.at() + QPointF(textBox::padding, textBox::padding), width,
@@ -372,8 +372,9 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         o.clipHeight = clip.bottom();
         InkCache& cache = cacheOf(page);
         const DocRef snapshot = page.doc();
-        InkPainter(std::shared_ptr<const QList<Stroke>>(snapshot, &snapshot->strokes()), o)
-            .paint(painter, cache.outlines, &cache.raster, visible, moving);
+        auto strokes = shownStrokes ? std::make_shared<const QList<Stroke>>(shownStrokes(page, snapshot->strokes()))
+                                    : std::shared_ptr<const QList<Stroke>>(snapshot, &snapshot->strokes());
+        InkPainter(std::move(strokes), o).paint(painter, cache.outlines, &cache.raster, visible, moving);
         break;
       }
       case PageLayer::liveInk: {

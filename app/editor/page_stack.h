@@ -79,6 +79,8 @@ class PageStack {
   // set the text is drawn read-only.
   std::function<void(QPainter&, Pg&, int index, const QRectF& visible)> paintText;
   std::function<void(QPainter&, const Stroke& live, double unit)> snapHint;
+  // The committed strokes the ink layer draws; all of them when unset.
+  std::function<QList<Stroke>(const Pg&, const QList<Stroke>&)> shownStrokes;
   // The stroke being drawn with its predicted point; the drawn stroke when unset.
   std::function<std::optional<Stroke>()> wetInk;
   std::function<bool(int seam)> seamShown;

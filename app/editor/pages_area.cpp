@@ -15,6 +15,8 @@
 #include "app/editor/undo_journal.h"
 #include "app/pages/page_text_layer.h"
 #include "app/pages/text_field_host.h"
+#include "app/tools/lasso_tool.h"
+#include "app/tools/pen_style_x.h"
 
 namespace plumwick {
 
@@ -44,6 +46,11 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   // The wet stroke with its predicted point, repainted for every pen sample.
   pageStack->wetInk = [this] { return state.inkTo(state.ahead); };
   connect(&state.inkTick, &Notifier::changed, this, &PagesArea::repaintSoon);
+  // The snap preview over the live stroke, and the lasso's overlay.
+  state.penStyleX->paintInto(*pageStack);
+  state.lassoTool->paintInto(*pageStack);
+  connect(&state.lassoTool->lassoTick, &Notifier::changed, this, &PagesArea::repaintSoon);
+  connect(&state.lassoTool->lassoLive, &Notifier::changed, this, &PagesArea::repaintSoon);
   new CursorLayer(state, this);
   textLayer = new PageTextLayer(state, *this, *pageStack, [this] { return inPaint; });
   unclaimed = [this](const PointerEvent& e) { textLayer->pointer(e, mouseModifiers); };

@@ -161,7 +161,7 @@ void startInk(InkPageState& s, const PointerEvent& e, QPointF p) {
   }
   s.stroke = Stroke(s.marker ? markerPaint(s.hlColour).rgba() : s.inkColour);
   s.snapped = false;
-  s.holdAt = e.position;
+  run(s.targets.holdStart, e);
   s.add(e);
 }
 

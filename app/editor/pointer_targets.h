@@ -94,6 +94,8 @@ struct PointerTargets {
   std::function<void()> openBelow;
 
   // -- Hold to snap --
+  // A stroke starts at the event.
+  std::function<void(const PointerEvent&)> holdStart;
   std::function<void(const PointerEvent&)> holdWatch;
   std::function<void()> snapStop;
 };

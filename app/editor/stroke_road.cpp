@@ -141,8 +141,8 @@ std::optional<Stroke> InkPageState::inkTo(std::optional<QPointF> extra) const {
 }
 
 void InkPageState::endStroke(const PointerEvent& e, bool tap) {
-  holdTimer.stop();
   aheadTimer.stop();
+  // Cancels the pending hold and ends any preview or morph.
   if (targets.snapStop) targets.snapStop();
   const std::optional<Stroke> done = liveInk();
   snapped = false;

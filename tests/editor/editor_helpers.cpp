@@ -1,5 +1,7 @@
 #include "tests/editor/editor_helpers.h"
 
+#include <cmath>
+
 namespace plumwick::test {
 
 namespace {
@@ -82,6 +84,48 @@ EditorRig::EditorRig(bool sheet, InkPage page, InkPageState::Hooks hooks) {
 void EditorRig::show(QList<PgRef> pages, double w, double h) {
   state->pages = std::move(pages);
   state->settle(QSizeF(w, h));
+}
+
+PointerEvent Hand::event(PointerPhase phase, QPointF page) const {
+  const Pg& c = rig->current();
+  PointerEvent e;
+  e.kind = kind;
+  e.pointer = kind == PointerKind::mouse ? PointerEvent::mouseId : PointerEvent::penId;
+  e.phase = phase;
+  e.position = rig->offset + rig->scale * (page + QPointF(c.left, c.top - c.sideY));
+  e.globalPosition = e.position;
+  e.buttons = phase == PointerPhase::up || phase == PointerPhase::cancel ? 0 : PointerEvent::primaryButton;
+  // A pressure that varies along the page, so widths do too.
+  e.pressure = 0.4 + 0.1 * std::sin(page.x());
+  e.timeUs = rig.clock.nowUs();
+  return e;
+}
+
+void Hand::down(QPointF page) {
+  rig->down(event(PointerPhase::down, page));
+}
+
+void Hand::move(QPointF page) {
+  rig.clock.advance(sampleUs);
+  rig->move(event(PointerPhase::move, page));
+}
+
+void Hand::up(QPointF page) {
+  rig->up(event(PointerPhase::up, page));
+}
+
+void Hand::cancel(QPointF page) {
+  rig->up(event(PointerPhase::cancel, page));
+}
+
+void Hand::draw(const QList<QPointF>& path) {
+  down(path.front());
+  for (qsizetype i = 1; i < path.size(); ++i) move(path[i]);
+}
+
+void Hand::drag(const QList<QPointF>& path) {
+  draw(path);
+  up(path.back());
 }
 
 }  // namespace plumwick::test

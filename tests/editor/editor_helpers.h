@@ -48,4 +48,23 @@ struct EditorRig {
   void show(QList<PgRef> pages, double w = 1000, double h = 800);
 };
 
+// A pointer on the current page: events at page points, stamped with the
+// rig's clock, routed as the pages area routes them. Every move first moves
+// the clock on by one sample's time.
+struct Hand {
+  EditorRig& rig;
+  PointerKind kind = PointerKind::stylus;
+  std::int64_t sampleUs = 8000;
+
+  PointerEvent event(PointerPhase phase, QPointF page) const;
+  void down(QPointF page);
+  void move(QPointF page);
+  void up(QPointF page);
+  void cancel(QPointF page);
+  // Down at the first point and through the others, still pressed.
+  void draw(const QList<QPointF>& path);
+  // The whole press: down, through the path, up at its end.
+  void drag(const QList<QPointF>& path);
+};
+
 }  // namespace plumwick::test
