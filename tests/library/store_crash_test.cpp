@@ -149,19 +149,24 @@ TEST(NoteStoreCrash, AWriteBackKilledAtAnyPointIsFinishedOrRepeatedAtTheNextStar
   }
 
   // Killed at seeded random moments of the write-back.
+  // A loaded machine runs the child at another pace than the whole run above:
+  // a child that ended before its kill narrows the window to earlier moments.
   std::mt19937 random(47);
-  std::uniform_int_distribution<qint64> moment(0, runUs);
+  qint64 window = runUs;
   int kills = 0;
-  for (int attempt = 0; kills < 50 && attempt < 200; ++attempt) {
+  for (int attempt = 0; kills < 50 && attempt < 400; ++attempt) {
     c.reset();
     QProcess p;
     p.start(program, c.child(std::nullopt));
     ASSERT_TRUE(p.waitForReadyRead(60000));
-    const qint64 at = moment(random);
+    const qint64 at = std::uniform_int_distribution<qint64>(0, window)(random);
     QThread::usleep(static_cast<unsigned long>(at));  // the kill point, not a wait for the program
     p.kill();
     ASSERT_TRUE(p.waitForFinished(60000));
-    if (p.exitStatus() == QProcess::CrashExit) ++kills;
+    if (p.exitStatus() == QProcess::CrashExit)
+      ++kills;
+    else
+      window = std::max<qint64>(1000, at * 3 / 4);
     c.check("killed after " + std::to_string(at) + " µs");
     if (HasFailure()) break;
   }
