@@ -128,6 +128,8 @@ QColor EditorScreen::desk() const {
 void EditorScreen::refresh() {
   state.compact = isCompact(width());
   ++state.builds;
+  // A settled view rebuilds the screen only when the last page grew or shrank since.
+  if (!state.pages.isEmpty()) state.lastH = state.pages.back()->height;
   barSet->refresh();
   layoutFrame();
   update();
