@@ -10,6 +10,7 @@
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_stack.h"
 #include "app/editor/undo_journal.h"
+#include "app/model/page_reach.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
@@ -25,9 +26,6 @@ constexpr int gridNeeded = 5;
 constexpr double tapPx = 10;
 // Strokes without widths count as this wide.
 constexpr double plainWidth = 3;
-// A drag keeps this far from the sheet's, the margin's and the page's side edges.
-constexpr double sheetReach = 26350;
-constexpr double marginReach = 480;
 constexpr double smallestBox = 6, largestBox = 120;
 // The outline of loop, frame and handle.
 constexpr QRgb outlineColour = 0xFF4F7CF7;
@@ -438,8 +436,9 @@ std::optional<LassoXf> LassoTool::transformFor(QPointF p, const Grab& g) const {
   const Pg* page = lasso ? lasso->page() : nullptr;
   if (!page) return std::nullopt;
   const bool inSheet = page->inSheet(state.sheet());
-  const double xmin = inSheet ? -sheetReach : 0;
-  const double xmax = Pg::width + (inSheet ? sheetReach : page->isPdf() ? marginReach : 0);
+  // A drag stops at the sheet's, the open margin's and the page's side edges.
+  const double xmin = inSheet ? pageReach::sheetLeft : 0;
+  const double xmax = inSheet ? pageReach::sheetRight : page->isPdf() ? pageReach::marginRight : Pg::width;
   QPointF d = p - g.at;
   d.setX(std::clamp(d.x(), xmin + keepOn - b.right(), xmax - keepOn - b.left()));
   d.setY(std::max(d.y(), keepOn - b.bottom()));
