@@ -82,6 +82,7 @@ void CanvasEditorState::duplicate() {
 }
 
 void CanvasEditorState::insert(const CanvasDoc& content, QPointF point) {
+  if (&content == &doc) return insert(CanvasDoc(content), point);  // it grows as it is read
   finishEdit();
   const std::optional<QRectF> bounds = content.bounds();
   if (!bounds) return;
