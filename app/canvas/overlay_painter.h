@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/canvas/canvas_doc.h"
+#include "app/canvas/canvas_mode.h"
 
 namespace plumwick {
 
@@ -21,23 +22,8 @@ class CanvasView;
 
 namespace detail {
 
-// The editor's pointer gesture.
-enum class Mode {
-  none,
-  pan,
-  pendingEmpty,
-  pendingCard,
-  pendingEdge,
-  touchCard,
-  move,
-  resize,
-  connect,
-  reconnect,
-  marquee,
-  pinch,
-};
-
-// What the overlay reads of the editor's state.
+// What the overlay reads of the editor's state; the editor state fills it
+// (CanvasEditorState::overlayState).
 struct OverlayState {
   const CanvasDoc* doc = nullptr;
   const CanvasView* view = nullptr;

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/base/frame_clock.h"
+#include "app/base/pointer_event.h"
 #include "app/editor/ink_page.h"
 #include "app/editor/observable.h"
 #include "app/editor/page_record.h"
-#include "app/editor/pointer_event.h"
 #include "app/editor/pointer_targets.h"
 #include "app/model/doc.h"
 #include "app/model/ink_model.h"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/base/pointer_event.h"
 #include "app/editor/page_pictures.h"
 #include "app/editor/page_stack.h"
-#include "app/editor/pointer_event.h"
 #include "app/editor/view_input.h"
 
 class QTouchEvent;

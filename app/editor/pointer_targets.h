@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 
 namespace plumwick {
 

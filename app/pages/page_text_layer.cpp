@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "app/base/link_opener.h"
+#include "app/base/pointer_event.h"
 #include "app/design/ds.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_stack.h"
-#include "app/editor/pointer_event.h"
 #include "app/editor/undo_journal.h"
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"

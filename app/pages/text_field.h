@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/base/frame_clock.h"
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 #include "app/formula/formula_keys.h"
 #include "app/model/list_input.h"
 #include "app/model/paragraph.h"

@@ -1,4 +1,4 @@
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 
 #include <QMouseEvent>
 #include <QPointingDevice>

@@ -1,4 +1,4 @@
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 
 #include <gtest/gtest.h>
 
