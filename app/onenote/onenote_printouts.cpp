@@ -239,6 +239,7 @@ void saveOneNoteAttachments(NoteLibrary& library, const QString& note, OneNotePa
                             const std::vector<CandidatePdf>& pdfs) {
   FileOps& ops = library.fileOps();
   const QDir attachments(attachmentFolder(note));
+  bool stored = false;
   for (size_t i = 0; i < pdfs.size(); ++i) {
     const CandidatePdf& pdf = pdfs[i];
     const QString sub = attachments.filePath(QString::number(i).rightJustified(8, u'0') + "-" + newId());
@@ -258,7 +259,9 @@ void saveOneNoteAttachments(NoteLibrary& library, const QString& note, OneNotePa
       continue;
     }
     page.skipped.lower(skipKind::attachedFile);
+    stored = true;
   }
+  if (!pdfs.empty() && !stored) attachments.rmdir(attachments.path());
 }
 
 bool pdfNote(NoteLibrary& library, const QString& note, const OneNotePage& page,
