@@ -369,6 +369,26 @@ TEST_F(OneNoteImport, SectionFoldersAreFoundAgainByTheirCleanedNames) {
   EXPECT_FALSE(QFileInfo::exists(at("Science")));
 }
 
+TEST_F(OneNoteImport, ANewNotebookGetsAFolderPerGroupAndSectionThatLaterRunsFind) {
+  const OneNotePageRef cells{test::FixtureNotebook::cells, {}, "Cells"};
+  const OneNotePageRef plants{test::FixtureNotebook::plants, {}, "Plants"};
+  const OneNotePageRef roots{test::FixtureNotebook::roots, {}, "Roots"};
+  const OneNoteBook first{"{N2}", "History", {{"Week 1", {"Term 1"}, {cells}}, {"Week 2", {"Term 1"}, {plants}}}};
+  EXPECT_EQ(run({first}).pages, 2);
+  EXPECT_EQ(test::entriesOf(at("History")), (QStringList{".onenote.json", "Term 1"}));
+  EXPECT_EQ(test::entriesOf(at("History/Term 1")), (QStringList{"Week 1", "Week 2"}));
+  EXPECT_EQ(test::entriesOf(at("History/Term 1/Week 1")), QStringList{"Cells"});
+
+  // Moved and renamed by the pupil, the notebook's folder is still found by
+  // its record.
+  ASSERT_TRUE(QDir().mkpath(at("Year 9")));
+  ASSERT_TRUE(QDir().rename(at("History"), at("Year 9/Old history")));
+  const OneNoteBook later{"{N2}", "History", {{"Week 2", {"Term 1"}, {plants, roots}}}};
+  EXPECT_EQ(run({later}).pages, 1);
+  EXPECT_EQ(test::entriesOf(at("Year 9/Old history/Term 1/Week 2")), (QStringList{"Plants", "Roots"}));
+  EXPECT_FALSE(QFileInfo::exists(at("History")));
+}
+
 TEST_F(OneNoteImport, WritingOnePageGivesItsNoteFolder) {
   OneNotePage page(u"Plain: page?"_qs);
   page.texts.append({11, QRectF(36, 40, 100, 20), Styled(u"hello"_qs, {})});
