@@ -1,6 +1,5 @@
 #include "app/onenote/onenote_import.h"
 
-#include <QPointer>
 #include <QPromise>
 #include <cerrno>
 #include <memory>
