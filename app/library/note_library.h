@@ -112,6 +112,8 @@ class NoteLibrary {
   explicit NoteLibrary(QString root, FileOps& ops = realFileOps(), std::function<std::int64_t()> clockMs = {});
 
   const QString& root() const { return rootDir; }
+  // The file layer every change goes through.
+  FileOps& fileOps() const { return ops; }
   void setCardLookup(CardLookup lookup);
 
   // Kinds of entry, by names and the existence of files only.
