@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPromise>
 #include <cmath>
 #include <limits>
 
@@ -106,8 +107,14 @@ void PdfText::install() {
   t.newBoxOnLine = [this](const QRectF& line) { openBoxOnLine(state, line); };
 }
 
-void PdfText::loadPdfExtras(Pg& page) {
-  if (!page.pdfPage || page.extrasAsked) return;
+QFuture<void> PdfText::loadPdfExtras(Pg& page) {
+  auto done = std::make_shared<QPromise<void>>();
+  done->start();
+  QFuture<void> finished = done->future();
+  if (!page.pdfPage || page.extrasAsked) {
+    done->finish();
+    return finished;
+  }
   page.extrasAsked = true;
   const PdfPageRef ref = *page.pdfPage;
   std::weak_ptr<Pg> weak = refOf(state, page);
@@ -118,23 +125,24 @@ void PdfText::loadPdfExtras(Pg& page) {
     links = state.pdf.pageLinks(ref.doc, ref.index);
     text = state.pdf.pageText(ref.doc, ref.index);
   } catch (...) {
-    return;  // the engine is gone: this page offers nothing until it comes near again
+    done->finish();  // the engine is gone: this page offers nothing until it comes near again
+    return finished;
   }
-  links.then(ui(), [this, alive, weak, text](QFuture<QVector<PdfLink>> gotLinks) mutable {
-    text.then(ui(), [this, alive, weak, gotLinks](QFuture<PdfPageText> gotText) mutable {
-      if (alive.expired()) return;
+  links.then(ui(), [this, alive, weak, text, done](QFuture<QVector<PdfLink>> gotLinks) mutable {
+    text.then(ui(), [this, alive, weak, gotLinks, done](QFuture<PdfPageText> gotText) mutable {
       const PgRef p = weak.lock();
-      if (!p) return;
-      if (!p->near) {
-        // Scrolled away meanwhile: asked again when it comes back.
-        p->extrasAsked = false;
-        return;
+      if (!alive.expired() && p) {
+        const std::optional<QVector<PdfLink>> l = valueOf(gotLinks);
+        const std::optional<PdfPageText> t = valueOf(gotText);
+        if (!p->near)
+          p->extrasAsked = false;  // scrolled away meanwhile: asked again when it comes back
+        else if (l && t)
+          store(*p, *l, *t);
       }
-      const std::optional<QVector<PdfLink>> l = valueOf(gotLinks);
-      const std::optional<PdfPageText> t = valueOf(gotText);
-      if (l && t) store(*p, *l, *t);
+      done->finish();
     });
   });
+  return finished;
 }
 
 void PdfText::store(Pg& page, const QVector<PdfLink>& links, const PdfPageText& text) {
@@ -181,6 +189,8 @@ std::pair<int, int> PdfText::pdfWordAround(int i, int clicks) const {
   const QString& text = state.current().pdfText;
   const int n = int(text.size());
   int start = i, end = i;
+  // A space of its own is the word: it never joins the words on both sides.
+  if (clicks < 3 && i >= 0 && i < n && text[i].isSpace()) return {i, i};
   const auto stops = [&](int k) { return clicks < 3 ? text[k].isSpace() : text[k] == u'\n'; };
   while (start > 0 && start - 1 < n && !stops(start - 1)) --start;
   while (end + 1 < n && end + 1 >= 0 && !stops(end + 1)) ++end;

@@ -4,6 +4,7 @@
 // of the editor, made by dragging, double and triple clicks, painted over its
 // page and copied as plain text; and links followed to pages of the note or
 // to web and mail addresses. Everything is in page units (720 wide, y down).
+#include <QFuture>
 #include <QKeyCombination>
 #include <QList>
 #include <QPointF>
@@ -62,8 +63,9 @@ class PdfText {
   // The clipboard that copies go to (the system's unless a test sets another).
   void useClipboard(FormulaClipboard& clipboard) { board = &clipboard; }
 
-  // Asks the engine for the page's links and text once per stay near the view.
-  void loadPdfExtras(Pg& page);
+  // Asks the engine for the page's links and text once per stay near the view;
+  // ends when they are stored or dropped. Engine failures are swallowed.
+  QFuture<void> loadPdfExtras(Pg& page);
 
   // The rest act on the working page, except clearing and copying, which act
   // on the page that holds the selection.
