@@ -204,8 +204,11 @@ void PdfText::pdfSelect(int a, int b) {
   const std::pair<int, int> range{std::min(a, b), std::max(a, b) + 1};
   pdfSelPage = refOf(state, work);
   if (work.selection == range) return;
+  const bool appears = !work.selection;
   work.selection = range;
   work.selectionTick.bump();
+  // The bars offer "Copy" while there is a selection.
+  if (appears) emit state.rebuild();
 }
 
 void PdfText::pdfSelectWord(QPointF point, int clicks) {
@@ -230,6 +233,7 @@ void PdfText::pdfClearSelection() {
   if (!page || !page->selection) return;
   page->selection.reset();
   page->selectionTick.bump();
+  emit state.rebuild();
 }
 
 void PdfText::copyPdfSelection() {

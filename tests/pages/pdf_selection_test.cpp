@@ -4,9 +4,13 @@
 // lines 30 apart, from (100, 100).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
+#include "app/design/dock_button.h"
+#include "app/editor/editor_bars.h"
+#include "app/editor/editor_screen.h"
 #include "app/formula/formula_keys.h"
 #include "app/pages/pdf_text.h"
 #include "tests/editor/editor_helpers.h"
@@ -217,6 +221,40 @@ TEST(PdfSelection, CtrlCCopiesTheSelectionWithoutSurroundingBlanks) {
   EXPECT_FALSE(r.text().copyKey(Qt::ControlModifier | Qt::Key_C, false));
   r.text().copyPdfSelection();
   EXPECT_TRUE(r.clipboard.texts.isEmpty());
+}
+
+TEST(PdfSelection, TheBarsOfferCopyWhileThereIsASelection) {
+  Rig r;
+  EditorScreen screen(*r.rig);
+  screen.resize(1280, 800);
+  screen.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(screen.bars().contextItems().empty());
+  int rebuilds = 0;
+  QObject::connect(r.rig.state.get(), &InkPageState::rebuild, [&] { ++rebuilds; });
+  r.text().pdfSelect(0, 4);
+  EXPECT_EQ(rebuilds, 1) << "the bars look again when a selection appears";
+  r.text().pdfSelect(0, 8);
+  EXPECT_EQ(rebuilds, 1) << "not while it only changes";
+  QCoreApplication::processEvents();
+  const auto items = screen.bars().contextItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].label, "Copy");
+  EXPECT_EQ(items[0].icon.code, U'\uE1CA');
+  auto* copy = screen.findChild<DockButton*>("Copy");
+  ASSERT_TRUE(copy);
+  copy->activate();
+  EXPECT_EQ(r.clipboard.texts, QStringList{"Hello big"});
+  // A colour previewed on the selection offers no copy.
+  r.page().selectionHl = 0xFFFEEAB7;
+  EXPECT_TRUE(screen.bars().contextItems().empty());
+  r.page().selectionHl.reset();
+  r.text().pdfClearSelection();
+  EXPECT_EQ(rebuilds, 2);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(screen.bars().contextItems().empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(screen.findChild<DockButton*>("Copy")) << "the bar took the button away";
 }
 
 TEST(PdfSelection, LineRectanglesMergeEachLine) {
