@@ -170,8 +170,9 @@ TEST(AnswerLines, ABoxOnTheLineStartsAtItsLeftInTheLastBoxLook) {
     const QRectF line(200, 300, 150, 4);
     const int steps = int(r.rig->journal.size());
     openBoxOnLine(*r.rig, line);
-    ASSERT_EQ(r.boxes(1).size(), 1);
-    const TextBox& box = r.boxes(1)[0];
+    const QList<TextBox> stored = r.boxes(1);
+    ASSERT_EQ(stored.size(), 1);
+    const TextBox& box = stored[0];
     const double b = c.size * ((c.spacing - 1.364) / 2 + 1.011);
     EXPECT_DOUBLE_EQ(box.at().x(), 196);
     EXPECT_DOUBLE_EQ(box.at().y(), 300 - c.size / 6 - b - 4);
