@@ -13,6 +13,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/undo_journal.h"
+#include "app/pages/pdf_text.h"
 #include "app/tools/lasso_tool.h"
 
 namespace plumwick {
@@ -96,6 +97,13 @@ EditorBars::EditorBars(InkPageState& s, EditorPopups& p, QWidget* f) : QObject(f
     LassoTool& lasso = *state.lassoTool;
     if (!lasso.selection()) return std::nullopt;
     return ContextItem{"Delete selection", icon(0xE4A6), [&lasso] { lasso.lassoDelete(); }, true};
+  };
+  pdfCopy = [this]() -> std::optional<ContextItem> {
+    PdfText& text = *state.pdfText;
+    const Pg* page = text.selectedPage();
+    // While the highlighter previews a colour on the selection, copying is not on offer.
+    if (!page || !page->selection || page->selectionHl) return std::nullopt;
+    return ContextItem{"Copy", icon(0xE1CA), [&text] { text.copyPdfSelection(); }};
   };
   refresh();
 }

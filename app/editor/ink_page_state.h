@@ -37,6 +37,7 @@ class Lab;
 class PdfProvider;
 
 class LassoTool;
+class PdfText;
 class PenStyleX;
 class VelocityTracker;
 // Input values of the view's handlers.
@@ -387,6 +388,7 @@ class InkPageState : public QObject {
   // -- Behaviour groups, each the owner of its fields and timers --
   std::shared_ptr<LassoTool> lassoTool;
   std::shared_ptr<PenStyleX> penStyleX;
+  std::shared_ptr<PdfText> pdfText;
 
   // -- Popups and screen --
   std::optional<QString> popup;

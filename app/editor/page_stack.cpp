@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "app/base/app_module.h"
+#include "app/design/ds.h"
 #include "app/editor/highlight_marks.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_pictures.h"
 #include "app/model/page_reach.h"
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
+#include "app/pages/pdf_text.h"
 
 namespace plumwick {
 
@@ -75,7 +77,14 @@ void paintPaper(QPainter& painter, const QRectF& rect) {
   painter.restore();
 }
 
-PageStack::PageStack(InkPageState& state, PagePictures* pictures) : state(state), pictures(pictures) {}
+PageStack::PageStack(InkPageState& state, PagePictures* pictures) : state(state), pictures(pictures) {
+  // The theme's primary colour at 28 %, over the page's printed text.
+  QColor selection = Ds::theme().primary;
+  selection.setAlphaF(0.28f);
+  paintSelection = [colour = selection.rgba()](QPainter& p, Pg& page) {
+    SelectionPainter(page, colour).paint(p, paperHeight(page));
+  };
+}
 
 Pg& PageStack::working() const {
   return const_cast<InkPageState&>(state).current();

@@ -14,6 +14,7 @@
 #include "app/editor/pointer_cursor.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/page_text_layer.h"
+#include "app/pages/pdf_text.h"
 #include "app/pages/text_field_host.h"
 #include "app/tools/lasso_tool.h"
 #include "app/tools/pen_style_x.h"
@@ -76,6 +77,7 @@ void PagesArea::watchPages() {
     connect(&p->cutTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
     connect(&p->canvasTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
     connect(&p->scrollTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
+    connect(&p->selectionTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
   }
 }
 
@@ -240,6 +242,10 @@ void PagesArea::keyPressEvent(QKeyEvent* e) {
       journal::undoAny(state);
     else
       journal::redoAny(state);
+    e->accept();
+    return;
+  }
+  if (state.pdfText->copyKey(e->keyCombination(), e->isAutoRepeat())) {
     e->accept();
     return;
   }
