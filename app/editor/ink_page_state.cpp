@@ -9,8 +9,10 @@
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pdf/pdf_engine.h"
+#include "app/tools/highlighter.h"
 #include "app/tools/lasso_tool.h"
 #include "app/tools/pen_style_x.h"
+#include "app/tools/pictures.h"
 
 namespace plumwick {
 
@@ -34,6 +36,8 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       revealed(revealAtOnce()) {
   lassoTool = std::make_shared<LassoTool>(*this);
   penStyleX = std::make_shared<PenStyleX>(*this);
+  highlighter = std::make_shared<Highlighter>(*this);
+  pictures = std::make_shared<Pictures>(*this);
 }
 
 InkPageState::InkPageState(InkPage p, Hooks h)
@@ -126,6 +130,7 @@ void InkPageState::dispose() {
   boxFocus.reset();
   aheadTimer.stop();
   penStyleX->dispose();
+  pictures->dispose();
 }
 
 void InkPageState::lifecycleChanged(Qt::ApplicationState state) {

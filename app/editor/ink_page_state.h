@@ -36,8 +36,10 @@ namespace plumwick {
 class Lab;
 class PdfProvider;
 
+class Highlighter;
 class LassoTool;
 class PenStyleX;
+class Pictures;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -380,13 +382,16 @@ class InkPageState : public QObject {
   // -- Lasso --
   // Ids of the items a lasso drag moves: the page layers leave them out on the working page.
   QSet<QString> hidden;
-  // Decoded pictures by asset path, for what paints them over the page.
+  // Decoded pictures by asset path, for what paints them over the page; a
+  // null image while its decode runs or when it failed.
   QHash<QString, QImage> picImages;
   std::optional<int> pdfAnchor;
 
   // -- Behaviour groups, each the owner of its fields and timers --
   std::shared_ptr<LassoTool> lassoTool;
   std::shared_ptr<PenStyleX> penStyleX;
+  std::shared_ptr<Highlighter> highlighter;
+  std::shared_ptr<Pictures> pictures;
 
   // -- Popups and screen --
   std::optional<QString> popup;
