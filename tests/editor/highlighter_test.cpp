@@ -62,43 +62,6 @@ QPointF charMiddle(int i) {
   return pdfBoxes()[i].center();
 }
 
-// What the PDF text unit answers for a page whose text the test sets: the
-// character within `slop` nearest the point, and the one selection.
-void pdfTextStandIn(InkPageState& s) {
-  s.targets.pdfCharAt = [&s](QPointF p, double slop) -> std::optional<int> {
-    const QVector<QRectF>& boxes = s.current().pdfBoxes;
-    std::optional<int> best;
-    double bestDistance = 0;
-    for (int i = 0; i < boxes.size(); ++i) {
-      const QRectF& b = boxes[i];
-      if (!(b.left() < b.right() && b.top() < b.bottom())) continue;
-      double d;
-      if (b.left() <= p.x() && p.x() < b.right() && b.top() <= p.y() && p.y() < b.bottom())
-        d = 0;
-      else if (b.adjusted(-slop, -slop, slop, slop).contains(p))
-        d = QLineF(b.center(), p).length();
-      else
-        continue;
-      if (!best || d < bestDistance) best = i, bestDistance = d;
-      if (d == 0) break;
-    }
-    return best;
-  };
-  s.targets.pdfClearSelection = [&s] {
-    for (Pg* p : s.all())
-      if (p->selection) {
-        p->selection.reset();
-        p->selectionTick.bump();
-      }
-  };
-  s.targets.pdfSelect = [&s](int a, int b) {
-    s.targets.pdfClearSelection();
-    Pg& w = s.current();
-    w.selection = std::pair{std::min(a, b), std::max(a, b) + 1};
-    w.selectionTick.bump();
-  };
-}
-
 PgRef pdfTextPage() {
   PgRef p = pdfPage();
   p->pdfText = pdfWords;
