@@ -45,7 +45,7 @@ QImage photo(int seed) {
 }
 
 // A note page with 20 pictures, two a row, 330 x 247.5 units each, its
-// assets written in a folder of its own.
+// assets written in a folder of its own; or the same page without them.
 struct Page {
   QTemporaryDir folder;
   ManualFrameClock clock;
@@ -70,8 +70,12 @@ struct Page {
       const double left = 20 + (i % 2) * 350, top = 20 + (i / 2) * 267.5;
       list << Picture(path, PageRect{left, top, left + 330, top + 247.5});
     }
+    // A dot below the last row, so the page is as long without its pictures.
+    Stroke dot(0xFF111111);
+    dot.points = {QPointF(360, 20 + 10 * 267.5)};
+    dot.widths = {2};
     auto page = std::make_shared<Pg>(PageEntry::flow());
-    page->history = {std::make_shared<const Doc>(Doc().withPictures(list))};
+    page->history = {std::make_shared<const Doc>(Doc({dot}, {}).withPictures(list))};
     state->pages = {page};
     state->settle(QSizeF(viewW, viewH));
     state->scale = viewW / 720.0;
