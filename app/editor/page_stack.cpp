@@ -357,7 +357,7 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         if (paintSelection) paintSelection(painter, page);
         break;
       case PageLayer::pictures:
-        if (paintPictures) paintPictures(painter, page);
+        if (paintPictures) paintPictures(painter, page, visible);
         break;
       case PageLayer::text:
         if (paintText)

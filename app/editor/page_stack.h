@@ -73,7 +73,8 @@ class PageStack {
   void prune();
 
   // Layers and controls that later units paint; empty until they are set.
-  std::function<void(QPainter&, Pg&)> paintPictures;
+  // The pictures layer, given the part of the page on screen.
+  std::function<void(QPainter&, Pg&, const QRectF& visible)> paintPictures;
   std::function<void(QPainter&, Pg&)> paintSelection;
   std::function<void(QPainter&, Pg&)> paintLasso;
   // A range of a text box shown in a colour (the highlighter's live preview).

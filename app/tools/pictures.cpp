@@ -398,6 +398,7 @@ void Pictures::drawShown(QPainter& p, const QString& id, const QImage& image, co
   }
   // Drawn 1:1 from a copy at the size it covers, so a frame only copies pixels.
   Shown& s = shown[id];
+  s.drawnAt = ++draws;
   const bool sameSource = s.source.cacheKey() == image.cacheKey();
   if (!sameSource || s.scaled.size() != device.size()) {
     if (sameSource && !s.scaled.isNull() && state.zooming) {
@@ -406,14 +407,29 @@ void Pictures::drawShown(QPainter& p, const QString& id, const QImage& image, co
     }
     s.source = image;
     s.scaled = image.scaled(device.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    trimShown(id);
   }
+  const Shown& kept = shown[id];
   p.save();
   p.resetTransform();
   const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  QImage exact = s.scaled;
+  QImage exact = kept.scaled;
   exact.setDevicePixelRatio(dpr);
   p.drawImage(QPointF(device.topLeft()) / dpr, exact);
   p.restore();
+}
+
+void Pictures::trimShown(const QString& keep) {
+  qint64 total = 0;
+  for (const Shown& s : std::as_const(shown)) total += qint64(s.scaled.width()) * s.scaled.height();
+  while (total > shownPixels && shown.size() > 1) {
+    auto oldest = shown.end();
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+      if (it.key() != keep && (oldest == shown.end() || it->drawnAt < oldest->drawnAt)) oldest = it;
+    if (oldest == shown.end()) break;
+    total -= qint64(oldest->scaled.width()) * oldest->scaled.height();
+    shown.erase(oldest);
+  }
 }
 
 void Pictures::picFace(QPainter& p, const Picture& picture, const QRectF& rect, bool selected) {
@@ -438,20 +454,24 @@ void Pictures::picFace(QPainter& p, const Picture& picture, const QRectF& rect, 
   p.restore();
 }
 
-void Pictures::picturesLayer(QPainter& p, Pg& page) {
+void Pictures::picturesLayer(QPainter& p, Pg& page, const QRectF& visible) {
   const bool working = &page == &state.current();
   const std::optional<QString>& selected = selPicId.value();
+  // The knob overhangs the corner.
+  const double overhang = knobPx * px();
   for (const Picture& picture : page.doc()->pictures()) {
     // The lasso's overlay draws what it drags.
     if (working && state.hidden.contains(picture.id)) continue;
     QRectF rect = picture.rect.toRectF();
     if (working && picDrag && picDrag->id == picture.id && picShown.value()) rect = *picShown.value();
+    // Off screen nothing is drawn, decoded or copied.
+    if (!rect.adjusted(-overhang, -overhang, overhang, overhang).intersects(visible)) continue;
     picFace(p, picture, rect, working && selected == picture.id);
   }
 }
 
 void Pictures::paintInto(PageStack& stack) {
-  stack.paintPictures = [this](QPainter& p, Pg& page) { picturesLayer(p, page); };
+  stack.paintPictures = [this](QPainter& p, Pg& page, const QRectF& visible) { picturesLayer(p, page, visible); };
 }
 
 void Pictures::dispose() {

@@ -59,6 +59,8 @@ class Pictures {
   static constexpr double smallest = 32;
   static constexpr double keepOn = 40;
   static constexpr int decodeWidth = 2400;
+  // The copies made for drawing hold at most this many pixels together.
+  static constexpr qint64 shownPixels = 16'000'000;
   // The widest a new picture is placed, one pixel a unit up to it.
   static constexpr double widestOnPdf = 360, widest = 672;
 
@@ -88,8 +90,8 @@ class Pictures {
   bool picUp(const PointerEvent& e);
   bool onPicHandle(QPointF point);
 
-  // The pictures of a page, in list order, as the page stack paints them.
-  void picturesLayer(QPainter& painter, Pg& page);
+  // The pictures of a page that meet `visible` (page units), in list order.
+  void picturesLayer(QPainter& painter, Pg& page, const QRectF& visible);
   void picFace(QPainter& painter, const Picture& picture, const QRectF& rect, bool selected);
   // The decoded picture of an asset, or a null image while it decodes or
   // when it cannot be; the first ask starts the decode.
@@ -121,7 +123,10 @@ class Pictures {
   struct Shown {
     QImage source;
     QImage scaled;
+    std::uint64_t drawnAt = 0;
   };
+  // Drops the copies drawn longest ago until the rest fit the budget.
+  void trimShown(const QString& keep);
   void decode(const QString& path);
   void drawShown(QPainter& painter, const QString& id, const QImage& image, const QRectF& rect);
   double px() const;
@@ -130,6 +135,7 @@ class Pictures {
   std::optional<Drag> picDrag;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   QHash<QString, Shown> shown;
+  std::uint64_t draws = 0;
 };
 
 }  // namespace plumwick

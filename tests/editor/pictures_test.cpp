@@ -534,6 +534,7 @@ TEST(Pictures, TheLayerDrawsDecodedPicturesTheDraggedOneWhereItGoesAndTheSelecti
   PictureRig r;
   const Picture a = r.put({100, 100, 300, 200}, "a");
   const Picture b = r.put({400, 100, 600, 200}, "b");
+  const Picture far = r.put({100, 5000, 300, 5100}, "far");
   PageStack stack(*r.rig);
   r.pictures().paintInto(stack);
   auto frame = [&] {
@@ -550,6 +551,8 @@ TEST(Pictures, TheLayerDrawsDecodedPicturesTheDraggedOneWhereItGoesAndTheSelecti
   // Grey while the decodes run.
   EXPECT_EQ(at(frame(), {150, 150}), 0xFFF3F5F7u);
   ASSERT_TRUE(waitUntil([&] { return r.pictures().picLoads.value() == 2; }, 10000));
+  // What is off screen is not even decoded.
+  EXPECT_FALSE(r.rig->picImages.contains(far.path));
   QImage shot = frame();
   EXPECT_EQ(at(shot, {120, 150}), QColor::fromRgba(blue).rgb());
   EXPECT_EQ(at(shot, {280, 150}), QColor::fromRgba(orange).rgb());
