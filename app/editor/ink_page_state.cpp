@@ -10,8 +10,10 @@
 #include "app/model/formatting.h"
 #include "app/pages/pdf_text.h"
 #include "app/pdf/pdf_engine.h"
+#include "app/tools/highlighter.h"
 #include "app/tools/lasso_tool.h"
 #include "app/tools/pen_style_x.h"
+#include "app/tools/pictures.h"
 
 namespace plumwick {
 
@@ -36,6 +38,8 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
   lassoTool = std::make_shared<LassoTool>(*this);
   penStyleX = std::make_shared<PenStyleX>(*this);
   pdfText = std::make_shared<PdfText>(*this);
+  highlighter = std::make_shared<Highlighter>(*this);
+  pictures = std::make_shared<Pictures>(*this);
 }
 
 InkPageState::InkPageState(InkPage p, Hooks h)
@@ -128,6 +132,7 @@ void InkPageState::dispose() {
   boxFocus.reset();
   aheadTimer.stop();
   penStyleX->dispose();
+  pictures->dispose();
 }
 
 void InkPageState::lifecycleChanged(Qt::ApplicationState state) {

@@ -36,9 +36,11 @@ namespace plumwick {
 class Lab;
 class PdfProvider;
 
+class Highlighter;
 class LassoTool;
 class PdfText;
 class PenStyleX;
+class Pictures;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -381,7 +383,8 @@ class InkPageState : public QObject {
   // -- Lasso --
   // Ids of the items a lasso drag moves: the page layers leave them out on the working page.
   QSet<QString> hidden;
-  // Decoded pictures by asset path, for what paints them over the page.
+  // Decoded pictures by asset path, for what paints them over the page; a
+  // null image while its decode runs or when it failed.
   QHash<QString, QImage> picImages;
   std::optional<int> pdfAnchor;
 
@@ -389,6 +392,8 @@ class InkPageState : public QObject {
   std::shared_ptr<LassoTool> lassoTool;
   std::shared_ptr<PenStyleX> penStyleX;
   std::shared_ptr<PdfText> pdfText;
+  std::shared_ptr<Highlighter> highlighter;
+  std::shared_ptr<Pictures> pictures;
 
   // -- Popups and screen --
   std::optional<QString> popup;

@@ -9,6 +9,7 @@
 #include "app/editor/highlight_marks.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_pictures.h"
+#include "app/model/markdown.h"
 #include "app/model/page_reach.h"
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
@@ -317,9 +318,13 @@ void PageStack::paintBoxes(QPainter& p, Pg& page) {
     if (work && ((editingBox && editingBox->id() == b.id()) || state.hidden.contains(b.id()))) continue;
     const double width = b.fixedWidth() ? *b.fixedWidth() : textBox::autoWidthAt(b.at(), b.wide(), state.sheet());
     const TextStyle style = textBox::style(b);
-    paintStyled(p, b.at() + QPointF(textBox::padding, textBox::padding), width,
-                markdownSpans(b.text(), style, state.boxLook().theme), style, QRectF(-far, -far, 2 * far, 2 * far),
-                state.boxLook().formulas);
+    const std::optional<Preview> preview = boxPreview ? boxPreview(page, b) : std::nullopt;
+    SpanOptions options;
+    options.preview = preview;
+    const QList<Span> spans = preview ? styledSpans(parseMarkdown(b.text()), style, state.boxLook().theme, options)
+                                      : markdownSpans(b.text(), style, state.boxLook().theme);
+    paintStyled(p, b.at() + QPointF(textBox::padding, textBox::padding), width, spans, style,
+                QRectF(-far, -far, 2 * far, 2 * far), state.boxLook().formulas);
   }
 }
 
@@ -361,7 +366,7 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         if (paintSelection) paintSelection(painter, page);
         break;
       case PageLayer::pictures:
-        if (paintPictures) paintPictures(painter, page);
+        if (paintPictures) paintPictures(painter, page, visible);
         break;
       case PageLayer::text:
         if (paintText)

@@ -16,8 +16,10 @@
 #include "app/pages/page_text_layer.h"
 #include "app/pages/pdf_text.h"
 #include "app/pages/text_field_host.h"
+#include "app/tools/highlighter.h"
 #include "app/tools/lasso_tool.h"
 #include "app/tools/pen_style_x.h"
+#include "app/tools/pictures.h"
 
 namespace plumwick {
 
@@ -52,6 +54,13 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   state.lassoTool->paintInto(*pageStack);
   connect(&state.lassoTool->lassoTick, &Notifier::changed, this, &PagesArea::repaintSoon);
   connect(&state.lassoTool->lassoLive, &Notifier::changed, this, &PagesArea::repaintSoon);
+  // The pictures and the highlighter's preview inside text boxes.
+  Pictures& pictures = *state.pictures;
+  pictures.paintInto(*pageStack);
+  state.highlighter->paintInto(*pageStack);
+  for (const Notifier* n : std::initializer_list<const Notifier*>{&pictures.selPicId, &pictures.picShown,
+                                                                  &pictures.picLoads, &state.highlighter->boxPreview})
+    connect(n, &Notifier::changed, this, &PagesArea::repaintSoon);
   new CursorLayer(state, this);
   textLayer = new PageTextLayer(state, *this, *pageStack, [this] { return inPaint; });
   unclaimed = [this](const PointerEvent& e) { textLayer->pointer(e, mouseModifiers); };
@@ -246,6 +255,18 @@ void PagesArea::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (state.pdfText->copyKey(e->keyCombination(), e->isAutoRepeat())) {
+    e->accept();
+    return;
+  }
+  Pictures& pictures = *state.pictures;
+  const bool plain = e->modifiers() == Qt::NoModifier;
+  if (plain && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && pictures.selPic()) {
+    pictures.deletePic();
+    e->accept();
+    return;
+  }
+  if (e->matches(QKeySequence::Paste)) {
+    pictures.pastePicture();  // not awaited: a paste without a picture does nothing
     e->accept();
     return;
   }

@@ -1,5 +1,6 @@
 #include "tests/editor/editor_helpers.h"
 
+#include <QLineF>
 #include <cmath>
 
 namespace plumwick::test {
@@ -72,6 +73,41 @@ Pg& addSide(Pg& main) {
   main.side = std::make_shared<Pg>(PageEntry::sideOf(main.entry ? main.entry->id : "p1"));
   main.side->parent = &main;
   return *main.side;
+}
+
+void pdfTextStandIn(InkPageState& s) {
+  s.targets.pdfCharAt = [&s](QPointF p, double slop) -> std::optional<int> {
+    const QVector<QRectF>& boxes = s.current().pdfBoxes;
+    std::optional<int> best;
+    double bestDistance = 0;
+    for (int i = 0; i < boxes.size(); ++i) {
+      const QRectF& b = boxes[i];
+      if (!(b.left() < b.right() && b.top() < b.bottom())) continue;
+      double d;
+      if (b.left() <= p.x() && p.x() < b.right() && b.top() <= p.y() && p.y() < b.bottom())
+        d = 0;
+      else if (b.adjusted(-slop, -slop, slop, slop).contains(p))
+        d = QLineF(b.center(), p).length();
+      else
+        continue;
+      if (!best || d < bestDistance) best = i, bestDistance = d;
+      if (d == 0) break;
+    }
+    return best;
+  };
+  s.targets.pdfClearSelection = [&s] {
+    for (Pg* p : s.all())
+      if (p->selection) {
+        p->selection.reset();
+        p->selectionTick.bump();
+      }
+  };
+  s.targets.pdfSelect = [&s](int a, int b) {
+    s.targets.pdfClearSelection();
+    Pg& w = s.current();
+    w.selection = std::pair{std::min(a, b), std::max(a, b) + 1};
+    w.selectionTick.bump();
+  };
 }
 
 EditorRig::EditorRig(bool sheet, InkPage page, InkPageState::Hooks hooks) {

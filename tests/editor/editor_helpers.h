@@ -34,6 +34,11 @@ PgRef canvasPage();
 // Hangs a new side page on `main`.
 Pg& addSide(Pg& main);
 
+// What the PDF text unit answers for a page whose text and boxes the test
+// sets: the character within `slop` units nearest a point, and the one
+// selection of the editor.
+void pdfTextStandIn(InkPageState& state);
+
 struct EditorRig {
   ManualFrameClock clock;
   Lab flags;
