@@ -8,6 +8,7 @@
 #include "app/design/ds.h"
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
+#include "app/pages/text_box_tool.h"
 #include "app/pdf/pdf_engine.h"
 #include "app/tools/lasso_tool.h"
 #include "app/tools/pen_style_x.h"
@@ -34,6 +35,7 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       revealed(revealAtOnce()) {
   lassoTool = std::make_shared<LassoTool>(*this);
   penStyleX = std::make_shared<PenStyleX>(*this);
+  boxTool = std::make_shared<TextBoxTool>(*this);
 }
 
 InkPageState::InkPageState(InkPage p, Hooks h)
@@ -122,6 +124,7 @@ void InkPageState::dispose() {
 
   log("release screen");
   if (hooks.releaseScreen) hooks.releaseScreen();
+  boxTool->dispose();
   ctl.reset();
   boxFocus.reset();
   aheadTimer.stop();

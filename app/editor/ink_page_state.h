@@ -38,6 +38,7 @@ class PdfProvider;
 
 class LassoTool;
 class PenStyleX;
+class TextBoxTool;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -47,12 +48,6 @@ struct PadEvent;
 struct JournalStep {
   QString kind;
   PgRef page;
-};
-
-// Text size and line spacing of a text box.
-struct BoxLook {
-  double size = 17;
-  double lineHeight = TextBox::defaultLineHeight;
 };
 
 class InkPageState : public QObject {
@@ -74,8 +69,6 @@ class InkPageState : public QObject {
     std::function<void(const JournalStep&, bool undo)> pageStep;
     // Opens a canvas page full screen.
     std::function<void(Pg&)> openMap;
-    // Restores the box editor to a state of its history.
-    std::function<void(const Styled&)> setBox;
     // Shows a problem message: title, message and details.
     std::function<void(const QString&, const QString&, const QString&)> problem;
     // The final save of every page, side pages included.
@@ -186,7 +179,8 @@ class InkPageState : public QObject {
   void followSizes();
   // One measurement of page texts after the next frame.
   void afterLayout();
-  // Replaces the edited box with a restyled copy.
+  // Replaces the edited box with a restyled copy; on a PDF page new boxes
+  // take its look from then on.
   void resized(const TextBox& box);
   // Shows snapshot i of the current page.
   void goTo(int i);
@@ -274,13 +268,10 @@ class InkPageState : public QObject {
   std::int64_t lastTextAt = -dayUs;
   bool restoring = false;
 
-  // -- Text box editing --
+  // -- Text box editing: the open box, its text controller and its focus --
   std::optional<TextBox> editing;
   std::shared_ptr<PageText> ctl;
   std::shared_ptr<TextFocus> boxFocus;
-  QList<Styled> boxHistory{Styled()};
-  int boxHistoryPos = 0;
-  std::optional<BoxLook> lastBoxLook;
 
   // -- View, zoom and layout --
   double zoom = 1;
@@ -387,6 +378,7 @@ class InkPageState : public QObject {
   // -- Behaviour groups, each the owner of its fields and timers --
   std::shared_ptr<LassoTool> lassoTool;
   std::shared_ptr<PenStyleX> penStyleX;
+  std::shared_ptr<TextBoxTool> boxTool;
 
   // -- Popups and screen --
   std::optional<QString> popup;

@@ -65,6 +65,10 @@ bool pdfCharThere(InkPageState& s, QPointF p) {
   return s.targets.pdfCharAt && s.targets.pdfCharAt(p, 0).has_value();
 }
 
+std::optional<QRectF> answerLineAt(InkPageState& s, QPointF p) {
+  return s.targets.pdfAnswerLineAt ? s.targets.pdfAnswerLineAt(p) : std::nullopt;
+}
+
 // The click count of a press: one more than the last tap when it continues it.
 int clickCount(const InkPageState& s, const PointerEvent& e) {
   const auto& t = s.lastTap;
@@ -103,11 +107,12 @@ void restoreBelow(InkPageState& s) {
 void multiClick(InkPageState& s, const PointerEvent& e, QPointF p, int count, bool taken, bool noBox) {
   Pg& page = s.current();
   s.ignored.insert(e.pointer);
-  if (page.isPdf() && !taken && noBox && acted(s.targets.pdfAnswerLineAt, p)) {
+  const std::optional<QRectF> line = page.isPdf() && !taken && noBox ? answerLineAt(s, p) : std::nullopt;
+  if (line) {
     s.lastTap.reset();
     run(s.targets.pdfClearSelection);
     run(s.targets.deselectPic);
-    run(s.targets.newBoxOnLine, p);
+    run(s.targets.newBoxOnLine, *line);
     return;
   }
   if (!taken && noBox && !s.onPageText(e.position) && (!page.isPdf() || !pdfCharThere(s, p))) {
@@ -349,8 +354,8 @@ void InkPageState::navTap(const PointerEvent& e) {
   if (!onPaper(p) || !page.files) return;
   if (page.isPdf()) {
     if (acted(targets.openPdfLinkAt, p) || !sheetClick) return;
-    if (acted(targets.pdfAnswerLineAt, p))
-      run(targets.newBoxOnLine, p);
+    if (const auto line = answerLineAt(*this, p))
+      run(targets.newBoxOnLine, *line);
     else if (!pdfCharThere(*this, p))
       run(targets.newBoxAt, p);
     return;

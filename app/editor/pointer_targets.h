@@ -5,6 +5,7 @@
 // one means "not mine", so routing goes on as if nothing were there.
 // Page points are on the current page; local positions are pages-area pixels.
 #include <QPointF>
+#include <QRectF>
 #include <Qt>
 #include <cstdint>
 #include <functional>
@@ -61,7 +62,8 @@ struct PointerTargets {
   std::function<bool()> pdfWord;
   // Ends that word selection drag.
   std::function<void()> pdfWordEnd;
-  std::function<bool(QPointF page)> pdfAnswerLineAt;
+  // The blank answer line at the point: its left, top and right.
+  std::function<std::optional<QRectF>(QPointF page)> pdfAnswerLineAt;
   std::function<bool(QPointF page)> pdfLinkAt;
   // Opens the PDF link under the point; true when there was one.
   std::function<bool(QPointF page)> openPdfLinkAt;
@@ -71,7 +73,8 @@ struct PointerTargets {
   // repeated click); true when it opened one.
   std::function<bool(QPointF page)> openAt;
   std::function<void(QPointF page)> newBoxAt;
-  std::function<void(QPointF page)> newBoxOnLine;
+  // A new box on an answer line.
+  std::function<void(const QRectF& line)> newBoxOnLine;
   // Within the page's text column.
   std::function<bool(QPointF page)> inText;
   // Inside the page's text field, which handles its own taps.
