@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -20,11 +22,14 @@
 #include "app/editor/note_save.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
+#include "app/model/manifest.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pages/page_text_layer.h"
 #include "app/pages/page_texts.h"
 #include "app/pages/text_field_host.h"
 #include "tests/editor/editor_helpers.h"
+#include "tests/pages/pack_helpers.h"
+#include "tests/support/pdf_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace plumwick::test {
@@ -874,5 +879,88 @@ TEST(TextBoxTool, CtrlZInTheBoxTakesBackItsTypingThenTheJournal) {
   QTest::keyClick(&r.area(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(r.pages[0]->doc()->texts().isEmpty());
 }
+// The dark pixels of a page drawn 720 pixels wide, so that pixels are page
+// units, inside a rectangle of page units.
+int darkIn(const QImage& page, const QRectF& units) {
+  int n = 0;
+  const QRect r = units.toAlignedRect() & page.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) n += qGray(page.pixel(x, y)) < 128;
+  return n;
+}
+
+// Page `page` (from 1) drawn by Poppler and by MuPDF, 720 pixels wide.
+std::pair<QImage, QImage> drawnBoth(const QString& pdf, int page) {
+  const QString n = QString::number(page);
+  const QString poppler = writeTemp("poppler-" + QFileInfo(pdf).baseName() + "-" + n, {});
+  runTool("pdftoppm",
+          {"-f", n, "-l", n, "-scale-to-x", "720", "-scale-to-y", "-1", "-png", "-singlefile", pdf, poppler});
+  const QString mupdf = writeTemp("mupdf-" + QFileInfo(pdf).baseName() + "-" + n + ".png", {});
+  runTool("mutool", {"draw", "-q", "-w", "720", "-o", mupdf, pdf, n});
+  return {QImage(poppler + ".png"), QImage(mupdf)};
+}
+
+TEST(TextBoxTool, WhatTheEditorTypesInBoxesReachesThePackedPdf) {
+  PgRef sheet = pdfPage(842.0 * 720 / 595);
+  PgRef note = textPage();
+  BoxRig r({sheet, note});
+  // A blank A4 worksheet with one rule across it.
+  const QByteArray source = makePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                                     streamObject("", "0 0 0 rg 0 40 595 2 re f\n")});
+  ASSERT_TRUE(QDir(r.tmp.path()).mkpath("source"));
+  writeFile(r.tmp.filePath(*sheet->entry->src), source);
+  Manifest manifest;
+  manifest.pages = {*sheet->entry, *note->entry};
+  manifest.title = "Worksheet";
+  manifest.writeNow(r.tmp.path());
+
+  struct Typed {
+    Pg* page;
+    QPointF tap;
+    QString text;
+  };
+  const Typed typed[] = {{sheet.get(), {150, 120}, "Answer: 42"}, {note.get(), {150, 200}, "Seven cats"}};
+  for (const Typed& t : typed) {
+    r.st().enter(*t.page);
+    ASSERT_NO_FATAL_FAILURE(r.look(1));
+    r.st().textMode = true;
+    r.tap(r.pixel(t.tap));
+    ASSERT_TRUE(r.st().editing);
+    r.type(t.text);
+    r.key(Qt::Key_Escape);
+    ASSERT_EQ(t.page->doc()->texts().size(), 1);
+  }
+  r.wait(1.5);
+
+  const QString out = r.tmp.filePath("packed.pdf");
+  packNoteInto(r.tmp.path(), out, r.st().boxLook());
+  int code = -1;
+  const QByteArray check = runTool("qpdf", {"--check", out}, &code);
+  EXPECT_EQ(code, 0) << check.toStdString();
+  // On the worksheet the box is a FreeText annotation with the typed words.
+  const QByteArray json = runTool("qpdf", {"--json", out});
+  EXPECT_TRUE(json.contains("/FreeText"));
+  EXPECT_TRUE(json.contains("Answer: 42"));
+  // Both readers show it where the editor had it, and the source has nothing there.
+  const QRectF onSheet = sheet->doc()->texts()[0].rect(r.st().boxLook());
+  const QString original = writeTemp("worksheet.pdf", source);
+  const auto [popplerBefore, mupdfBefore] = drawnBoth(original, 1);
+  const auto [poppler, mupdf] = drawnBoth(out, 1);
+  ASSERT_FALSE(poppler.isNull());
+  ASSERT_FALSE(mupdf.isNull());
+  EXPECT_EQ(darkIn(popplerBefore, onSheet), 0);
+  EXPECT_EQ(darkIn(mupdfBefore, onSheet), 0);
+  EXPECT_GT(darkIn(poppler, onSheet), 40) << "Poppler does not show the box";
+  EXPECT_GT(darkIn(mupdf, onSheet), 40) << "MuPDF does not show the box";
+  // The note page's box is drawn on its fresh page as text: the words are
+  // there to find, and the page is drawn with them (it holds nothing else).
+  const QString words = QString::fromUtf8(runTool("pdftotext", {"-f", "2", "-l", "2", "-enc", "UTF-8", out, "-"}));
+  EXPECT_EQ(words.simplified(), "Seven cats") << words.toStdString();
+  const auto [freshPoppler, freshMupdf] = drawnBoth(out, 2);
+  EXPECT_GT(darkIn(freshPoppler, freshPoppler.rect()), 40);
+  EXPECT_GT(darkIn(freshMupdf, freshMupdf.rect()), 40);
+}
+
 }  // namespace
 }  // namespace plumwick::test
