@@ -597,23 +597,86 @@ void TextBoxTool::showIn(QWidget& area, TextFieldHost& host) {
     // The bars show the box's actions while it has the focus.
     emit state.rebuild();
   });
-  // Only where the editor was and is now is painted again: a key costs no
-  // repaint of the rest of the pages.
+  // Only what changed is painted again: a key costs the lines it touched.
   QPointer<QWidget> a(&area);
   const auto repaint = [this, a] {
     if (!a) return;
-    QRect now;
-    if (const std::optional<BoxEditorPlace> place = editorPlace()) {
-      const Pg* page = boxPage();
-      const QRectF r = place->bounds().translated(page->left, page->top - page->sideY).adjusted(-2, -2, 2, 2);
-      now = state.view().mapRect(r).toAlignedRect();
-    }
-    const QRect dirty = now | shown;
-    shown = now;
-    if (!dirty.isEmpty()) a->update(dirty & a->rect());
+    const QRect r = dirty() & a->rect();
+    if (!r.isEmpty()) a->update(r);
   };
   connect(&f, &TextField::repaint, &area, repaint);
   connect(&editorTick, &Notifier::changed, &area, repaint);
+}
+
+QRect TextBoxTool::dirty() {
+  const std::optional<Shown> was = std::move(shown);
+  shown.reset();
+  const std::optional<BoxEditorPlace> place = editorPlace();
+  if (!place) return was ? was->pixels : QRect();
+  const Pg* page = boxPage();
+  const QPointF origin(page->left, page->top - page->sideY);
+  const QTransform view = state.view();
+  TextField& f = field();
+  PageText& text = boxTextOf(state);
+  Shown now;
+  now.pixels = view.mapRect(place->bounds().translated(origin).adjusted(-2, -2, 2, 2)).toAlignedRect();
+  now.place = *place;
+  now.view = view;
+  now.layout = f.layout();
+  now.text = text.value().text;
+  now.marks = text.marks();
+  now.value = text.value();
+  now.caret = f.caretShown();
+  now.plain = !text.formula() && !text.preview();
+  shown = now;
+  if (!was || was->place != now.place || was->view != now.view || !was->plain || !now.plain ||
+      (was->text == now.text && was->marks != now.marks))
+    return was ? was->pixels | now.pixels : now.pixels;
+
+  // The lines that differ: from the first that does, counted from the top,
+  // to the first that does, counted from the bottom; then those under the
+  // selection, caret and composition before and after.
+  const QList<LineMetrics>& before = was->layout->lines();
+  const QList<LineMetrics>& after = now.layout->lines();
+  const auto same = [&](const LineMetrics& a, const LineMetrics& b, bool fromTop) {
+    const double ya = fromTop ? a.top : was->layout->height() - a.top;
+    const double yb = fromTop ? b.top : now.layout->height() - b.top;
+    return ya == yb && a.height == b.height &&
+           QStringView(was->text).mid(a.start, a.end - a.start) == QStringView(now.text).mid(b.start, b.end - b.start);
+  };
+  qsizetype top = 0;
+  while (top < before.size() && top < after.size() && same(before[top], after[top], true)) ++top;
+  qsizetype tail = 0;
+  while (tail < before.size() - top && tail < after.size() - top &&
+         same(before[before.size() - 1 - tail], after[after.size() - 1 - tail], false))
+    ++tail;
+  std::optional<std::pair<double, double>> band;
+  const auto rows = [&](double from, double to) {
+    band = band ? std::pair{std::min(band->first, from), std::max(band->second, to)} : std::pair{from, to};
+  };
+  if (top < before.size() - tail)
+    rows(before[top].top, before[before.size() - 1 - tail].top + before[before.size() - 1 - tail].height);
+  if (top < after.size() - tail)
+    rows(after[top].top, after[after.size() - 1 - tail].top + after[after.size() - 1 - tail].height);
+  const auto rangeRows = [&](const Paragraph& laid, int from, int to) {
+    const int length = int(laid.paraSpec().text.size());
+    const QRectF a = laid.caretRect({std::clamp(std::min(from, to), 0, length), Affinity::downstream});
+    const QRectF b = laid.caretRect({std::clamp(std::max(from, to), 0, length), Affinity::upstream});
+    rows(std::min(a.top(), b.top()), std::max(a.bottom(), b.bottom()));
+  };
+  const auto selected = [&](const Paragraph& laid, const TextValue& value) {
+    const Selection sel = value.hasSelection() ? value.selection : Selection::caret(int(value.text.size()));
+    rangeRows(laid, sel.base, sel.extent);
+    if (value.isComposing()) rangeRows(laid, value.composing.start, value.composing.end);
+  };
+  if (was->value != now.value || was->caret != now.caret) {
+    selected(*was->layout, was->value);
+    selected(*now.layout, now.value);
+  }
+  if (!band) return {};
+  const QRectF lines(QPointF(place->frame.left(), place->textAt.y() + band->first - 1),
+                     QPointF(place->grip.left(), place->textAt.y() + band->second + 1));
+  return view.mapRect(lines.translated(origin)).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 void TextBoxTool::dispose() {

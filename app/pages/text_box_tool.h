@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <Qt>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,7 @@ struct BoxEditorPlace {
   // Frame, handle and grip are not drawn (an empty box in the sheet layout).
   bool hushed = false;
   QRectF bounds() const { return handle.united(frame).united(grip); }
+  friend bool operator==(const BoxEditorPlace&, const BoxEditorPlace&) = default;
 };
 
 class TextBoxTool : public QObject {
@@ -181,6 +183,10 @@ class TextBoxTool : public QObject {
   void sync();
   KeyResult keys(const TextKeyEvent& event);
   void growSoon();
+  // The part of the area to paint again since the last time asked: the
+  // lines of text that changed, or the whole editor when it moved, changed
+  // its size or its styles.
+  QRect dirty();
   // Closes the editor: the box and its press go, the page's growth ends.
   void close(bool disposing);
 
@@ -203,7 +209,19 @@ class TextBoxTool : public QObject {
   std::shared_ptr<PageText> fieldText;
   std::shared_ptr<TextFocus> fieldFocus;
   std::unique_ptr<TextField> boxField;
-  QRect shown;  // where the editor was last painted, pixels of the area
+  // What the editor showed when a repaint was last asked for.
+  struct Shown {
+    QRect pixels;  // the whole editor
+    BoxEditorPlace place;
+    QTransform view;
+    std::shared_ptr<const Paragraph> layout;
+    QString text;
+    QList<Mark> marks;
+    TextValue value;
+    bool caret = false;
+    bool plain = true;  // no open formula and no preview: the text alone tells what shows
+  };
+  std::optional<Shown> shown;
 };
 
 }  // namespace plumwick

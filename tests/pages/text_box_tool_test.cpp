@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -130,7 +132,10 @@ struct BoxRig {
   void type(const QString& keys, double pause = 0.05) {
     for (qsizetype i = 0; i < keys.size(); ++i) {
       if (i) rig->clock.advance(std::int64_t(pause * second));
-      QTest::keyClick(&host(), keys[i].toLatin1());
+      if (keys[i] == u'\n')
+        QTest::keyClick(&host(), Qt::Key_Return);
+      else
+        QTest::keyClick(&host(), keys[i].toLatin1());
     }
   }
   void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&host(), k, mods); }
@@ -879,6 +884,66 @@ TEST(TextBoxTool, CtrlZInTheBoxTakesBackItsTypingThenTheJournal) {
   QTest::keyClick(&r.area(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(r.pages[0]->doc()->texts().isEmpty());
 }
+// Records the region of every paint of a widget.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget& w) { w.installEventFilter(this); }
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+TEST(TextBoxTool, AKeyPaintsTheLinesItChangedAndTheScreenIsAsAFullPaint) {
+  BoxRig r;
+  ASSERT_NO_FATAL_FAILURE(r.look(2, {80, 80}));
+  r.tool().newBoxAt({104, 120});
+  r.st().resized(textBox::stepSize(*r.st().editing, -1));  // a size whose lines differ from the page text's
+  r.type("the first line is the longest\nsecond\nthird");
+  r.key(Qt::Key_Up);
+  QCoreApplication::processEvents();
+  const double line = r.tool().field().layout()->lines()[0].height * 2;  // pixels at zoom 2
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    double most;  // pixels of height that may be painted again, none: any
+  };
+  const Step steps[] = {
+      {"a letter", [&] { r.type("x"); }, line + 12},
+      {"a caret move", [&] { r.key(Qt::Key_Left); }, line + 12},
+      {"Backspace", [&] { r.key(Qt::Key_Backspace); }, line + 12},
+      {"a line down", [&] { r.key(Qt::Key_Down); }, 2 * line + 12},
+      {"a new line", [&] { r.key(Qt::Key_Return); }, 1e9},
+      {"a word that widens the box", [&] { r.type(" wider than any line before it"); }, 1e9},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    PaintWatch watch(r.area());
+    s.act();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(watch.painted.isEmpty());
+    EXPECT_LE(watch.painted.boundingRect().height(), s.most);
+    // What the window shows, built up from the partial paints, is what a paint of everything shows.
+    auto* device = dynamic_cast<QImage*>(r.area().window()->backingStore()->paintDevice());
+    ASSERT_TRUE(device);
+    const double dpr = device->devicePixelRatio();
+    const QRect inWindow(r.area().mapTo(r.area().window(), QPoint(0, 0)), r.area().size());
+    const QImage onScreen = device->copy(QRect(inWindow.topLeft() * dpr, inWindow.size() * dpr))
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage full(r.area().size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    full.setDevicePixelRatio(dpr);
+    full.fill(Qt::transparent);
+    r.area().render(&full);
+    const QRect editor = r.item("box-editor").toAlignedRect().adjusted(-30, -30, 30, 30) & r.area().rect();
+    int differ = 0;
+    for (int y = editor.top(); y <= editor.bottom(); ++y)
+      for (int x = editor.left(); x <= editor.right(); ++x)
+        differ += std::abs(qGray(onScreen.pixel(x * dpr, y * dpr)) - qGray(full.pixel(x * dpr, y * dpr))) > 40;
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 // The dark pixels of a page drawn 720 pixels wide, so that pixels are page
 // units, inside a rectangle of page units.
 int darkIn(const QImage& page, const QRectF& units) {
