@@ -11,7 +11,10 @@
 #include <QBackingStore>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTemporaryDir>
@@ -884,6 +887,65 @@ TEST(TextBoxTool, CtrlZInTheBoxTakesBackItsTypingThenTheJournal) {
   QTest::keyClick(&r.area(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(r.pages[0]->doc()->texts().isEmpty());
 }
+TEST(TextBoxTool, FormulasAndInputMethodsWorkInABoxAsInThePageText) {
+  BoxRig r;
+  ASSERT_NO_FATAL_FAILURE(r.look(1));
+  r.tool().newBoxAt({100, 100});
+  r.type("Area: $x^2$ ");
+  EXPECT_EQ(r.box().markdown(), "Area: $x^{2}$ ");
+  // An input method composes in the box and commits as one change.
+  QInputMethodEvent preedit(QString::fromUtf8("\xE3\x81\x8B"), {});
+  QCoreApplication::sendEvent(&r.host(), &preedit);
+  EXPECT_TRUE(r.box().value().isComposing());
+  const qsizetype steps = r.tool().history().size();
+  r.rig->clock.advance(3 * second);
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("\xE3\x81\x8B"));
+  QCoreApplication::sendEvent(&r.host(), &commit);
+  EXPECT_FALSE(r.box().value().isComposing());
+  EXPECT_EQ(r.tool().history().size(), steps + 1) << "the composition is one step of the box";
+  // The input method finds the caret in the box at every zoom.
+  for (const double scale : {1.0, 3.0}) {
+    ASSERT_NO_FATAL_FAILURE(r.look(scale));
+    TextField& f = r.tool().field();
+    const QPointF top = r.area().mapTo(r.screen->window(), f.toPixels(f.caretRect()).topLeft());
+    const QRectF inWindow = QGuiApplication::inputMethod()->cursorRectangle();
+    EXPECT_NEAR(inWindow.top(), top.y(), 1.5) << scale;
+    EXPECT_NEAR(inWindow.left(), top.x(), 1.5) << scale;
+  }
+  r.key(Qt::Key_Escape);
+  ASSERT_EQ(r.pages[0]->doc()->texts().size(), 1);
+  EXPECT_EQ(r.pages[0]->doc()->texts()[0].text(), QString::fromUtf8("Area: $x^{2}$ \xE3\x81\x8B"));
+  EXPECT_EQ(r.st().journal.size(), 1);
+}
+
+TEST(TextBoxTool, TheOpenBoxIsDrawnByItsEditorAloneWhereverItIsMoved) {
+  PgRef page = textPage();
+  const TextBox old = stored({100, 150}, "Stored words");
+  page->history = {withBoxes({old})};
+  BoxRig r({page});
+  ASSERT_NO_FATAL_FAILURE(r.look(1));
+  const auto inked = [&](const QImage& shot, QPointF at) {
+    const QRect box = QRectF(r.pixel(at + QPointF(6, 6)), QSizeF(60, 14)).toAlignedRect();
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += qGray(shot.pixel(x, y)) < 120;
+    return n;
+  };
+  EXPECT_GT(inked(r.shot(), old.at()), 20);
+  r.tap(r.pixel(old.at() + QPointF(20, 12)));
+  ASSERT_TRUE(r.st().editing);
+  const QRectF handle = r.item("move-handle");
+  r.drag(handle.center(), handle.center() + QPointF(0, 200));
+  const QImage shot = r.shot();
+  EXPECT_EQ(inked(shot, old.at()), 0) << "the stored box still shows under the open one";
+  EXPECT_GT(inked(shot, old.at() + QPointF(0, 200)), 20);
+  // Other pages, and the box once finished, are drawn by the page layers again.
+  r.key(Qt::Key_Escape);
+  EXPECT_GT(inked(r.shot(), old.at() + QPointF(0, 200)), 20);
+  EXPECT_EQ(inked(r.shot(), old.at()), 0);
+}
+
 // Records the region of every paint of a widget.
 class PaintWatch : public QObject {
  public:
