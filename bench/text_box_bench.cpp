@@ -3,8 +3,8 @@
 // (finding it, loading its Markdown into the box's text, laying out and
 // painting the editor) and one typed key in it (the key event at the host,
 // the controller, the box's history, the layout and the painted frame). The
-// anchor lays the same text out once from nothing, the least any opening
-// must do.
+// anchors: the same text laid out once from nothing, and the area painted
+// whole, which an opening needs besides.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -116,6 +116,19 @@ void LayOutTheBoxTextOnce(benchmark::State& state) {
   state.counters["chars"] = double(md.size());
 }
 BENCHMARK(LayOutTheBoxTextOnce)->Unit(benchmark::kMicrosecond);
+
+// The other anchor: the whole area painted with the box closed, which every
+// opening also costs (it changes what the page layers show).
+void PaintTheAreaWithTheBoxClosed(benchmark::State& state) {
+  Boxed b;
+  int painted = 0;
+  for (auto _ : state) {
+    b.area->update();
+    painted += b.drawn();
+  }
+  if (painted != state.iterations()) state.SkipWithError("the area was not painted");
+}
+BENCHMARK(PaintTheAreaWithTheBoxClosed)->Unit(benchmark::kMicrosecond);
 
 void OpenABoxOf2000Characters(benchmark::State& state) {
   Boxed b;
