@@ -13,7 +13,9 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/undo_journal.h"
+#include "app/model/text_box_geometry.h"
 #include "app/pages/pdf_text.h"
+#include "app/pages/text_box_tool.h"
 #include "app/tools/highlighter.h"
 #include "app/tools/lasso_tool.h"
 #include "app/tools/pictures.h"
@@ -111,6 +113,18 @@ EditorBars::EditorBars(InkPageState& s, EditorPopups& p, QWidget* f) : QObject(f
     Pictures& pictures = *state.pictures;
     if (!pictures.selPic()) return std::nullopt;
     return ContextItem{"Delete picture", icon(0xE4A6), [&pictures] { pictures.deletePic(); }, true};
+  };
+  boxActions = [this]() -> std::vector<ContextItem> {
+    if (!state.editing) return {};
+    InkPageState& s = state;
+    auto step = [&s](int direction) {
+      return [&s, direction] {
+        if (s.editing) s.resized(textBox::stepSize(*s.editing, direction));
+      };
+    };
+    return {{"Smaller text", icon(0xE32A, IconStyle::Bold), step(-1)},
+            {"Bigger text", icon(0xE3D4, IconStyle::Bold), step(1)},
+            {"Delete this text box", icon(0xE4A6), [&s] { s.boxTool->deleteEditing(); }, true}};
   };
   refresh();
 }
@@ -257,7 +271,10 @@ std::vector<ContextItem> EditorBars::contextItems() const {
   if (!cur.files) return {};
   const bool textFocused = state.hooks.textFocused && state.hooks.textFocused(cur);
   if (!state.editing && !textFocused) return {};
-  return formatActions ? formatActions() : std::vector<ContextItem>{};
+  std::vector<ContextItem> items = formatActions ? formatActions() : std::vector<ContextItem>{};
+  if (boxActions)
+    for (ContextItem& i : boxActions()) items.push_back(std::move(i));
+  return items;
 }
 
 void EditorBars::fillContext(QWidget* row, QWidget* holder) {

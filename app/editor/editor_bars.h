@@ -41,6 +41,8 @@ class EditorBars : public QObject {
   // the format actions; each gives nothing until its unit installs it.
   std::function<std::optional<ContextItem>()> pdfCopy, lassoDelete, pictureDelete;
   std::function<std::vector<ContextItem>()> formatActions;
+  // The open text box's size steps and its delete, after the format actions.
+  std::function<std::vector<ContextItem>()> boxActions;
   std::function<void()> onRename;
 
   // Re-syncs the buttons with the state.

@@ -9,6 +9,7 @@
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pages/pdf_text.h"
+#include "app/pages/text_box_tool.h"
 #include "app/pdf/pdf_engine.h"
 #include "app/tools/highlighter.h"
 #include "app/tools/lasso_tool.h"
@@ -40,6 +41,7 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
   pdfText = std::make_shared<PdfText>(*this);
   highlighter = std::make_shared<Highlighter>(*this);
   pictures = std::make_shared<Pictures>(*this);
+  boxTool = std::make_shared<TextBoxTool>(*this);
 }
 
 InkPageState::InkPageState(InkPage p, Hooks h)
@@ -128,6 +130,7 @@ void InkPageState::dispose() {
 
   log("release screen");
   if (hooks.releaseScreen) hooks.releaseScreen();
+  boxTool->dispose();
   ctl.reset();
   boxFocus.reset();
   aheadTimer.stop();

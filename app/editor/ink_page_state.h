@@ -41,6 +41,7 @@ class LassoTool;
 class PdfText;
 class PenStyleX;
 class Pictures;
+class TextBoxTool;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -50,12 +51,6 @@ struct PadEvent;
 struct JournalStep {
   QString kind;
   PgRef page;
-};
-
-// Text size and line spacing of a text box.
-struct BoxLook {
-  double size = 17;
-  double lineHeight = TextBox::defaultLineHeight;
 };
 
 class InkPageState : public QObject {
@@ -77,8 +72,6 @@ class InkPageState : public QObject {
     std::function<void(const JournalStep&, bool undo)> pageStep;
     // Opens a canvas page full screen.
     std::function<void(Pg&)> openMap;
-    // Restores the box editor to a state of its history.
-    std::function<void(const Styled&)> setBox;
     // Shows a problem message: title, message and details.
     std::function<void(const QString&, const QString&, const QString&)> problem;
     // The final save of every page, side pages included.
@@ -189,7 +182,8 @@ class InkPageState : public QObject {
   void followSizes();
   // One measurement of page texts after the next frame.
   void afterLayout();
-  // Replaces the edited box with a restyled copy.
+  // Replaces the edited box with a restyled copy; on a PDF page new boxes
+  // take its look from then on.
   void resized(const TextBox& box);
   // Shows snapshot i of the current page.
   void goTo(int i);
@@ -277,13 +271,10 @@ class InkPageState : public QObject {
   std::int64_t lastTextAt = -dayUs;
   bool restoring = false;
 
-  // -- Text box editing --
+  // -- Text box editing: the open box, its text controller and its focus --
   std::optional<TextBox> editing;
   std::shared_ptr<PageText> ctl;
   std::shared_ptr<TextFocus> boxFocus;
-  QList<Styled> boxHistory{Styled()};
-  int boxHistoryPos = 0;
-  std::optional<BoxLook> lastBoxLook;
 
   // -- View, zoom and layout --
   double zoom = 1;
@@ -394,6 +385,7 @@ class InkPageState : public QObject {
   std::shared_ptr<PdfText> pdfText;
   std::shared_ptr<Highlighter> highlighter;
   std::shared_ptr<Pictures> pictures;
+  std::shared_ptr<TextBoxTool> boxTool;
 
   // -- Popups and screen --
   std::optional<QString> popup;

@@ -6,6 +6,7 @@
 #include "app/base/trace.h"
 #include "app/editor/ink_page_state.h"
 #include "app/model/page_reach.h"
+#include "app/pages/text_box_tool.h"
 
 namespace plumwick {
 
@@ -348,9 +349,7 @@ void InkPageState::measureTexts() {
 }
 
 void InkPageState::resized(const TextBox& box) {
-  editing = box;
-  emit rebuild();
-  if (current().isPdf()) lastBoxLook = BoxLook{box.size(), box.lineHeight()};
+  boxTool->resized(box);
 }
 
 void InkPageState::goTo(int i) {

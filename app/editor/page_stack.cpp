@@ -265,6 +265,7 @@ void PageStack::paint(QPainter& painter, const PageStackList& stack, const QRect
     paintPage(painter, item, visible.translated(-item.rect.topLeft()), moving);
     painter.restore();
   }
+  if (paintBoxEditor) paintBoxEditor(painter, visible);
 }
 
 void PageStack::paintPdf(QPainter& p, Pg& page) {

@@ -60,8 +60,9 @@ class PageStack {
   std::vector<PageLayer> sheet(int index, const Pg& page, const std::optional<TextBox>& box) const;
 
   // Paints the page elements of the stack under the painter's transform,
-  // which maps page space to the device; `visible` is the part of page space
-  // on screen. While `moving`, ink pictures made at another zoom are stretched.
+  // which maps page space to the device, then the open box's editor;
+  // `visible` is the part of page space on screen. While `moving`, ink
+  // pictures made at another zoom are stretched.
   void paint(QPainter& painter, const PageStackList& stack, const QRectF& visible, bool moving = false);
   void paintPage(QPainter& painter, const StackItem& item, const QRectF& visible, bool moving = false);
 
@@ -83,6 +84,8 @@ class PageStack {
   // set the text is drawn read-only.
   std::function<void(QPainter&, Pg&, int index, const QRectF& visible)> paintText;
   std::function<void(QPainter&, const Stroke& live, double unit)> snapHint;
+  // The open text box's editor, over every page; given the part of page space on screen.
+  std::function<void(QPainter&, const QRectF& visible)> paintBoxEditor;
   // The committed strokes the ink layer draws; all of them when unset.
   std::function<QList<Stroke>(const Pg&, const QList<Stroke>&)> shownStrokes;
   // The stroke being drawn with its predicted point; the drawn stroke when unset.

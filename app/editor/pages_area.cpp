@@ -15,6 +15,7 @@
 #include "app/editor/undo_journal.h"
 #include "app/pages/page_text_layer.h"
 #include "app/pages/pdf_text.h"
+#include "app/pages/text_box_tool.h"
 #include "app/pages/text_field_host.h"
 #include "app/tools/highlighter.h"
 #include "app/tools/lasso_tool.h"
@@ -64,6 +65,10 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   new CursorLayer(state, this);
   textLayer = new PageTextLayer(state, *this, *pageStack, [this] { return inPaint; });
   unclaimed = [this](const PointerEvent& e) { textLayer->pointer(e, mouseModifiers); };
+  // The open text box's editor: painted over the pages, its text typed
+  // through the page texts' host.
+  state.boxTool->paintInto(*pageStack);
+  state.boxTool->showIn(*this, textLayer->host());
   watchPages();
 }
 
@@ -72,6 +77,7 @@ PagesArea::~PagesArea() {
   // and the pictures uninstall their near pass.
   delete textLayer;
   textLayer = nullptr;
+  pageStack->paintBoxEditor = {};
   pageStack.reset();
   pics.reset();
 }
@@ -112,7 +118,7 @@ void PagesArea::paintEvent(QPaintEvent* e) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const QTransform view = state.view();
   const QRectF visible = view.inverted().mapRect(QRectF(e->rect()));
-  auto list = pageStack->build();
+  auto list = pageStack->build(state.editing);
   std::vector<PaintedItem> next;
   if (state.sheet()) p.fillRect(rect(), Qt::white);
   p.save();
@@ -123,6 +129,8 @@ void PagesArea::paintEvent(QPaintEvent* e) {
     if (it.key.isEmpty() || it.rect.isEmpty()) continue;
     next.push_back({it.key, view.mapRect(it.rect), QString(), {}});
   }
+  for (const TextBoxTool::Item& it : state.boxTool->items())
+    next.push_back({it.key, view.mapRect(it.rect), it.label, {}});
   painted = std::move(next);
   inPaint = false;
 }
@@ -192,9 +200,17 @@ void PagesArea::route(const PointerEvent& ev) {
     if (ends) swallowed.remove(ev.pointer);
     return;
   }
-  // The one claim decision of the area: a press the editor claims is its
-  // own; any other is shared with the page text's gestures.
-  if (ev.phase == PointerPhase::down) {
+  // A press on the open box's editor is the editor's from its down to its
+  // up; the pages under it neither draw, select nor switch pages for it.
+  TextBoxTool& box = *state.boxTool;
+  if (ev.phase == PointerPhase::down && state.mounted() && box.editorDown(ev, mouseModifiers)) {
+    state.pressTaken = true;
+    unclaimedPointers.remove(ev.pointer);
+  } else if (ev.phase != PointerPhase::hover && box.holds(ev.pointer)) {
+    box.editorPointer(ev);
+  } else if (ev.phase == PointerPhase::down) {
+    // The one claim decision of the area: a press the editor claims is its
+    // own; any other is shared with the page text's gestures.
     if (claims && !claims(ev))
       unclaimedPointers.insert(ev.pointer);
     else
@@ -203,6 +219,10 @@ void PagesArea::route(const PointerEvent& ev) {
   // Hover needs no press to route: the cursor and the pen's nearness follow it here.
   if (ev.phase == PointerPhase::hover) {
     state.hoverEvent(ev);
+    if (const auto shape = box.cursorAt(ev.position)) {
+      state.cursor.set(*shape);
+      state.hover.set(std::nullopt);
+    }
     return;
   }
   if (onPointer) onPointer(ev);

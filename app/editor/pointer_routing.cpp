@@ -109,7 +109,8 @@ void restoreBelow(InkPageState& s) {
 void multiClick(InkPageState& s, const PointerEvent& e, QPointF p, int count, bool taken, bool noBox) {
   Pg& page = s.current();
   s.ignored.insert(e.pointer);
-  if (const auto line = page.isPdf() && !taken && noBox ? answerLineAt(s, p) : std::nullopt) {
+  const std::optional<QRectF> line = page.isPdf() && !taken && noBox ? answerLineAt(s, p) : std::nullopt;
+  if (line) {
     s.lastTap.reset();
     run(s.targets.pdfClearSelection);
     run(s.targets.deselectPic);

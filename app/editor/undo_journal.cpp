@@ -2,6 +2,7 @@
 
 #include "app/editor/ink_page_state.h"
 #include "app/pages/page_texts.h"
+#include "app/pages/text_box_tool.h"
 
 namespace plumwick::journal {
 namespace {
@@ -133,11 +134,8 @@ Pg& wire(InkPageState& s, Pg& page) {
 }
 
 void undoAny(InkPageState& s) {
-  if (s.editing && s.boxHistoryPos > 0) {
-    s.boxHistoryPos -= 1;
-    if (s.hooks.setBox) s.hooks.setBox(s.boxHistory[s.boxHistoryPos]);
-    return;
-  }
+  // An open box walks its own history first.
+  if (s.boxTool->undoStep()) return;
   if (s.hooks.finishEdit) s.hooks.finishEdit(false, false);
   if (s.journalAt == 0) return;
   const JournalStep step = s.journal[s.journalAt - 1];
@@ -147,11 +145,7 @@ void undoAny(InkPageState& s) {
 }
 
 void redoAny(InkPageState& s) {
-  if (s.editing && s.boxHistoryPos < s.boxHistory.size() - 1) {
-    s.boxHistoryPos += 1;
-    if (s.hooks.setBox) s.hooks.setBox(s.boxHistory[s.boxHistoryPos]);
-    return;
-  }
+  if (s.boxTool->redoStep()) return;
   if (s.hooks.finishEdit) s.hooks.finishEdit(false, false);
   if (s.journalAt >= s.journal.size()) return;
   const JournalStep step = s.journal[s.journalAt];
@@ -161,11 +155,11 @@ void redoAny(InkPageState& s) {
 }
 
 bool canUndo(const InkPageState& s) {
-  return s.journalAt > 0 || (s.editing && s.boxHistoryPos > 0);
+  return s.journalAt > 0 || s.boxTool->canUndo();
 }
 
 bool canRedo(const InkPageState& s) {
-  return s.journalAt < s.journal.size() || (s.editing && s.boxHistoryPos < s.boxHistory.size() - 1);
+  return s.journalAt < s.journal.size() || s.boxTool->canRedo();
 }
 
 std::optional<bool> undoKey(QKeyCombination keys) {

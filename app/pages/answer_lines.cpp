@@ -2,10 +2,6 @@
 
 #include <QStringView>
 #include <algorithm>
-#include <vector>
-
-#include "app/editor/ink_page_state.h"
-#include "app/editor/undo_journal.h"
 
 namespace plumwick {
 
@@ -17,30 +13,8 @@ namespace {
 // the printed line, not a text line higher.
 constexpr double descentShare = 0.21;
 
-constexpr double boxInset = 4;
-constexpr double minLineWidth = 48;
-constexpr double defaultSize = 17;
-
 bool usable(const QRectF& r) {
   return r.left() < r.right() && r.top() < r.bottom();
-}
-
-// The size and line spacing of a new box on a PDF page: the last one set by
-// the size steps, else the last box of the nearest PDF page that has boxes,
-// nearest by list distance and the earlier page first.
-std::optional<BoxLook> pdfBoxLook(const InkPageState& s) {
-  if (s.lastBoxLook) return s.lastBoxLook;
-  const int n = int(s.pages.size());
-  std::vector<int> order{s.index};
-  for (int d = 1; d < n; ++d) order.insert(order.end(), {s.index - d, s.index + d});
-  for (const int i : order) {
-    if (i < 0 || i >= n) continue;
-    const Pg& p = *s.pages[i];
-    if (!p.isPdf() || p.doc()->texts().isEmpty()) continue;
-    const TextBox& last = p.doc()->texts().back();
-    return BoxLook{last.size(), last.lineHeight()};
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -71,24 +45,6 @@ std::optional<QRectF> answerLineAround(const QString& text, const QVector<QRectF
   if (counted <= 2 || !line) return std::nullopt;
   line->setTop(line->bottom() - descentShare * line->height());
   return line;
-}
-
-void openBoxOnLine(InkPageState& state, const QRectF& line) {
-  if (state.editing && state.hooks.finishEdit) state.hooks.finishEdit(false, false);
-  state.lastOpen.reset();
-  const std::optional<BoxLook> look = pdfBoxLook(state);
-  const double size = look ? look->size : defaultSize;
-  const double spacing = look ? look->lineHeight : TextBox::defaultLineHeight;
-  // The box font's ascent is 1.011 and its ascent and descent 1.364 of the
-  // size: the first line's baseline comes a sixth of the size above the line.
-  const double b = size * ((spacing - 1.364) / 2 + 1.011);
-  const QPointF at(line.left() - boxInset, line.top() - size / 6 - b - boxInset);
-  const TextBox box(at, QString(), spacing, size, std::nullopt, std::max(line.width(), minLineWidth), true);
-  Pg& page = state.current();
-  state.work(page);
-  QList<TextBox> boxes = page.doc()->texts();
-  boxes.append(box);
-  journal::commit(state, std::make_shared<const Doc>(page.doc()->withBoxes(std::move(boxes))));
 }
 
 }  // namespace plumwick

@@ -104,7 +104,6 @@ void PdfText::install() {
   t.pdfAnswerLineAt = [this](QPointF p) { return pdfAnswerLineAt(p); };
   t.pdfLinkAt = [this](QPointF p) { return pdfLinkAt(p).has_value(); };
   t.openPdfLinkAt = [this](QPointF p) { return openPdfLinkAt(p); };
-  t.newBoxOnLine = [this](const QRectF& line) { openBoxOnLine(state, line); };
 }
 
 QFuture<void> PdfText::loadPdfExtras(Pg& page) {

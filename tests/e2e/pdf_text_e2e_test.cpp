@@ -1,6 +1,6 @@
 // The printed text of a PDF worksheet in the real program under an X server
 // of its own: a double click on a word selects it, Ctrl+C puts the word on
-// the clipboard, and a double click on an answer line stores a text box on
+// the clipboard, and a double click on an answer line opens a text box on
 // that line.
 #include <gtest/gtest.h>
 
@@ -192,6 +192,9 @@ TEST_F(PdfTextE2e, DoubleClickAnAnswerLineStoresATextBoxOnIt) {
   const double middle = (text.boxes[first].left() + text.boxes[last].right()) / 2;
   const int lineX = name.runs.front().first + int(std::lround((middle - ws::nameLine.x()) * pixelsPerPoint));
   ASSERT_NO_FATAL_FAILURE(doubleClick(QPoint(lineX, name.bottom)));
+  // The box opens for writing; what is written is kept when the box is left.
+  ASSERT_TRUE(x.run("xdotool", {"type", "--delay", "40", "--", "Ada"}).has_value()) << x.lastError().toStdString();
+  ASSERT_TRUE(x.key("Escape"));
   ASSERT_TRUE(test::waitUntil([&] { return !boxesOnFile().isEmpty(); }, 10000)) << "no text box reached the ink file";
   const QList<TextBox> boxes = boxesOnFile();
   ASSERT_EQ(boxes.size(), 1);
@@ -199,6 +202,7 @@ TEST_F(PdfTextE2e, DoubleClickAnAnswerLineStoresATextBoxOnIt) {
   const double k = 720 / ws::width;
   const double lineLeft = text.boxes[first].left() * k, lineRight = text.boxes[last].right() * k;
   const TextBox& box = boxes[0];
+  EXPECT_EQ(box.text(), "Ada");
   EXPECT_NEAR(box.at().x(), lineLeft - 4, 0.01);
   ASSERT_TRUE(box.fixedWidth());
   EXPECT_NEAR(*box.fixedWidth(), lineRight - lineLeft, 0.01);

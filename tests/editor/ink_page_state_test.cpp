@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include "app/pages/text_box_tool.h"
 #include "tests/editor/editor_helpers.h"
 
 using namespace plumwick;
@@ -69,7 +70,8 @@ TEST(InkPageState, StartsWithTheGivenValues) {
   EXPECT_TRUE(s.refit);
   EXPECT_EQ(s.lastTextAt, -InkPageState::dayUs);
   EXPECT_EQ(s.penSeen, -InkPageState::dayUs);
-  EXPECT_EQ(s.boxHistory.size(), 1);
+  EXPECT_TRUE(s.boxTool->history().isEmpty());
+  EXPECT_FALSE(s.boxTool->canUndo());
   EXPECT_EQ(s.tool, Tool::pen);
   EXPECT_EQ(s.inkColour, 0xFF111111u);
   EXPECT_EQ(s.hlColour, 0xFFFEEAB7u);

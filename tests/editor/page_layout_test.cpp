@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/base/trace.h"
+#include "app/pages/text_box_tool.h"
 #include "tests/editor/editor_helpers.h"
 
 using namespace plumwick;
@@ -531,13 +532,13 @@ TEST(PageLayout, ResizedBoxAndSnapshotCursor) {
   const TextBox box(QPointF(10, 10), "a", 1.8, 22);
   rig->resized(box);
   EXPECT_EQ(rig->editing, box);
-  EXPECT_FALSE(rig->lastBoxLook) << "only a box on a PDF page sets the look";
+  EXPECT_FALSE(rig->boxTool->pdfLook()) << "only a box on a PDF page sets the look";
   rig->enter(*pdf);
   EXPECT_EQ(rig->index, 1);
   rig->resized(box);
-  ASSERT_TRUE(rig->lastBoxLook);
-  EXPECT_DOUBLE_EQ(rig->lastBoxLook->size, 22);
-  EXPECT_DOUBLE_EQ(rig->lastBoxLook->lineHeight, 1.8);
+  ASSERT_TRUE(rig->boxTool->pdfLook());
+  EXPECT_DOUBLE_EQ(rig->boxTool->pdfLook()->size, 22);
+  EXPECT_DOUBLE_EQ(rig->boxTool->pdfLook()->lineHeight, 1.8);
 
   rig->goTo(1);
   EXPECT_EQ(pdf->at, 1);

@@ -8,6 +8,7 @@
 #include "app/editor/undo_journal.h"
 #include "app/model/note_files.h"
 #include "app/pages/pdf_text.h"
+#include "app/pages/text_box_tool.h"
 #include "tests/editor/editor_helpers.h"
 #include "tests/pages/pdf_text_helpers.h"
 #include "tests/support/worksheet_pdf.h"
@@ -156,12 +157,6 @@ TEST(AnswerLines, ABoxOnTheLineStartsAtItsLeftInTheLastBoxLook) {
        },
        22, 1.3},
       {"further away", [](BoxRig& r) { r.boxOn(4, 30, 2); }, 30, 2},
-      {"the look of the size steps comes first",
-       [](BoxRig& r) {
-         r.boxOn(0, 22, 1.3);
-         r.rig->lastBoxLook = BoxLook{12, 1.2};
-       },
-       12, 1.2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,10 +164,9 @@ TEST(AnswerLines, ABoxOnTheLineStartsAtItsLeftInTheLastBoxLook) {
     c.setUp(r);
     const QRectF line(200, 300, 150, 4);
     const int steps = int(r.rig->journal.size());
-    openBoxOnLine(*r.rig, line);
-    const QList<TextBox> stored = r.boxes(1);
-    ASSERT_EQ(stored.size(), 1);
-    const TextBox& box = stored[0];
+    r.rig->boxTool->newBoxOnLine(line);
+    ASSERT_TRUE(r.rig->editing) << "the box opens for writing";
+    const TextBox& box = *r.rig->editing;
     const double b = c.size * ((c.spacing - 1.364) / 2 + 1.011);
     EXPECT_DOUBLE_EQ(box.at().x(), 196);
     EXPECT_DOUBLE_EQ(box.at().y(), 300 - c.size / 6 - b - 4);
@@ -181,18 +175,13 @@ TEST(AnswerLines, ABoxOnTheLineStartsAtItsLeftInTheLastBoxLook) {
     EXPECT_EQ(box.fixedWidth(), 150);
     EXPECT_TRUE(box.wide());
     EXPECT_TRUE(box.text().isEmpty());
-    EXPECT_EQ(r.rig->journal.size(), steps + 1) << "one undo step";
-    journal::undoAny(*r.rig);
-    EXPECT_TRUE(r.boxes(1).isEmpty());
+    EXPECT_EQ(r.rig->journal.size(), steps) << "an empty box is no undo step";
   }
-  // A short line still gets a box wide enough to write in; an open box is finished first.
+  // A short line still gets a box wide enough to write in.
   BoxRig r;
-  int finished = 0;
-  r.rig->hooks.finishEdit = [&](bool disposing, bool keepOpen) { finished += !disposing && !keepOpen; };
-  r.rig->editing = TextBox(QPointF(10, 10), "open", 1.55, 17);
-  openBoxOnLine(*r.rig, QRectF(200, 300, 20, 4));
-  EXPECT_EQ(r.boxes(0).at(0).fixedWidth(), 48);
-  EXPECT_EQ(finished, 1);
+  r.rig->boxTool->newBoxOnLine(QRectF(200, 300, 20, 4));
+  ASSERT_TRUE(r.rig->editing);
+  EXPECT_EQ(r.rig->editing->fixedWidth(), 48);
 }
 
 TEST(AnswerLines, ADoubleClickOnAnAnswerLinePutsABoxOnIt) {
@@ -208,9 +197,9 @@ TEST(AnswerLines, ADoubleClickOnAnAnswerLinePutsABoxOnIt) {
   r.rig.clock.advance(80 * ms);
   mouse.down(onLine);
   mouse.up(onLine);
-  ASSERT_EQ(r.boxes(0).size(), 1);
-  EXPECT_DOUBLE_EQ(r.boxes(0)[0].at().x(), 156);
-  EXPECT_EQ(r.boxes(0)[0].fixedWidth(), 60);
+  ASSERT_TRUE(r.rig->editing) << "a box opens on the line";
+  EXPECT_DOUBLE_EQ(r.rig->editing->at().x(), 156);
+  EXPECT_EQ(r.rig->editing->fixedWidth(), 60);
   EXPECT_FALSE(page.selection);
   EXPECT_FALSE(r.rig->lastTap) << "the next click starts a new count";
   // In the sheet layout one mouse click on the line does it.
@@ -223,8 +212,8 @@ TEST(AnswerLines, ADoubleClickOnAnAnswerLinePutsABoxOnIt) {
   click.down(onLine);
   sheet.clock.advance(50 * ms);
   click.up(onLine);
-  ASSERT_EQ(other->doc()->texts().size(), 1);
-  EXPECT_EQ(other->doc()->texts()[0].fixedWidth(), 60);
+  ASSERT_TRUE(sheet->editing);
+  EXPECT_EQ(sheet->editing->fixedWidth(), 60);
 }
 
 }  // namespace
