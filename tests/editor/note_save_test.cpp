@@ -75,7 +75,9 @@ struct SaveRig {
     // A write's result reaches the UI thread as an event that its pool thread
     // posts just after the write finished: wait for the pool threads too, so
     // no result is still on its way when the events are processed.
-    for (int i = 0; i < 3; ++i) {
+    // A write's result may start the next write (the manifest after the
+    // text): a few rounds more cost nothing and leave a loaded machine time.
+    for (int i = 0; i < 8; ++i) {
       await(save->idle());
       QThreadPool::globalInstance()->waitForDone();
       QCoreApplication::processEvents();
