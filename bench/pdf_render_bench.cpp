@@ -1,5 +1,9 @@
-// Rendering one A4 text page at 1440 px wide through the PDF layer, beside
-// the engine's own command-line renderer drawing the same page.
+// Rendering one A4 text page at 1440 px wide through the PDF layer, as the
+// editor asks for a page picture, beside MuPDF's own opaque rendering of the
+// same page at the same size: in this process, in the same rounds, and as
+// the engine's command-line renderer reports it (its default output is
+// opaque; its RGBA output is given too). Two pages: 60 lines of a standard
+// face, and a worksheet page with an embedded face.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -8,11 +12,22 @@
 #include <QTemporaryDir>
 
 #include "app/pdf/pdf_engine.h"
+#include "bench/bench_main.h"
+#include "bench/note_material.h"
+#include "bench/paired_rounds.h"
+
+// The anchor is the engine itself, so this one benchmark calls it directly.
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
 
 namespace {
 
 using plumwick::PdfEngine;
 using plumwick::PdfHandle;
+
+constexpr int width = 1440;
 
 // An A4 page of 60 lines of Helvetica text.
 QByteArray a4TextPage() {
@@ -40,37 +55,80 @@ QByteArray a4TextPage() {
   return out;
 }
 
-const QString& pagePath() {
+const QString& pagePath(int which) {
   static QTemporaryDir dir;
-  static const QString path = [] {
-    const QString p = dir.filePath("a4.pdf");
-    QFile file(p);
-    if (file.open(QIODevice::WriteOnly)) file.write(a4TextPage());
-    return p;
+  static const QString paths[2] = {dir.filePath("a4.pdf"), dir.filePath("worksheet.pdf")};
+  static const bool written = [] {
+    plumwick::bench::writeBytes(paths[0], a4TextPage());
+    plumwick::bench::writeBytes(paths[1], plumwick::bench::worksheetPdf(1));
+    return true;
   }();
-  return path;
+  (void)written;
+  return paths[which];
 }
 
-void LayerRenderA4At1440(benchmark::State& state) {
-  PdfEngine& engine = PdfEngine::shared();
-  const PdfHandle h = engine.openFile(pagePath()).result();
-  for (auto _ : state) {
-    const QImage image = engine.renderImage(h, 0, 1440).result();
-    benchmark::DoNotOptimize(image.constBits());
+// MuPDF drawing the page opaque (RGB, no alpha) on white, as its own
+// renderer does by default: load the page, draw it, drop it.
+class MupdfItself {
+ public:
+  explicit MupdfItself(const QString& path) : ctx(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT)) {
+    fz_register_document_handlers(ctx);
+    doc = pdf_open_document(ctx, QFile::encodeName(path).constData());
   }
+  ~MupdfItself() {
+    pdf_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+  }
+  double render() {
+    return plumwick::bench::seconds([&] {
+      fz_page* page = fz_load_page(ctx, &doc->super, 0);
+      const fz_rect bounds = fz_bound_page(ctx, page);
+      const float scale = width / (bounds.x1 - bounds.x0);
+      const fz_matrix ctm = fz_scale(scale, scale);
+      fz_pixmap* pix = fz_new_pixmap_from_page(ctx, page, ctm, fz_device_rgb(ctx), 0);
+      benchmark::DoNotOptimize(pix->samples);
+      fz_drop_pixmap(ctx, pix);
+      fz_drop_page(ctx, page);
+    });
+  }
+
+ private:
+  fz_context* ctx;
+  pdf_document* doc = nullptr;
+};
+
+void LayerRenderBesideMupdf(benchmark::State& state) {
+  const QString& path = pagePath(int(state.range(0)));
+  MupdfItself mupdf(path);
+  PdfEngine& engine = PdfEngine::shared();
+  const PdfHandle h = engine.openFile(path).result();
+  plumwick::bench::pairedRounds(
+      state, [&] { return mupdf.render(); },
+      [&] {
+        return plumwick::bench::seconds([&] {
+          const QImage image = engine.renderImage(h, 0, width).result();
+          benchmark::DoNotOptimize(image.constBits());
+        });
+      });
   engine.close(h).waitForFinished();
 }
-BENCHMARK(LayerRenderA4At1440)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(LayerRenderBesideMupdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(400);
 
 // mutool draw renders the page `repeat` times in one run and reports each in
 // whole milliseconds; the first (cold) one is dropped, the rest averaged.
-void MutoolDrawA4At1440(benchmark::State& state) {
+// Without an output it draws opaque RGB; `rgba` asks for alpha.
+void mutoolDraw(benchmark::State& state, bool rgba) {
   constexpr int repeat = 60;
   QStringList pages;
   for (int i = 0; i < repeat; ++i) pages << "1";
+  QStringList args{"draw", "-s", "t", "-w", QString::number(width)};
+  if (rgba)
+    args << "-c"
+         << "rgba";
+  args << pagePath(int(state.range(0))) << pages.join(',');
   for (auto _ : state) {
     QProcess mutool;
-    mutool.start("mutool", {"draw", "-s", "t", "-w", "1440", "-c", "rgba", pagePath(), pages.join(',')});
+    mutool.start("mutool", args);
     mutool.waitForFinished(60000);
     const QString out = QString::fromUtf8(mutool.readAllStandardOutput() + mutool.readAllStandardError());
     static const QRegularExpression line(R"(page \S+ 1 (\d+)ms)");
@@ -87,8 +145,19 @@ void MutoolDrawA4At1440(benchmark::State& state) {
     state.SetIterationTime(sum / (n - 1) / 1000.0);
   }
 }
-BENCHMARK(MutoolDrawA4At1440)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void MutoolDraw(benchmark::State& state) {
+  mutoolDraw(state, false);
+}
+BENCHMARK(MutoolDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void MutoolDrawRgba(benchmark::State& state) {
+  mutoolDraw(state, true);
+}
+BENCHMARK(MutoolDrawRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return plumwick::bench::runWithFonts(argc, argv, [] { PdfEngine::shared().shutdown(); });
+}
