@@ -197,7 +197,8 @@ TEST(PdfBatches, StripOursTakesOffTaggedAnnotationsFromTheKeptCountOn) {
                              {{1, {{0, 0, 600, 800}, std::nullopt}},
                               {0, {{0, 0, 600, 800}, PdfBox{10, 10, 590, 790}}},
                               {9, {{0, 0, 1, 1}, std::nullopt}}},
-                             {{0, 2}, {2, 5}}};
+                             {{0, 2}, {2, 5}},
+                             {}};
   EXPECT_FALSE(test::await(onPdfEngine("stripOurs", stripOurs, request)));
   EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 1, 2}})),
             (std::map<int, int>{{0, 3}, {1, 0}, {2, 1}}));  // the null entry is skipped, not counted foreign
@@ -211,7 +212,7 @@ TEST(PdfBatches, StripOursTakesOffTaggedAnnotationsFromTheKeptCountOn) {
   EXPECT_EQ(countAfterSave(h, 0), 3);
 
   // An untagged annotation from the kept count on is foreign and stays.
-  const StripRequest all{h, {}, {}};
+  const StripRequest all{h, {}, {}, {}};
   EXPECT_TRUE(test::await(onPdfEngine("stripOurs", stripOurs, all)));
   EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 2}})),
             (std::map<int, int>{{0, 2}, {2, 1}}));
