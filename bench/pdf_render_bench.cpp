@@ -3,7 +3,9 @@
 // same page at the same size: in this process, in the same rounds, and as
 // the engine's command-line renderer reports it (its default output is
 // opaque; its RGBA output is given too). Two pages: 60 lines of a standard
-// face, and a worksheet page with an embedded face.
+// face, and a worksheet page with an embedded face; the layer keeps what it
+// read of the pages it drew last, so the worksheet is also drawn a page
+// after another (each drawn for the first time in a while).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -57,10 +59,12 @@ QByteArray a4TextPage() {
 
 const QString& pagePath(int which) {
   static QTemporaryDir dir;
-  static const QString paths[2] = {dir.filePath("a4.pdf"), dir.filePath("worksheet.pdf")};
+  static const QString paths[3] = {dir.filePath("a4.pdf"), dir.filePath("worksheet.pdf"),
+                                   dir.filePath("worksheet16.pdf")};
   static const bool written = [] {
     plumwick::bench::writeBytes(paths[0], a4TextPage());
     plumwick::bench::writeBytes(paths[1], plumwick::bench::worksheetPdf(1));
+    plumwick::bench::writeBytes(paths[2], plumwick::bench::worksheetPdf(16));
     return true;
   }();
   (void)written;
@@ -79,9 +83,9 @@ class MupdfItself {
     pdf_drop_document(ctx, doc);
     fz_drop_context(ctx);
   }
-  double render() {
+  double render(int index) {
     return plumwick::bench::seconds([&] {
-      fz_page* page = fz_load_page(ctx, &doc->super, 0);
+      fz_page* page = fz_load_page(ctx, &doc->super, index);
       const fz_rect bounds = fz_bound_page(ctx, page);
       const float scale = width / (bounds.x1 - bounds.x0);
       const fz_matrix ctm = fz_scale(scale, scale);
@@ -97,22 +101,32 @@ class MupdfItself {
   pdf_document* doc = nullptr;
 };
 
+// Argument 0 and 1: the same page each round; 2: each round the next page
+// of 16, the same for both.
 void LayerRenderBesideMupdf(benchmark::State& state) {
   const QString& path = pagePath(int(state.range(0)));
+  const int pages = state.range(0) == 2 ? 16 : 1;
   MupdfItself mupdf(path);
   PdfEngine& engine = PdfEngine::shared();
   const PdfHandle h = engine.openFile(path).result();
+  int round = 0, anchorRound = 0;
   plumwick::bench::pairedRounds(
-      state, [&] { return mupdf.render(); },
+      state, [&] { return mupdf.render(anchorRound++ % pages); },
       [&] {
         return plumwick::bench::seconds([&] {
-          const QImage image = engine.renderImage(h, 0, width).result();
+          const QImage image = engine.renderImage(h, round++ % pages, width).result();
           benchmark::DoNotOptimize(image.constBits());
         });
       });
   engine.close(h).waitForFinished();
 }
-BENCHMARK(LayerRenderBesideMupdf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(400);
+BENCHMARK(LayerRenderBesideMupdf)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(400);
 
 // mutool draw renders the page `repeat` times in one run and reports each in
 // whole milliseconds; the first (cold) one is dropped, the rest averaged.

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "app/pdf/mupdf_guard.h"
 #include "app/pdf/render_buffers.h"
@@ -43,13 +45,47 @@ std::optional<PdfBox> ownBox(pdf_obj* pageObj, pdf_obj* key) {
   return out;
 }
 
+// How a page is drawn: with alpha (blue, green, red, alpha, premultiplied)
+// or opaque (32-bit pixels of QImage::Format_RGB32), each row 4 * width bytes.
+enum class Pixels { withAlpha, opaque };
+
+// The engine draws opaque pixels of 3 bytes, which a picture cannot hold
+// as they are: they are drawn in bands this large, so that each band is
+// widened into the picture while still in the cache.
+constexpr std::size_t bandBytes = 512 * 1024;
+
+// Draws the page's display list over `box` (pixels of the full rendering)
+// into `bits`, opaque on white: band by band into 3-byte pixels, each band
+// widened into its rows of `bits`.
+void drawOpaque(fz_display_list* list, const fz_matrix& ctm, const fz_irect& box, unsigned char* bits) {
+  thread_local std::vector<unsigned char> band;
+  const int width = box.x1 - box.x0;
+  const int rows = std::max(16, int(bandBytes / (std::size_t(width) * 3)));
+  band.resize(std::size_t(width) * 3 * std::size_t(rows));
+  for (int top = box.y0; top < box.y1; top += rows) {
+    const fz_irect part{box.x0, top, box.x1, std::min(box.y1, top + rows)};
+    PixmapOwner pix;
+    DeviceOwner dev;
+    guarded("Could not draw the page", [&] {
+      fz_context* ctx = context();
+      pix.p = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), part, nullptr, 0, band.data());
+      fz_clear_pixmap_with_value(ctx, pix.p, 0xff);
+      dev.p = fz_new_draw_device(ctx, fz_identity, pix.p);
+      fz_run_display_list(ctx, list, dev.p, ctm, fz_rect_from_irect(part), nullptr);
+      fz_close_device(ctx, dev.p);
+    });
+    const std::size_t offset = std::size_t(top - box.y0) * std::size_t(width);
+    rgbToRgb32(band.data(), reinterpret_cast<std::uint32_t*>(bits) + offset,
+               std::size_t(width) * std::size_t(part.y1 - part.y0));
+  }
+}
+
 // Renders into memory that `allocate` gives for the target size; false when
 // there is nothing to draw (no page size, empty area).
-bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area,
+bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area, Pixels kind,
                 const std::function<unsigned char*(int, int)>& allocate) {
-  PageOwner page;
-  loadPage(handle, pageIndex, page);
-  const fz_rect bounds = boundsOf(page.p);
+  const mupdf::WorkerScope::PageList& page = scope().pageList(handle, pageIndex);
+  const fz_rect bounds = page.bounds;
   const double w = bounds.x1 - bounds.x0;
   const double h = bounds.y1 - bounds.y0;
   if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || fullWidth <= 0) return false;
@@ -65,14 +101,28 @@ bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area,
   unsigned char* bits = allocate(area.width(), area.height());
   const fz_irect box{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
   const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(float(scale), float(scale)));
+  // Rows above and below what the page draws on are white: filled, not drawn.
+  // Both kinds of pixel are 0xFFFFFFFF in white.
+  const std::size_t rowBytes = std::size_t(area.width()) * 4;
+  fz_irect drawn = fz_intersect_irect(fz_expand_irect(fz_round_rect(fz_transform_rect(page.content, ctm)), 2), box);
+  if (fz_is_empty_irect(drawn)) drawn = {box.x0, box.y0, box.x1, box.y0};
+  std::memset(bits, 0xFF, std::size_t(drawn.y0 - box.y0) * rowBytes);
+  std::memset(bits + std::size_t(drawn.y1 - box.y0) * rowBytes, 0xFF, std::size_t(box.y1 - drawn.y1) * rowBytes);
+  const fz_irect rows{box.x0, drawn.y0, box.x1, drawn.y1};
+  if (rows.y1 <= rows.y0) return true;
+  unsigned char* first = bits + std::size_t(rows.y0 - box.y0) * rowBytes;
+  if (kind == Pixels::opaque) {
+    drawOpaque(page.list, ctm, rows, first);
+    return true;
+  }
   PixmapOwner pix;
   DeviceOwner dev;
   guarded("Could not draw the page", [&] {
     fz_context* ctx = context();
-    pix.p = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), box, nullptr, 1, bits);
+    pix.p = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), rows, nullptr, 1, first);
     fz_clear_pixmap_with_value(ctx, pix.p, 0xff);
     dev.p = fz_new_draw_device(ctx, fz_identity, pix.p);
-    pdf_run_page_with_usage(ctx, page.p, dev.p, ctm, "View", nullptr);
+    fz_run_display_list(ctx, page.list, dev.p, ctm, fz_rect_from_irect(rows), nullptr);
     fz_close_device(ctx, dev.p);
   });
   return true;
@@ -162,7 +212,7 @@ PdfPageInfo pageInfo(PdfHandle handle, int pageIndex) {
 
 PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
   PdfPixels out;
-  const bool drawn = renderWith(doc, page, fullWidth, area, [&](int w, int h) {
+  const bool drawn = renderWith(doc, page, fullWidth, area, Pixels::withAlpha, [&](int w, int h) {
     out.width = w;
     out.height = h;
     out.bgra = QByteArray(qsizetype(w) * h * 4, Qt::Uninitialized);
@@ -173,8 +223,8 @@ PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
 
 QImage renderImage(PdfHandle doc, int page, int fullWidth, QRect area) {
   QImage image;
-  const bool drawn = renderWith(doc, page, fullWidth, area, [&](int w, int h) {
-    image = pooledImage(w, h);
+  const bool drawn = renderWith(doc, page, fullWidth, area, Pixels::opaque, [&](int w, int h) {
+    image = pooledImage(w, h, QImage::Format_RGB32);
     if (image.isNull()) throw PdfError("Not enough memory to draw the page");
     return image.bits();
   });

@@ -29,7 +29,9 @@ class PdfProvider {
   // (the whole page when `area` is null). Gives a null result when the page
   // has no size or the area is empty.
   virtual QFuture<PdfPixels> renderPixels(PdfHandle doc, int page, int fullWidth, QRect area = {}) = 0;
-  // The same rendering as an image (Format_ARGB32_Premultiplied); null when there is nothing.
+  // The same rendering as an opaque image (Format_RGB32: drawn without alpha,
+  // which costs the engine a third more, and painted faster); null when
+  // there is nothing.
   virtual QFuture<QImage> renderImage(PdfHandle doc, int page, int fullWidth, QRect area = {}) = 0;
 
   // The page's characters and their boxes; see PdfPageText for the index scheme.

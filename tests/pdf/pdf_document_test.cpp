@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/pdf/mupdf_guard.h"
+#include "app/pdf/pdf_batches.h"
 #include "app/pdf/pdf_engine.h"
 #include "app/pdf/render_buffers.h"
 #include "tests/pdf/pdf_fixture_helpers.h"
@@ -158,8 +159,8 @@ int darkPixels(const QImage& image, QRect area) {
 TEST(PdfDocument, RendersThePageWithAnnotationsOnWhite) {
   const PdfHandle h = openText();
   const QImage image = test::await(engine().renderImage(h, 0, 1440));
-  ASSERT_EQ(image.size(), QSize(1440, 2038));  // 1440 * 842 / 595 = 2037.8
-  EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(image.size(), QSize(1440, 2038));       // 1440 * 842 / 595 = 2037.8
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);  // opaque: nothing needs alpha
   const double k = 1440 / 595.0;
   // The square annotation's own appearance: red over PDF (400..450, 400..450).
   EXPECT_EQ(image.pixel(int(425 * k), int((842 - 425) * k)), qRgb(255, 0, 0));
@@ -173,6 +174,26 @@ TEST(PdfDocument, RendersThePageWithAnnotationsOnWhite) {
   ASSERT_EQ(pixels.width, 1440);
   ASSERT_EQ(pixels.height, 2038);
   EXPECT_EQ(pixels.bgra, QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+  test::await(engine().close(h));
+}
+
+// A page is drawn again from what was read of it the first time, until a
+// batch may have changed the document.
+TEST(PdfDocument, PagesAreDrawnAnewAfterABatch) {
+  const PdfHandle h = openText();
+  const double k = 700 / 595.0;
+  const QPoint square(int(425 * k), int((842 - 425) * k));
+  EXPECT_EQ(test::await(engine().renderImage(h, 0, 700)).pixel(square), qRgb(255, 0, 0));
+  EXPECT_EQ(test::await(engine().renderImage(h, 0, 1400)).pixel(square * 2), qRgb(255, 0, 0));
+  // The square is the third annotation of the page; taking it off is a change.
+  StripRequest strip{h, {}, {}, {{0, {{2, true}}}}};
+  test::await(onPdfEngine("stripOurs", stripOurs, strip));
+  EXPECT_EQ(test::await(engine().renderImage(h, 0, 700)).pixel(square), qRgb(255, 255, 255));
+  const PdfPixels pixels = test::await(engine().renderPixels(h, 0, 700));
+  EXPECT_EQ(QImage(reinterpret_cast<const uchar*>(pixels.bgra.constData()), pixels.width, pixels.height,
+                   QImage::Format_ARGB32_Premultiplied)
+                .pixel(square),
+            qRgb(255, 255, 255));
   test::await(engine().close(h));
 }
 
@@ -215,6 +236,26 @@ TEST(PdfDocument, RenderOfAHugePageIsRefusedBeforeAllocating) {
   // A band of the same page within the limit still draws.
   EXPECT_EQ(test::await(engine().renderImage(h, 0, 48, QRect(0, 0, 48, 1000))).size(), QSize(48, 1000));
   test::await(engine().close(h));
+}
+
+// Opaque pixels are widened from 3 bytes to 4 whatever the count and
+// wherever the output starts.
+TEST(PdfDocument, WidenedPixelsKeepTheirColours) {
+  std::vector<unsigned char> rgb(3 * 64);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 37 + 11);
+  std::vector<std::uint32_t> out(80);
+  for (std::size_t count = 0; count <= 64; ++count) {
+    for (std::size_t start = 0; start < 4; ++start) {
+      std::fill(out.begin(), out.end(), 0x12345678u);
+      rgbToRgb32(rgb.data(), out.data() + start, count);
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool inside = i >= start && i < start + count;
+        const std::size_t p = i - start;
+        const std::uint32_t want = inside ? qRgb(rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]) : 0x12345678u;
+        ASSERT_EQ(out[i], want) << count << " from " << start << " at " << i;
+      }
+    }
+  }
 }
 
 TEST(PdfDocument, PictureMemoryIsReusedAndRedrawnWhole) {
