@@ -73,6 +73,7 @@ double openUntilPageOne(const Note& note, std::vector<double>& ready) {
   load->finished().waitForFinished();
   QCoreApplication::processEvents();
   for (const auto& [source, handle] : state.pdfs) PdfEngine::shared().close(handle).waitForFinished();
+  PdfEngine::shared().drain();  // renders of other pages still queued are not the next round's
   return shown ? seconds : -1;
 }
 

@@ -24,27 +24,6 @@ PdfHandle adoptOpened(DocumentOwner& doc, const QString& what) {
   return scope().adopt(doc.release());
 }
 
-fz_rect boundsOf(pdf_page* page) {
-  fz_rect bounds{};
-  guarded("Could not measure the page", [&] { bounds = pdf_bound_page(context(), page); });
-  return bounds;
-}
-
-std::optional<PdfBox> ownBox(pdf_obj* pageObj, pdf_obj* key) {
-  std::optional<PdfBox> out;
-  fz_rect r{};
-  bool present = false;
-  guarded("Could not read the page boxes", [&] {
-    pdf_obj* box = pdf_dict_get(context(), pageObj, key);
-    if (pdf_is_array(context(), box)) {
-      present = true;
-      r = pdf_to_rect(context(), box);
-    }
-  });
-  if (present) out = toBox(r);
-  return out;
-}
-
 // How a page is drawn: with alpha (blue, green, red, alpha, premultiplied)
 // or opaque (32-bit pixels of QImage::Format_RGB32), each row 4 * width bytes.
 enum class Pixels { withAlpha, opaque };
@@ -128,6 +107,48 @@ bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area, Pixe
   return true;
 }
 
+// The size and boxes of a page from its dictionary alone, as the engine
+// bounds a loaded page: loading it would read its annotations and links
+// too, and a long note asks for every page.
+PdfPageInfo infoOf(pdf_document* doc, int pageIndex) {
+  PdfPageInfo info;
+  fz_rect bounds{}, media{}, crop{};
+  bool hasMedia = false, hasCrop = false, ownMedia = false, ownCrop = false;
+  fz_rect mediaOwn{}, cropOwn{};
+  double rotate = 0;
+  guarded("Could not load the page", [&] {
+    fz_context* ctx = context();
+    pdf_obj* obj = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    fz_rect mediabox{};
+    fz_matrix ctm{};
+    pdf_page_obj_transform(ctx, obj, &mediabox, &ctm);
+    bounds = fz_transform_rect(mediabox, ctm);
+    pdf_obj* own = pdf_dict_get(ctx, obj, PDF_NAME(MediaBox));
+    if (pdf_is_array(ctx, own)) ownMedia = true, mediaOwn = pdf_to_rect(ctx, own);
+    own = pdf_dict_get(ctx, obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, own)) ownCrop = true, cropOwn = pdf_to_rect(ctx, own);
+    pdf_obj* m = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox));
+    if (pdf_is_array(ctx, m)) hasMedia = true, media = pdf_to_rect(ctx, m);
+    pdf_obj* c = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, c)) hasCrop = true, crop = pdf_to_rect(ctx, c);
+    rotate = pdf_to_real(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+  });
+  info.width = bounds.x1 - bounds.x0;
+  info.height = bounds.y1 - bounds.y0;
+  if (ownMedia) info.mediaBox = toBox(mediaOwn);
+  if (ownCrop) info.cropBox = toBox(cropOwn);
+  // The engine's own default for a page without any media box.
+  info.effectiveMediaBox = hasMedia && !fz_is_empty_rect(media) ? toBox(media) : PdfBox{0, 0, 612, 792};
+  info.effectiveCropBox = hasCrop ? toBox(crop) : info.effectiveMediaBox;
+  const PdfBox& mb = info.effectiveMediaBox;
+  const PdfBox& cb = info.effectiveCropBox;
+  PdfBox b{std::fmax(mb.x0, cb.x0), std::fmax(mb.y0, cb.y0), std::fmin(mb.x1, cb.x1), std::fmin(mb.y1, cb.y1)};
+  info.boundingBox = b.isEmpty() ? mb : b;
+  const long quarter = std::isfinite(rotate) ? std::lround(rotate / 90.0) : 0;
+  info.rotation = int(((quarter % 4) + 4) % 4) * 90;
+  return info;
+}
+
 void appendUnit(PdfPageText& out, char16_t unit, const QRectF& box) {
   out.text.append(QChar(unit));
   out.boxes.append(box);
@@ -178,36 +199,44 @@ int pageCount(PdfHandle handle) {
 }
 
 PdfPageInfo pageInfo(PdfHandle handle, int pageIndex) {
-  PageOwner page;
-  loadPage(handle, pageIndex, page);
-  PdfPageInfo info;
-  const fz_rect bounds = boundsOf(page.p);
-  info.width = bounds.x1 - bounds.x0;
-  info.height = bounds.y1 - bounds.y0;
-  pdf_obj* obj = page.p->obj;
-  info.mediaBox = ownBox(obj, PDF_NAME(MediaBox));
-  info.cropBox = ownBox(obj, PDF_NAME(CropBox));
-  fz_rect media{}, crop{};
-  bool hasMedia = false, hasCrop = false;
-  double rotate = 0;
-  guarded("Could not read the page boxes", [&] {
-    fz_context* ctx = context();
-    pdf_obj* m = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox));
-    if (pdf_is_array(ctx, m)) hasMedia = true, media = pdf_to_rect(ctx, m);
-    pdf_obj* c = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
-    if (pdf_is_array(ctx, c)) hasCrop = true, crop = pdf_to_rect(ctx, c);
-    rotate = pdf_to_real(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+  pdf_document* doc = document(handle);
+  int count = 0;
+  guarded("Could not read the page list", [&] { count = pdf_count_pages(context(), doc); });
+  if (pageIndex < 0 || pageIndex >= count) throw PdfError(QString("The PDF has no page %1").arg(pageIndex + 1));
+  return infoOf(doc, pageIndex);
+}
+
+QVector<std::optional<PdfPageInfo>> pageInfos(PdfHandle handle, const QVector<int>& pages) {
+  pdf_document* doc = document(handle);
+  int count = 0;
+  // The page tree as a map for the time of the batch: finding each page of
+  // a long flat tree by itself would walk the tree again and again.
+  bool mapped = false;
+  guarded("Could not read the page list", [&] {
+    count = pdf_count_pages(context(), doc);
+    pdf_load_page_tree(context(), doc);
+    mapped = true;
   });
-  // The engine's own default for a page without any media box.
-  info.effectiveMediaBox = hasMedia && !fz_is_empty_rect(media) ? toBox(media) : PdfBox{0, 0, 612, 792};
-  info.effectiveCropBox = hasCrop ? toBox(crop) : info.effectiveMediaBox;
-  const PdfBox& m = info.effectiveMediaBox;
-  const PdfBox& c = info.effectiveCropBox;
-  PdfBox b{std::fmax(m.x0, c.x0), std::fmax(m.y0, c.y0), std::fmin(m.x1, c.x1), std::fmin(m.y1, c.y1)};
-  info.boundingBox = b.isEmpty() ? m : b;
-  const long quarter = std::isfinite(rotate) ? std::lround(rotate / 90.0) : 0;
-  info.rotation = int(((quarter % 4) + 4) % 4) * 90;
-  return info;
+  struct Unmap {
+    pdf_document* doc;
+    bool mapped;
+    ~Unmap() {
+      if (mapped) pdf_drop_page_tree(context(), doc);
+    }
+  } unmap{doc, mapped};
+  QVector<std::optional<PdfPageInfo>> out;
+  out.reserve(pages.size());
+  for (const int page : pages) {
+    std::optional<PdfPageInfo> info;
+    if (page >= 0 && page < count) {
+      try {
+        info = infoOf(doc, page);
+      } catch (const PdfError&) {
+      }
+    }
+    out << info;
+  }
+  return out;
 }
 
 PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {

@@ -132,6 +132,10 @@ QFuture<PdfPageInfo> PdfEngine::pageInfo(PdfHandle doc, int page) {
   return run<PdfPageInfo>([doc, page] { return pdfwork::pageInfo(doc, page); });
 }
 
+QFuture<QVector<std::optional<PdfPageInfo>>> PdfEngine::pageInfos(PdfHandle doc, QVector<int> pages) {
+  return run<QVector<std::optional<PdfPageInfo>>>([doc, pages] { return pdfwork::pageInfos(doc, pages); });
+}
+
 QFuture<PdfPixels> PdfEngine::renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
   return run<PdfPixels>([=] { return pdfwork::renderPixels(doc, page, fullWidth, area); });
 }

@@ -39,6 +39,7 @@ class PdfEngine final : public PdfProvider {
   QFuture<void> close(PdfHandle doc) override;
   QFuture<int> pageCount(PdfHandle doc) override;
   QFuture<PdfPageInfo> pageInfo(PdfHandle doc, int page) override;
+  QFuture<QVector<std::optional<PdfPageInfo>>> pageInfos(PdfHandle doc, QVector<int> pages) override;
   QFuture<PdfPixels> renderPixels(PdfHandle doc, int page, int fullWidth, QRect area = {}) override;
   QFuture<QImage> renderImage(PdfHandle doc, int page, int fullWidth, QRect area = {}) override;
   QFuture<PdfPageText> pageText(PdfHandle doc, int page) override;

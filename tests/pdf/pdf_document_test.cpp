@@ -213,6 +213,39 @@ TEST(PdfDocument, AreaIsCutFromTheFullRendering) {
   test::await(engine().close(h));
 }
 
+// Pages sized from their dictionaries measure as they are drawn, turned,
+// cut and scaled; asked for together, pages not in the document give none.
+TEST(PdfDocument, PageInfoMeasuresThePageAsItIsDrawn) {
+  const PdfHandle h = test::await(engine().openMemory(test::makePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 /MediaBox [0 0 400 300] /Rotate 90 >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [10 20 610 820] /CropBox [50 50 400 600] /Rotate 270 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 180 /UserUnit 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 0 /CropBox [-50 -50 700 900] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 500] /Rotate 45 >>",
+  })));
+  QVector<int> pages{0, 1, 2, 3, 4};
+  for (const int page : pages) {
+    const PdfPageInfo info = test::await(engine().pageInfo(h, page));
+    const QImage drawn = test::await(engine().renderImage(h, page, 300));
+    EXPECT_EQ(drawn.height(), std::lround(300 * info.height / info.width)) << page;
+  }
+  const QVector<std::optional<PdfPageInfo>> infos = test::await(engine().pageInfos(h, {3, 9, -1, 0, 3}));
+  ASSERT_EQ(infos.size(), 5);
+  EXPECT_FALSE(infos[1]);
+  EXPECT_FALSE(infos[2]);
+  for (const int at : {0, 3, 4}) {
+    ASSERT_TRUE(infos[at]) << at;
+    const PdfPageInfo one = test::await(engine().pageInfo(h, at == 3 ? 0 : 3));
+    EXPECT_EQ(infos[at]->width, one.width) << at;
+    EXPECT_EQ(infos[at]->height, one.height) << at;
+    EXPECT_EQ(infos[at]->rotation, one.rotation) << at;
+    EXPECT_EQ(infos[at]->boundingBox, one.boundingBox) << at;
+  }
+  test::await(engine().close(h));
+}
+
 TEST(PdfDocument, RotatedPagesAndEmptyRequests) {
   const PdfHandle h = openText();
   EXPECT_EQ(test::await(engine().renderImage(h, 1, 550)).size(), QSize(550, 350));
