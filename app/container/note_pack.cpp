@@ -126,9 +126,10 @@ struct Deflated {
   zip_uint32_t crc = 0;
 };
 
-// The level of the zip's files: the usual one. The fastest saves little time
-// here (the zip is made on the pool beside the pages) and stores ink a tenth larger.
-constexpr int zipLevel = 6;
+// The level of the zip's files. A page of handwriting is hundreds of
+// kilobytes of numbers: the fast levels store it a twentieth larger than the
+// usual one in a quarter of the time, and the zip is what the save waits for.
+constexpr int zipLevel = 2;
 
 // Deflates here rather than in libzip, so that files can be compressed
 // several at a time and ahead of the archive; libzip itself compresses one

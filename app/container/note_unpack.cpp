@@ -298,14 +298,19 @@ const QByteArray* embedded(const NamedFiles& files, const QString& name) {
 // bytes where they lie plainly there, several at a time. `surveyed` lists
 // every page's annotations (from position 0); those below the page's
 // `before` count are not looked at.
-std::map<int, std::map<int, bool>> toldApart(QFuture<std::vector<RawAnnotPlace>> surveyed, const RawSource& source,
-                                             const std::map<int, int>& before) {
+struct ToldApart {
   std::map<int, std::map<int, bool>> known;
+  std::vector<int> inkLists;  // the objects that the note's annotations name as their ink lists
+};
+
+ToldApart toldApart(QFuture<std::vector<RawAnnotPlace>> surveyed, const RawSource& source,
+                    const std::map<int, int>& before) {
+  ToldApart out;
   std::vector<RawAnnotPlace> all;
   try {
     all = settle(std::move(surveyed));
   } catch (const PdfError&) {
-    return known;  // the engine reads every author then
+    return out;  // the engine reads every author then
   }
   std::vector<RawAnnotPlace> places;
   for (const RawAnnotPlace& place : all) {
@@ -313,13 +318,17 @@ std::map<int, std::map<int, bool>> toldApart(QFuture<std::vector<RawAnnotPlace>>
     if (keep == before.end() || place.position >= keep->second) places.push_back(place);
   }
   std::vector<std::optional<bool>> ours(places.size());
+  std::vector<int> lists(places.size());
   inChunks(places.size(), 64, [&](std::size_t i) {
     const RawAnnotPlace& place = places[i];
-    ours[i] = rawIsOurs(source.read(place.start, place.end), place.number, place.generation);
+    ours[i] = rawIsOurs(source.read(place.start, place.end), place.number, place.generation, &lists[i]);
   });
-  for (std::size_t i = 0; i < places.size(); ++i)
-    if (ours[i]) known[places[i].page][places[i].position] = *ours[i];
-  return known;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (!ours[i]) continue;
+    out.known[places[i].page][places[i].position] = *ours[i];
+    if (*ours[i] && lists[i] > 0) out.inkLists.push_back(lists[i]);
+  }
+  return out;
 }
 
 bool unpack(PdfHandle document, const QString& folder, const RawSource& source,
@@ -340,9 +349,10 @@ bool unpack(PdfHandle document, const QString& folder, const RawSource& source,
   if (!checked) return false;
   const Bookkeeping records = readBookkeeping(checked->bookkeeping);
 
-  const std::map<int, std::map<int, bool>> known = toldApart(surveyed, source, records.before);
-  const bool foreign =
-      settle(onPdfEngine("stripOurs", stripOurs, StripRequest{document, records.boxes, records.before, known}));
+  ToldApart told = toldApart(surveyed, source, records.before);
+  const bool foreign = settle(onPdfEngine(
+      "stripOurs", stripOurs,
+      StripRequest{document, records.boxes, records.before, std::move(told.known), std::move(told.inkLists)}));
   QStringList remove{zipName, wordsName};
   for (const auto& attachment : records.attachments) remove << attachment.second;
   settle(onPdfEngine("deleteOn", deleteOn, DeleteRequest{document, remove}));

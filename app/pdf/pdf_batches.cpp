@@ -1,7 +1,10 @@
 #include "app/pdf/pdf_batches.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "app/pdf/mupdf_guard.h"
 
@@ -140,6 +143,28 @@ void insertIntoTree(fz_context* ctx, pdf_document* doc, pdf_obj* key, pdf_obj* f
   pdf_array_insert(ctx, array, fileSpec, 2 * at + 1);
 }
 
+// Data that deflate cannot shrink (a zip, a packed PDF) as a Flate stream of
+// stored blocks: saving would otherwise spend its time deflating it again,
+// for nothing, and every reader would inflate it again. Nothing for data
+// worth compressing, which the save compresses.
+std::optional<QByteArray> storedFlate(const QByteArray& bytes) {
+  constexpr qsizetype probe = 64 * 1024;
+  if (bytes.size() < probe) return std::nullopt;
+  QByteArray sample(qsizetype(compressBound(uLong(probe))), Qt::Uninitialized);
+  uLongf sampled = uLongf(sample.size());
+  if (compress2(reinterpret_cast<Bytef*>(sample.data()), &sampled, reinterpret_cast<const Bytef*>(bytes.constData()),
+                uLong(probe), 1) != Z_OK ||
+      sampled < uLongf(probe * 9 / 10))
+    return std::nullopt;
+  QByteArray out(qsizetype(compressBound(uLong(bytes.size()))), Qt::Uninitialized);
+  uLongf size = uLongf(out.size());
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
+                uLong(bytes.size()), 0) != Z_OK)
+    return std::nullopt;
+  out.truncate(qsizetype(size));
+  return out;
+}
+
 }  // namespace
 
 const char16_t* BatchArena::keep(std::u16string text) {
@@ -202,7 +227,9 @@ void addAttachment(PdfHandle handle, const QString& name, const QByteArray& byte
     if (key == name) throw PdfError(addFailed + name);
   }
   const QByteArray utf8 = name.toUtf8();
+  const std::optional<QByteArray> stored = storedFlate(bytes);
   BufferOwner data;
+  BufferOwner flate;
   ObjOwner fileSpec;
   ObjOwner key;
   try {
@@ -211,6 +238,14 @@ void addAttachment(PdfHandle handle, const QString& name, const QByteArray& byte
       data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
                                               size_t(bytes.size()));
       fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+      if (stored) {
+        pdf_obj* stream = pdf_dict_getp(ctx, fileSpec.p, "EF/F");
+        flate.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(stored->constData()),
+                                                 size_t(stored->size()));
+        pdf_update_stream(ctx, doc, stream, flate.p, 1);
+        pdf_dict_put(ctx, stream, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+        pdf_dict_del(ctx, stream, PDF_NAME(DecodeParms));
+      }
       key.p = pdf_new_text_string(ctx, utf8.constData());
       insertIntoTree(ctx, doc, key.p, fileSpec.p);
     });
@@ -308,6 +343,13 @@ bool stripOurs(const StripRequest& request) {
     stripPage(doc, page, keep == request.before.end() ? 0 : keep->second,
               boxes == request.boxes.end() ? nullptr : &boxes->second,
               known == request.known.end() ? nullptr : &known->second, foreign);
+  }
+  for (const int number : request.freed) {
+    guarded("Could not free an ink list", [&] {
+      fz_context* ctx = context();
+      if (number > 0 && number < pdf_xref_len(ctx, doc) && pdf_get_xref_entry(ctx, doc, number)->type == 'o')
+        pdf_delete_object(ctx, doc, number);
+    });
   }
   return foreign;
 }

@@ -83,6 +83,10 @@ struct StripRequest {
   // Annotations already told apart (page, then position in /Annots, to
   // whether it is the note's); the engine reads the others.
   std::map<int, std::map<int, bool>> known;
+  // Objects that only the note's annotations named (their ink lists): those
+  // held in object streams are freed with them, as saving would read every
+  // object held so.
+  std::vector<int> freed;
 };
 
 // An annotation whose object lies as plain text in the document's file, so

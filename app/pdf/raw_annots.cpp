@@ -231,8 +231,9 @@ bool isTag(const QByteArray& bytes) {
 
 }  // namespace
 
-std::optional<bool> rawIsOurs(QByteArrayView object, int number, int generation) {
+std::optional<bool> rawIsOurs(QByteArrayView object, int number, int generation, int* inkList) {
   Reader in(object);
+  if (inkList) *inkList = 0;
   long long n = 0, g = 0;
   if (!in.integer(n) || n != number || !in.integer(g) || g != generation || in.regular() != "obj" || !in.take("<<"))
     return std::nullopt;
@@ -242,6 +243,17 @@ std::optional<bool> rawIsOurs(QByteArrayView object, int number, int generation)
   QByteArray text;
   while (!in.take(">>")) {
     if (in.at == in.end || !in.name(key)) return std::nullopt;
+    if (key == "InkList" && inkList) {
+      in.space();
+      const char* value = in.at;
+      long long list = 0;
+      const char* afterNumber = nullptr;
+      if (in.integer(list) && list < (1 << 30)) afterNumber = in.at;
+      in.at = value;
+      const std::string_view run = in.regular();
+      if (afterNumber && in.skipReferenceTail(run)) *inkList = int(list);
+      in.at = value;
+    }
     if (key != "T") {
       if (!in.skipValue(1)) return std::nullopt;
       continue;

@@ -15,7 +15,8 @@ namespace plumwick {
 // a plain dictionary whose /T, if any, holds a direct value; nothing for
 // anything else (another object, a reference as the value, text that does
 // not read), which the engine then decides. Bytes past the dictionary are
-// not looked at.
-std::optional<bool> rawIsOurs(QByteArrayView object, int number, int generation);
+// not looked at. `inkList`, when given, gets the number of the object that
+// the dictionary's /InkList names (0 when it names none).
+std::optional<bool> rawIsOurs(QByteArrayView object, int number, int generation, int* inkList = nullptr);
 
 }  // namespace plumwick

@@ -198,6 +198,7 @@ TEST(PdfBatches, StripOursTakesOffTaggedAnnotationsFromTheKeptCountOn) {
                               {0, {{0, 0, 600, 800}, PdfBox{10, 10, 590, 790}}},
                               {9, {{0, 0, 1, 1}, std::nullopt}}},
                              {{0, 2}, {2, 5}},
+                             {},
                              {}};
   EXPECT_FALSE(test::await(onPdfEngine("stripOurs", stripOurs, request)));
   EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 1, 2}})),
@@ -212,7 +213,7 @@ TEST(PdfBatches, StripOursTakesOffTaggedAnnotationsFromTheKeptCountOn) {
   EXPECT_EQ(countAfterSave(h, 0), 3);
 
   // An untagged annotation from the kept count on is foreign and stays.
-  const StripRequest all{h, {}, {}, {}};
+  const StripRequest all{h, {}, {}, {}, {}};
   EXPECT_TRUE(test::await(onPdfEngine("stripOurs", stripOurs, all)));
   EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 2}})),
             (std::map<int, int>{{0, 2}, {2, 1}}));

@@ -186,7 +186,7 @@ TEST(PdfDocument, PagesAreDrawnAnewAfterABatch) {
   EXPECT_EQ(test::await(engine().renderImage(h, 0, 700)).pixel(square), qRgb(255, 0, 0));
   EXPECT_EQ(test::await(engine().renderImage(h, 0, 1400)).pixel(square * 2), qRgb(255, 0, 0));
   // The square is the third annotation of the page; taking it off is a change.
-  StripRequest strip{h, {}, {}, {{0, {{2, true}}}}};
+  StripRequest strip{h, {}, {}, {{0, {{2, true}}}}, {}};
   test::await(onPdfEngine("stripOurs", stripOurs, strip));
   EXPECT_EQ(test::await(engine().renderImage(h, 0, 700)).pixel(square), qRgb(255, 255, 255));
   const PdfPixels pixels = test::await(engine().renderPixels(h, 0, 700));

@@ -67,6 +67,11 @@ TEST(RawAnnots, ReadsTheAuthorOfPlainDictionaries) {
   EXPECT_EQ(rawIsOurs("7 1 obj" + ours, 7, 0), std::nullopt);
   EXPECT_EQ(rawIsOurs("7 0 " + ours, 7, 0), std::nullopt);
   EXPECT_EQ(rawIsOurs("", 7, 0), std::nullopt);
+  int list = -1;
+  EXPECT_EQ(rawIsOurs("7 0 obj<</InkList 12 0 R/T(Plumwick)>>", 7, 0, &list), true);
+  EXPECT_EQ(list, 12);
+  EXPECT_EQ(rawIsOurs("7 0 obj<</InkList[[1 2 3 4]]/T(Plumwick)>>", 7, 0, &list), true);
+  EXPECT_EQ(list, 0);
   QByteArray deep = "<< /A ";
   for (int i = 0; i < 100; ++i) deep += "[";
   EXPECT_EQ(rawIsOurs("7 0 obj" + deep, 7, 0), std::nullopt);
@@ -96,7 +101,7 @@ QByteArray casesPdf() {
 std::vector<int> strippedByEngine(const QByteArray& pdf, bool fromBytes) {
   PdfEngine& engine = PdfEngine::shared();
   const PdfHandle h = test::await(engine.openMemory(pdf));
-  StripRequest request{h, {}, {}, {}};
+  StripRequest request{h, {}, {}, {}, {}};
   if (fromBytes) {
     for (const RawAnnotPlace& place :
          test::await(onPdfEngine("annotPlacesOn", annotPlacesOn, AnnotPlacesRequest{h, {}}))) {
