@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "app/pdf/mupdf_guard.h"
 
@@ -143,26 +142,18 @@ void insertIntoTree(fz_context* ctx, pdf_document* doc, pdf_obj* key, pdf_obj* f
   pdf_array_insert(ctx, array, fileSpec, 2 * at + 1);
 }
 
-// Data that deflate cannot shrink (a zip, a packed PDF) as a Flate stream of
-// stored blocks: saving would otherwise spend its time deflating it again,
-// for nothing, and every reader would inflate it again. Nothing for data
-// worth compressing, which the save compresses.
-std::optional<QByteArray> storedFlate(const QByteArray& bytes) {
+// Whether deflate can shrink the data: a zip or a packed PDF it cannot, and
+// those are stored in the file as Flate's stored blocks instead, which
+// saving copies as they are rather than deflating them again for nothing,
+// and every reader copies out again.
+bool worthDeflating(const QByteArray& bytes) {
   constexpr qsizetype probe = 64 * 1024;
-  if (bytes.size() < probe) return std::nullopt;
+  if (bytes.size() < probe) return true;
   QByteArray sample(qsizetype(compressBound(uLong(probe))), Qt::Uninitialized);
   uLongf sampled = uLongf(sample.size());
-  if (compress2(reinterpret_cast<Bytef*>(sample.data()), &sampled, reinterpret_cast<const Bytef*>(bytes.constData()),
-                uLong(probe), 1) != Z_OK ||
-      sampled < uLongf(probe * 9 / 10))
-    return std::nullopt;
-  QByteArray out(qsizetype(compressBound(uLong(bytes.size()))), Qt::Uninitialized);
-  uLongf size = uLongf(out.size());
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-                uLong(bytes.size()), 0) != Z_OK)
-    return std::nullopt;
-  out.truncate(qsizetype(size));
-  return out;
+  return compress2(reinterpret_cast<Bytef*>(sample.data()), &sampled, reinterpret_cast<const Bytef*>(bytes.constData()),
+                   uLong(probe), 1) != Z_OK ||
+         sampled < uLongf(probe * 9 / 10);
 }
 
 }  // namespace
@@ -227,24 +218,34 @@ void addAttachment(PdfHandle handle, const QString& name, const QByteArray& byte
     if (key == name) throw PdfError(addFailed + name);
   }
   const QByteArray utf8 = name.toUtf8();
-  const std::optional<QByteArray> stored = storedFlate(bytes);
+  const bool stored = !worthDeflating(bytes);
   BufferOwner data;
-  BufferOwner flate;
   ObjOwner fileSpec;
   ObjOwner key;
   try {
     guarded("Could not store the embedded file", [&] {
       fz_context* ctx = context();
-      data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                              size_t(bytes.size()));
-      fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
-      if (stored) {
+      if (!stored) {
+        data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                size_t(bytes.size()));
+        fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+      } else {
+        // Written straight into the stream's buffer: the data may be large.
+        data.p = fz_new_buffer(ctx, 1);
+        fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+        fz_drop_buffer(ctx, data.p);
+        data.p = nullptr;
+        data.p = fz_new_buffer(ctx, size_t(compressBound(uLong(bytes.size()))));
+        uLongf size = uLongf(data.p->cap);
+        if (compress2(data.p->data, &size, reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size()), 0) !=
+            Z_OK)
+          fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
+        data.p->len = size_t(size);
         pdf_obj* stream = pdf_dict_getp(ctx, fileSpec.p, "EF/F");
-        flate.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(stored->constData()),
-                                                 size_t(stored->size()));
-        pdf_update_stream(ctx, doc, stream, flate.p, 1);
+        pdf_update_stream(ctx, doc, stream, data.p, 1);
         pdf_dict_put(ctx, stream, PDF_NAME(Filter), PDF_NAME(FlateDecode));
         pdf_dict_del(ctx, stream, PDF_NAME(DecodeParms));
+        pdf_dict_put_int(ctx, pdf_dict_get(ctx, stream, PDF_NAME(Params)), PDF_NAME(Size), bytes.size());
       }
       key.p = pdf_new_text_string(ctx, utf8.constData());
       insertIntoTree(ctx, doc, key.p, fileSpec.p);
