@@ -11,18 +11,24 @@
 
 namespace plumwick::bench {
 
-// `after` runs once the benchmarks are done, while the application still exists.
-template <class After = void (*)()>
-int runWithFonts(
-    int argc, char** argv, After after = [] {}) {
+// `after` runs once the benchmarks are done, while the application still
+// exists. `App` is QApplication for benchmarks that use widgets.
+template <class App, class After>
+int runIn(int argc, char** argv, After after) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  App app(argc, argv);
   registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   after();
   return 0;
+}
+
+template <class After = void (*)()>
+int runWithFonts(
+    int argc, char** argv, After after = [] {}) {
+  return runIn<QGuiApplication>(argc, argv, after);
 }
 
 }  // namespace plumwick::bench

@@ -61,6 +61,7 @@ class WritingRig {
     e.globalPosition = e.position;
     e.buttons = phase == PointerPhase::up ? 0 : PointerEvent::primaryButton;
     e.pressure = 0.4 + rng.bounded(0.3);
+    e.pressureRange = true;
     t += sampleUs;
     e.timeUs = t;
     return e;

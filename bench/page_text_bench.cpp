@@ -1,15 +1,29 @@
 // One typed character in a page of 5,000 characters with 50 marks and 10
-// formulas, from the key to the updated layout of the text field.
+// formulas: from the key to the updated layout of the text field, to its
+// painted frame, and along the editor's whole road: the key event at the
+// field's host widget, the controller, the journal and the autosave's timer,
+// the layout and the pages area painted at zoom 2.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include "app/base/app_module.h"
 #include "app/base/fonts.h"
 #include "app/base/frame_clock.h"
+#include "app/editor/ink_page_state.h"
+#include "app/editor/note_save.h"
+#include "app/editor/pages_area.h"
+#include "app/editor/undo_journal.h"
 #include "app/pages/page_text.h"
+#include "app/pages/page_text_layer.h"
+#include "app/pages/page_texts.h"
 #include "app/pages/text_field.h"
+#include "app/pages/text_field_host.h"
+#include "app/pdf/pdf_engine.h"
 #include "bench/bench_main.h"
 
 namespace {
@@ -22,7 +36,7 @@ class NoClipboard : public FormulaClipboard {
   void readText(std::function<void(std::optional<QString>)> done) override { done(std::nullopt); }
 };
 
-Styled page() {
+Styled samplePage() {
   QString text;
   QList<Mark> marks;
   int i = 0, styles = 0, formulas = 0;
@@ -51,7 +65,7 @@ struct Typing {
   NoClipboard clipboard;
   PageText ctl{16};
   TextField field{ctl, clock, clipboard};
-  const Styled start = page();
+  const Styled start = samplePage();
   Typing() {
     TextStyle style;
     style.families = {"Nunito"};
@@ -113,8 +127,92 @@ void TypeOneCharacterAndPaint(benchmark::State& state) {
 }
 BENCHMARK(TypeOneCharacterAndPaint)->Unit(benchmark::kMicrosecond);
 
+// The editor's pages area on screen, 1920 by 1080 at zoom 2, the sample
+// page's text focused with the caret a third down the area.
+struct Road {
+  QTemporaryDir folder;
+  ManualFrameClock clock;
+  Lab flags;
+  std::unique_ptr<InkPageState> state;
+  std::shared_ptr<NoteSave> save;
+  std::unique_ptr<PagesArea> area;
+  PgRef page;
+  const Styled start = samplePage();
+  int round = 0;
+
+  Road() {
+    InkPageState::Hooks hooks;
+    hooks.animationsOff = [] { return true; };
+    flags.set("sheet", false);
+    InkPage note;
+    note.folder = QDir(folder.path());
+    state = std::make_unique<InkPageState>(note, clock, PdfEngine::shared(), flags, hooks);
+    save = NoteSave::attach(*state);
+    area = std::make_unique<PagesArea>(*state);
+    journal::install(*state);
+    page = state->pages.front();
+    page->entry = PageEntry::flow();
+    page->files.emplace(folder.path(), *page->entry, false);
+    state->start();
+    area->resize(1920, 1080);
+    area->show();
+    QCoreApplication::processEvents();
+    state->zoom = 2 / state->fit();
+    state->viewChanged();
+    textOf(*page).apply(start, Selection::caret(2500));
+    area->texts().focus(*page);
+    clock.drawFrame();  // the page grows to its measured text
+    TextField& f = field();
+    const QRectF caret = f.toPixels(f.caretRect());
+    state->offset.ry() += area->height() / 3.0 - caret.top();
+    state->viewTick.bump();
+    drawn();
+  }
+  TextField& field() { return *area->texts().fieldOf(*page); }
+  void typeX() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(&area->texts().host(), &press);
+  }
+  // The repaints the editor asked for are painted, as the window system's
+  // next frame would; gives whether anything was painted.
+  bool drawn() {
+    const int before = area->paints();
+    QCoreApplication::processEvents();
+    return area->paints() > before;
+  }
+  // As the field's benchmark does: the key taken back, the caret elsewhere.
+  void next() {
+    field().key({TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}});
+    round = (round + 1) % 1000;
+    textOf(*page).apply(start, Selection::caret(2000 + round));
+    drawn();
+  }
+};
+
+void TypeOneKeyThroughThePagesArea(benchmark::State& state) {
+  Road r;
+  // The key must reach the text and the journal and be painted, or the
+  // figure means nothing.
+  r.typeX();
+  if (textOf(*r.page).value().text.size() != r.start.text().size() + 1 || r.state->journal.isEmpty() || !r.drawn())
+    state.SkipWithError("the key did not reach the page text or the screen");
+  r.next();
+  int painted = 0;
+  for (auto _ : state) {
+    r.typeX();
+    painted += r.drawn();
+    state.PauseTiming();
+    r.next();
+    state.ResumeTiming();
+  }
+  if (painted != state.iterations()) state.SkipWithError("a key was not painted");
+  state.counters["chars"] = double(r.start.text().size());
+  state.counters["scale"] = r.state->scale;
+}
+BENCHMARK(TypeOneKeyThroughThePagesArea)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runWithFonts(argc, argv);
+  return bench::runIn<QApplication>(argc, argv, [] { PdfEngine::shared().shutdown(); });
 }

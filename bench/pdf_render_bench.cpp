@@ -1,11 +1,11 @@
 // Rendering one A4 text page at 1440 px wide through the PDF layer, as the
-// editor asks for a page picture, beside MuPDF's own opaque rendering of the
-// same page at the same size: in this process, in the same rounds, and as
-// the engine's command-line renderer reports it (its default output is
-// opaque; its RGBA output is given too). Two pages: 60 lines of a standard
-// face, and a worksheet page with an embedded face; the layer keeps what it
-// read of the pages it drew last, so the worksheet is also drawn a page
-// after another (each drawn for the first time in a while).
+// editor asks for a page picture, beside MuPDF's own renderer drawing the
+// same page at the same size in the same rounds: its command-line program,
+// whose default output is opaque, reports the time of each page drawn in
+// its process (its RGBA output is given too). Two pages: 60 lines of a
+// standard face, and a worksheet page with an embedded face; the layer keeps
+// what it read of the pages it drew last, so the worksheet is also drawn a
+// page after another (each drawn for the first time in a while).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -17,12 +17,6 @@
 #include "bench/bench_main.h"
 #include "bench/note_material.h"
 #include "bench/paired_rounds.h"
-
-// The anchor is the engine itself, so this one benchmark calls it directly.
-extern "C" {
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-}
 
 namespace {
 
@@ -71,102 +65,74 @@ const QString& pagePath(int which) {
   return paths[which];
 }
 
-// MuPDF drawing the page opaque (RGB, no alpha) on white, as its own
-// renderer does by default: load the page, draw it, drop it.
-class MupdfItself {
- public:
-  explicit MupdfItself(const QString& path) : ctx(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT)) {
-    fz_register_document_handlers(ctx);
-    doc = pdf_open_document(ctx, QFile::encodeName(path).constData());
-  }
-  ~MupdfItself() {
-    pdf_drop_document(ctx, doc);
-    fz_drop_context(ctx);
-  }
-  double render(int index) {
-    return plumwick::bench::seconds([&] {
-      fz_page* page = fz_load_page(ctx, &doc->super, index);
-      const fz_rect bounds = fz_bound_page(ctx, page);
-      const float scale = width / (bounds.x1 - bounds.x0);
-      const fz_matrix ctm = fz_scale(scale, scale);
-      fz_pixmap* pix = fz_new_pixmap_from_page(ctx, page, ctm, fz_device_rgb(ctx), 0);
-      benchmark::DoNotOptimize(pix->samples);
-      fz_drop_pixmap(ctx, pix);
-      fz_drop_page(ctx, page);
-    });
-  }
+constexpr int repeat = 40;  // pages drawn a round
 
- private:
-  fz_context* ctx;
-  pdf_document* doc = nullptr;
-};
+// The mean seconds of one page as mutool draw reports them for `pages`
+// (one-based, comma-separated); the first, cold, page is left out. Without
+// an output it draws opaque RGB; `rgba` asks for alpha. -1 when it fails.
+double mutoolPage(const QString& path, const QString& pages, bool rgba = false) {
+  QStringList args{"draw", "-s", "t", "-w", QString::number(width)};
+  if (rgba)
+    args << "-c"
+         << "rgba";
+  args << path << pages;
+  QProcess mutool;
+  mutool.start("mutool", args);
+  mutool.waitForFinished(60000);
+  const QString out = QString::fromUtf8(mutool.readAllStandardOutput() + mutool.readAllStandardError());
+  static const QRegularExpression line(R"(page \S+ \d+ (\d+)ms)");
+  double sum = 0;
+  int n = 0;
+  for (auto it = line.globalMatch(out); it.hasNext();) {
+    const double ms = it.next().captured(1).toDouble();
+    if (n++ > 0) sum += ms;
+  }
+  return n < 2 ? -1 : sum / (n - 1) / 1000.0;
+}
 
-// Argument 0 and 1: the same page each round; 2: each round the next page
-// of 16, the same for both.
-void LayerRenderBesideMupdf(benchmark::State& state) {
+// Argument 0 and 1: the same page each time; 2: one page after another of
+// 16, the same ones for both.
+void LayerRenderBesideMutool(benchmark::State& state) {
   const QString& path = pagePath(int(state.range(0)));
   const int pages = state.range(0) == 2 ? 16 : 1;
-  MupdfItself mupdf(path);
+  QStringList list{"1"};  // the cold page mutool leaves out
+  for (int i = 0; i < repeat; ++i) list << QString::number(i % pages + 1);
+  const QString asked = list.join(',');
   PdfEngine& engine = PdfEngine::shared();
   const PdfHandle h = engine.openFile(path).result();
-  int round = 0, anchorRound = 0;
   plumwick::bench::pairedRounds(
-      state, [&] { return mupdf.render(anchorRound++ % pages); },
+      state, [&] { return mutoolPage(path, asked); },
       [&] {
-        return plumwick::bench::seconds([&] {
-          const QImage image = engine.renderImage(h, round++ % pages, width).result();
-          benchmark::DoNotOptimize(image.constBits());
-        });
+        double total = 0;
+        for (int i = 0; i < repeat; ++i)
+          total += plumwick::bench::seconds([&] {
+            const QImage image = engine.renderImage(h, i % pages, width).result();
+            benchmark::DoNotOptimize(image.constBits());
+          });
+        return total / repeat;
       });
   engine.close(h).waitForFinished();
 }
-BENCHMARK(LayerRenderBesideMupdf)
+BENCHMARK(LayerRenderBesideMutool)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(400);
+    ->Iterations(15);
 
-// mutool draw renders the page `repeat` times in one run and reports each in
-// whole milliseconds; the first (cold) one is dropped, the rest averaged.
-// Without an output it draws opaque RGB; `rgba` asks for alpha.
-void mutoolDraw(benchmark::State& state, bool rgba) {
-  constexpr int repeat = 60;
-  QStringList pages;
-  for (int i = 0; i < repeat; ++i) pages << "1";
-  QStringList args{"draw", "-s", "t", "-w", QString::number(width)};
-  if (rgba)
-    args << "-c"
-         << "rgba";
-  args << pagePath(int(state.range(0))) << pages.join(',');
+// mutool's RGBA output, which the earlier anchor asked for.
+void MutoolDrawRgba(benchmark::State& state) {
+  QStringList list;
+  for (int i = 0; i <= repeat; ++i) list << "1";
   for (auto _ : state) {
-    QProcess mutool;
-    mutool.start("mutool", args);
-    mutool.waitForFinished(60000);
-    const QString out = QString::fromUtf8(mutool.readAllStandardOutput() + mutool.readAllStandardError());
-    static const QRegularExpression line(R"(page \S+ 1 (\d+)ms)");
-    double sum = 0;
-    int n = 0;
-    for (auto it = line.globalMatch(out); it.hasNext();) {
-      const double ms = it.next().captured(1).toDouble();
-      if (n++ > 0) sum += ms;
-    }
-    if (n < 2) {
+    const double seconds = mutoolPage(pagePath(int(state.range(0))), list.join(','), true);
+    if (seconds < 0) {
       state.SkipWithError("mutool draw gave no timings");
       break;
     }
-    state.SetIterationTime(sum / (n - 1) / 1000.0);
+    state.SetIterationTime(seconds);
   }
-}
-
-void MutoolDraw(benchmark::State& state) {
-  mutoolDraw(state, false);
-}
-BENCHMARK(MutoolDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-
-void MutoolDrawRgba(benchmark::State& state) {
-  mutoolDraw(state, true);
 }
 BENCHMARK(MutoolDrawRgba)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

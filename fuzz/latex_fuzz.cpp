@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/formula/formula_tree.h"
 #include "app/formula/latex_reader.h"
 #include "app/formula/latex_writer.h"
 #include "app/model/markdown.h"
@@ -24,17 +23,6 @@ QString textOf(const QByteArray& bytes) {
   return QString::fromUtf8(bytes);
 }
 
-// Text nested past the reader's cap is read without its outer groups, so it
-// can settle one save later (a known limit of the cap). Anything that could
-// nest that deep is left out of the fixed-point check: braces, brackets,
-// scripts and commands each open at most one level.
-bool mayPassTheCap(const QString& text) {
-  int openers = 0;
-  for (const QChar c : text)
-    if (c == u'{' || c == u'[' || c == u'^' || c == u'_' || c == u'\\') ++openers;
-  return openers >= kMaxNesting - 10;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString input = textOf(bytes);
   const QString written = toLatex(*parseLatex(input));
   const QString again = toLatex(*parseLatex(written));
-  if (!mayPassTheCap(input)) FUZZ_CHECK(again == written, written.toUtf8() + "\n-> " + again.toUtf8());
+  FUZZ_CHECK(again == written, written.toUtf8() + "\n-> " + again.toUtf8());
 
   // The page's Markdown uses U+E000–U+E07F for escaped punctuation, so a
   // formula holding one of them is stored lossily; that form is known and

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6opengl6-dev
   libgl-dev libxkbcommon-dev libxcb1-dev qt6-qpa-plugins
+  # WebP and the other picture formats beyond PNG, JPEG and GIF
+  qt6-image-formats-plugins
   libmupdf-dev mupdf-tools libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev
   libzip-dev nlohmann-json3-dev libsodium-dev

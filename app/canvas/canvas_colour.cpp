@@ -3,6 +3,8 @@
 #include <QRgb>
 #include <algorithm>
 
+#include "app/design/ds.h"
+
 namespace plumwick {
 namespace {
 
@@ -32,5 +34,24 @@ std::optional<QColor> canvasColour(const std::optional<QString>& value) {
 QString canvasHex(const QColor& colour) {
   return QLatin1Char('#') + QString::number(colour.rgb() & 0xFFFFFFu, 16).rightJustified(6, QLatin1Char('0')).toUpper();
 }
+
+namespace detail {
+
+QColor mixColour(const QColor& a, const QColor& b, double t) {
+  QColor c;
+  c.setRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+  return c;
+}
+
+QColor lineColour(const QColor& accent) {
+  return mixColour(accent, QColor::fromRgba(canvasInk), 0.3);
+}
+
+QColor cardBorder(const QColor& c) {
+  return Ds::tint(c, 0.45);
+}
+
+}  // namespace detail
 
 }  // namespace plumwick

@@ -478,6 +478,14 @@ std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vec
     }
   std::map<int, PageBoxes> before;
   if (kept.empty()) return before;
+  // A page shown by several parts carries the content of all of them on
+  // every copy, so each copy gets the margins of the widest on either side.
+  std::map<int, Margins> widest;
+  for (const PageContent* p : kept) {
+    const Margins m = marginsFor(p->doc, look);
+    auto [at, fresh] = widest.try_emplace(p->page, m);
+    if (!fresh) at->second = {std::max(at->second.left, m.left), std::max(at->second.right, m.right)};
+  }
   const std::map<int, PdfPageInfo> geometry = geometryOf(document, wanted);
   BoxesRequest request{document, {}};
   for (const PageContent* p : kept) {
@@ -487,7 +495,7 @@ std::map<int, PageBoxes> writeBoxesAndMargins(PdfHandle document, const std::vec
     const std::optional<PageMapping> m = PageMapping::of(info);
     if (!m) continue;
     BoxesPage page{p->page, std::nullopt, {}};
-    const Margins margins = marginsFor(p->doc, look);
+    const Margins& margins = widest.at(p->page);
     if (margins.left + margins.right > 0 && info.rotation == 0) {
       const PdfBox& b = info.boundingBox;
       const double s = m->scale();

@@ -121,8 +121,9 @@ class PendingInk {
   std::unique_ptr<PoolBatch> work;  // last: it goes first, waiting for the jobs that fill `made`
 };
 
-// Widens the pages whose content needs margins (never a rotated one) and
-// writes the text boxes. Gives, for each widened page, the boxes it had
+// Widens the pages whose content needs margins (never a rotated one), a page
+// given several times as far as the widest of them needs, and writes the
+// text boxes. Gives, for each widened page, the boxes it had
 // before (its real media box, inherited or its own, and its crop box when
 // that differed), for the unpacker to put back. Blocks like
 // writeInkAndHighlights.

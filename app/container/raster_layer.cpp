@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -86,7 +87,11 @@ QImage bakeLayer(const QImage& picture, const QRectF& rect, const QList<Stroke>&
     if (cut.points.isEmpty()) continue;
     const double w = cut.widths.first() * scale;
     auto map = [&](QPointF q) { return QPointF((q.x() - rect.left()) * scale, (q.y() - rect.top()) * scale); };
-    if (cut.points.size() == 1) {
+    // A zero-length line with round ends draws nothing in Qt, yet a press
+    // whose pen reported again at the same place must still clear its dot.
+    const bool onePlace =
+        std::all_of(cut.points.begin(), cut.points.end(), [&](QPointF q) { return q == cut.points.first(); });
+    if (onePlace) {
       p.setPen(Qt::NoPen);
       p.setBrush(Qt::black);
       p.drawEllipse(map(cut.points.first()), w / 2, w / 2);

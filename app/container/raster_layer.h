@@ -36,7 +36,8 @@ std::optional<RasterLayer> readLayer(const QString& folder, const PageEntry& ent
 QFuture<std::optional<RasterLayer>> loadLayer(const QString& folder, const PageEntry& entry);
 
 // A new picture of the same size with every cut cleared along its points,
-// with round ends and joins, at the first width of the cut; the scale is
+// with round ends and joins, at the first width of the cut (a cut whose
+// points all lie on one place clears a disc of that width); the scale is
 // the picture's width over the rectangle's. Throws std::invalid_argument on
 // a cut without widths.
 QImage bakeLayer(const QImage& picture, const QRectF& rect, const QList<Stroke>& cuts);

@@ -108,11 +108,14 @@ bool hasFieldLook(const QLineEdit* field) {
   return field->findChild<QObject*>("accent-caret", Qt::FindDirectChildrenOnly) != nullptr;
 }
 
+void giveAccentCaret(QLineEdit* field) {
+  if (hasFieldLook(field)) return;
+  field->setStyle(noCaretStyle());
+  new AccentCaret(field);
+}
+
 void applyFieldLook(QLineEdit* field, const DsFieldLook& look) {
-  if (!hasFieldLook(field)) {
-    field->setStyle(noCaretStyle());
-    new AccentCaret(field);
-  }
+  giveAccentCaret(field);
   field->setFont(look.text.font());
   // The padding counts from the field's edge, so the border and the line
   // edit's own margin come off it, and the thicker focus border takes its

@@ -23,5 +23,7 @@ DsFieldLook denseFieldLook(const DsTextStyle& text);
 void applyFieldLook(QLineEdit* field, const DsFieldLook& look);
 // True when the field carries the kit's look.
 bool hasFieldLook(const QLineEdit* field);
+// Only the accent caret, for fields that draw their own box; part of the look.
+void giveAccentCaret(QLineEdit* field);
 
 }  // namespace plumwick

@@ -13,6 +13,10 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/undo_journal.h"
+#include "app/pages/pdf_text.h"
+#include "app/tools/highlighter.h"
+#include "app/tools/lasso_tool.h"
+#include "app/tools/pictures.h"
 
 namespace plumwick {
 
@@ -91,6 +95,23 @@ EditorBars::EditorBars(InkPageState& s, EditorPopups& p, QWidget* f) : QObject(f
   lay->setContentsMargins(8, 1, 8, 0);
   bottomStrip->setFixedHeight(51);
   bottomStrip->hide();
+  lassoDelete = [this]() -> std::optional<ContextItem> {
+    LassoTool& lasso = *state.lassoTool;
+    if (!lasso.selection()) return std::nullopt;
+    return ContextItem{"Delete selection", icon(0xE4A6), [&lasso] { lasso.lassoDelete(); }, true};
+  };
+  pdfCopy = [this]() -> std::optional<ContextItem> {
+    PdfText& text = *state.pdfText;
+    const Pg* page = text.selectedPage();
+    // While the highlighter previews a colour on the selection, copying is not on offer.
+    if (!page || !page->selection || page->selectionHl) return std::nullopt;
+    return ContextItem{"Copy", icon(0xE1CA), [&text] { text.copyPdfSelection(); }};
+  };
+  pictureDelete = [this]() -> std::optional<ContextItem> {
+    Pictures& pictures = *state.pictures;
+    if (!pictures.selPic()) return std::nullopt;
+    return ContextItem{"Delete picture", icon(0xE4A6), [&pictures] { pictures.deletePic(); }, true};
+  };
   refresh();
 }
 
@@ -181,8 +202,11 @@ QWidget* EditorBars::makeTop() {
               },
               toggle(filled(0xE3B4))));
   add(r2, dockButton("Eraser", icon(0xE21E), choose(Tool::eraser), toggle(filled(0xE21E))));
-  add(r2, dockButton("Text highlighter", icon(0xEC76), choose(Tool::highlighter), toggle(filled(0xEC76))));
-  add(r2, dockButton("Lasso", icon(0xEDC6), choose(Tool::lasso), toggle(filled(0xEDC6))));
+  add(r2,
+      dockButton(
+          "Text highlighter", icon(0xEC76), [this] { state.highlighter->pressHighlighter(); }, toggle(filled(0xEC76))));
+  add(r2, dockButton(
+              "Lasso", icon(0xEDC6), [this] { state.lassoTool->pressLasso(); }, toggle(filled(0xEDC6))));
   add(r2, dockButton(
               "Hand and mouse draw too", icon(0xE298),
               [this] {
@@ -197,7 +221,7 @@ QWidget* EditorBars::makeTop() {
                 emit state.rebuild();
               },
               toggle(filled(0xEB0A))));
-  add(r2, dockButton("Picture", icon(0xE2CA), nullptr));
+  add(r2, dockButton("Picture", icon(0xE2CA), [this] { state.pictures->insertPicture(); }));
   add(r2, dockButton("Screenshot", icon(0xE10E), nullptr, toggle(filled(0xE10E))));
   add(r2, dockButton(
               "Erase whole line", icon(0xE662),

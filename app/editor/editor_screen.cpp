@@ -16,6 +16,8 @@
 #include "app/editor/editor_popups.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pages_area.h"
+#include "app/editor/undo_journal.h"
+#include "app/pages/text_field_host.h"
 
 namespace plumwick {
 
@@ -42,6 +44,8 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   area->takePress = [this](QPointF p) { return popupLayer->pressAt(p); };
   area->claims = [this](const PointerEvent& e) { return state.claims(e); };
   area->onPointer = [this](const PointerEvent& e) { route(e); };
+  // Every text page's typing is recorded and saved.
+  journal::install(state);
   state.targets.focusKeys = [a = QPointer<PagesArea>(area)] {
     if (a) a->setFocus(Qt::OtherFocusReason);
   };
@@ -124,6 +128,8 @@ QColor EditorScreen::desk() const {
 void EditorScreen::refresh() {
   state.compact = isCompact(width());
   ++state.builds;
+  // A settled view rebuilds the screen only when the last page grew or shrank since.
+  if (!state.pages.isEmpty()) state.lastH = state.pages.back()->height;
   barSet->refresh();
   layoutFrame();
   update();
@@ -180,6 +186,8 @@ bool EditorScreen::handleKey(QKeyEvent* e) {
       popupLayer->closePopup();
       return true;
     }
+    // In a text Escape leaves the text (or its open formula), not the editor.
+    if (qobject_cast<TextFieldHost*>(QApplication::focusWidget())) return false;
     back();
     return true;
   }

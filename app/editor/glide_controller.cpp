@@ -43,7 +43,10 @@ void GlideController::tick(std::int64_t elapsedUs) {
   if (dt <= 0) return;
   const double step = leftPx * (1 - std::exp(-dt / glideTau));
   leftPx -= step;
-  jumpTo(px + step);
+  const double aimed = px + step;
+  jumpTo(aimed);
+  // Held at an end: the rest would only swallow the next step back.
+  if (px != aimed) leftPx = 0;
   if (std::abs(leftPx) < glideEnd) stop();
 }
 

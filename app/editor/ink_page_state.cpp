@@ -6,10 +6,14 @@
 
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
-#include "app/editor/glide_controller.h"
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
+#include "app/pages/pdf_text.h"
 #include "app/pdf/pdf_engine.h"
+#include "app/tools/highlighter.h"
+#include "app/tools/lasso_tool.h"
+#include "app/tools/pen_style_x.h"
+#include "app/tools/pictures.h"
 
 namespace plumwick {
 
@@ -30,8 +34,13 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
       sheetLook(MdTheme(colorArgb(Ds::theme().primary)), true, formulaLook()),
       hooks(std::move(h)),
       manifestWrite(QtFuture::makeReadyFuture()),
-      pagesScroll(std::make_shared<GlideController>(c)),
-      revealed(revealAtOnce()) {}
+      revealed(revealAtOnce()) {
+  lassoTool = std::make_shared<LassoTool>(*this);
+  penStyleX = std::make_shared<PenStyleX>(*this);
+  pdfText = std::make_shared<PdfText>(*this);
+  highlighter = std::make_shared<Highlighter>(*this);
+  pictures = std::make_shared<Pictures>(*this);
+}
 
 InkPageState::InkPageState(InkPage p, Hooks h)
     : InkPageState(std::move(p), FrameClock::instance(), PdfEngine::shared(), plumwick::lab(), std::move(h)) {}
@@ -121,11 +130,9 @@ void InkPageState::dispose() {
   if (hooks.releaseScreen) hooks.releaseScreen();
   ctl.reset();
   boxFocus.reset();
-  picImages.clear();
-  grabScroll.stop();
   aheadTimer.stop();
-  holdTimer.stop();
-  snapTicker.reset();
+  penStyleX->dispose();
+  pictures->dispose();
 }
 
 void InkPageState::lifecycleChanged(Qt::ApplicationState state) {

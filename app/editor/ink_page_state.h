@@ -1,8 +1,8 @@
 #pragma once
 // The page editor's long-lived state, one per open note. Every editor
-// operation is a method of it or of one of its behaviour groups. The fields
-// are open to the groups and to the screen, which read and write them as the
-// editor's one shared state; the view maps page point p to offset + scale * p.
+// operation is a method of it or of a unit built on it. The fields are open to
+// those units and to the screen, which read and write them as the editor's one
+// shared state; the view maps page point p to offset + scale * p.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/base/frame_clock.h"
+#include "app/base/pointer_event.h"
 #include "app/editor/ink_page.h"
 #include "app/editor/observable.h"
 #include "app/editor/page_record.h"
-#include "app/editor/pointer_event.h"
 #include "app/editor/pointer_targets.h"
 #include "app/model/doc.h"
 #include "app/model/ink_model.h"
@@ -36,22 +36,11 @@ namespace plumwick {
 class Lab;
 class PdfProvider;
 
-// Behaviour groups, each built by its own work on the editor.
-class LassoTool;
-class Pictures;
 class Highlighter;
-class PenStyleX;
-class DesignC;
-class Dots;
-class PagesPanel;
-class Screenshot;
+class LassoTool;
 class PdfText;
-class PdfKeys;
-class Sheet;
-// Parts of those groups that the state keeps.
-struct SnapHint;
-struct LassoXf;
-class GlideController;
+class PenStyleX;
+class Pictures;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -151,6 +140,8 @@ class InkPageState : public QObject {
   void reportView();
   void reveal();
   bool sheet() const;
+  // The platform asks for no animations.
+  bool animationsOff() const;
   // How text boxes lay out here: the kit's accent, the current "sheet" flag.
   const textBox::Look& boxLook() const;
   std::uint32_t accent() const { return page.accent; }
@@ -163,7 +154,8 @@ class InkPageState : public QObject {
   void glide(QPointF d);
   // Glides so that the page's top reaches the view top.
   void glideToPage(int index);
-  // Coasts at `velocity` pixels per second, or at the touch tracker's.
+  // Coasts at `velocity` pixels per second, or at the touch tracker's as of
+  // the last touch event (the lift).
   void coastFromFlick(std::optional<QPointF> velocity = std::nullopt);
   void stopCoast();
   void signal(const ScrollSignal& event);
@@ -266,15 +258,12 @@ class InkPageState : public QObject {
   int index = 0;
   Pg* side = nullptr;
   std::optional<QDir> dir;
-  QStringList attachments;
   std::map<QString, PdfHandle> pdfs;
-  std::function<QFuture<std::optional<QString>>()> pickPdf;
   std::optional<QString> manifestTitle;
   bool autoTitle = false;
   QString& title();
   bool manifestAgain = false;
   QFuture<void> manifestWrite;
-  QHash<Pg*, int> removedAt;
 
   // -- Saving --
   ClockTimer saveTimer{clock};
@@ -292,21 +281,9 @@ class InkPageState : public QObject {
   std::optional<TextBox> editing;
   std::shared_ptr<PageText> ctl;
   std::shared_ptr<TextFocus> boxFocus;
-  Observable<QPointF> boxPos;
-  Observable<std::optional<double>> boxWidth;
   QList<Styled> boxHistory{Styled()};
-  std::int64_t boxSeen = 0;
   int boxHistoryPos = 0;
-  std::int64_t lastBoxAt = -dayUs;
-  bool boxLoading = false;
-  DocRef finishedDoc;
-  struct LastBox {
-    QPointF at;
-    std::weak_ptr<Pg> page;
-  };
-  std::optional<LastBox> lastBox;
   std::optional<BoxLook> lastBoxLook;
-  double boxDrag = 0.0;
 
   // -- View, zoom and layout --
   double zoom = 1;
@@ -353,11 +330,8 @@ class InkPageState : public QObject {
   bool rubOutMode = false;
   bool erased = false;
   std::optional<Stroke> lastErased;
+  // The live stroke has become a shape: it takes no more points and no taper.
   bool snapped = false;
-  ClockTimer holdTimer{clock};
-  QPointF holdAt;
-  std::shared_ptr<SnapHint> snapHint;
-  std::unique_ptr<Ticker> snapTicker;
   QSet<std::int64_t> pointers;
   QSet<std::int64_t> ignored;
   TouchPoints touches;
@@ -406,18 +380,20 @@ class InkPageState : public QObject {
   std::optional<Styled> belowSnap;
   PointerTargets targets;
 
-  // -- Lasso, pictures, highlighter, colours --
-  Observable<std::shared_ptr<const LassoXf>> lassoXf;
-  TickCounter lassoTick;
-  QSet<QString> moving;
-  Observable<std::optional<QString>> selPicId;
-  Observable<std::optional<QRectF>> picShown;
+  // -- Lasso --
+  // Ids of the items a lasso drag moves: the page layers leave them out on the working page.
+  QSet<QString> hidden;
+  // Decoded pictures by asset path, for what paints them over the page; a
+  // null image while its decode runs or when it failed.
   QHash<QString, QImage> picImages;
-  TickCounter picTick;
-  Pg* pdfSelPage = nullptr;
   std::optional<int> pdfAnchor;
-  bool pinEdit = false;
-  bool anyColour = false;
+
+  // -- Behaviour groups, each the owner of its fields and timers --
+  std::shared_ptr<LassoTool> lassoTool;
+  std::shared_ptr<PenStyleX> penStyleX;
+  std::shared_ptr<PdfText> pdfText;
+  std::shared_ptr<Highlighter> highlighter;
+  std::shared_ptr<Pictures> pictures;
 
   // -- Popups and screen --
   std::optional<QString> popup;
@@ -427,36 +403,13 @@ class InkPageState : public QObject {
   bool compact = false;
   bool keyboardUp = false;
   bool pagesOpen = false;
-  double pagesWidth = 0.0;
-  std::shared_ptr<GlideController> pagesScroll;
-  QList<std::weak_ptr<Pg>> thumbQueue;
-  bool thumbsRunning = false;
   bool revealed;
   ClockTimer revealTimer{clock};
   ClockTimer revealPoll{clock};
-  std::optional<QString> filedTo;
   bool filing = false;
   Pg* roomPage = nullptr;
   int roomIndex = -1;
-  double roomStartY = 0.0;
-  Observable<std::optional<std::pair<int, int>>> roomPreview;
-  bool snapOn = false;
   Observable<std::optional<QRectF>> grabRect;
-  std::optional<QPointF> grabFrom, grabTo;
-  ClockTimer grabScroll{clock};
-
-  // -- Behaviour groups --
-  std::shared_ptr<LassoTool> lassoTool;
-  std::shared_ptr<Pictures> pictures;
-  std::shared_ptr<Highlighter> highlighter;
-  std::shared_ptr<PenStyleX> penStyleX;
-  std::shared_ptr<DesignC> designC;
-  std::shared_ptr<Dots> dots;
-  std::shared_ptr<PagesPanel> pagesPanel;
-  std::shared_ptr<Screenshot> screenshot;
-  std::shared_ptr<PdfText> pdfTextGroup;
-  std::shared_ptr<PdfKeys> pdfKeys;
-  std::shared_ptr<Sheet> sheetGroup;
 
  signals:
   // The screen should bring itself up to date (one coalesced refresh).
@@ -466,7 +419,6 @@ class InkPageState : public QObject {
   void log(const QString& name);
   // The index of the last page whose top is at or above y (page units).
   int lastPageAtOrAbove(double y) const;
-  bool animationsOff() const;
   void followTick(std::int64_t elapsedUs);
   void measureTexts();
 

@@ -19,6 +19,7 @@
 #include "app/model/manifest.h"
 #include "app/model/markdown.h"
 #include "app/model/note_paths.h"
+#include "app/pages/page_text_layer.h"
 #include "app/pages/page_texts.h"
 #include "app/pdf/pdf_provider.h"
 
@@ -101,6 +102,10 @@ void putText(Pg& page, const QString& markdown) {
   page.textSeen = text.version();
   page.textHistory = {text.styled()};
   page.textAt = 0;
+  // The page's height follows its text from the start, before its field is shown.
+  const TextMeasure measured = measureText(text);
+  page.textH = measured.height;
+  page.tailBlank = measured.tail;
 }
 
 void joinHistory(Pg& page, const Doc& loaded) {
@@ -136,29 +141,36 @@ void NoteLoad::load() {
   promise->start();
   trace("note: loading starts");
   auto self = shared_from_this();
+  // The read is taken on a later turn of the loop even when the pool ended it
+  // before the continuation was attached, so a load never ends inside the
+  // editor's start and edits made meanwhile always meet a load in flight.
   poolRun([folder = state->page.folder.path(), sheet = state->sheet()] { return readFolder(folder, sheet); })
       .then(QCoreApplication::instance(),
             [self](QFuture<Read> f) {
-              std::shared_ptr<Read> read;
-              try {
-                read = std::make_shared<Read>(f.result());
-              } catch (const std::exception& e) {
-                trace(QStringLiteral("note: load failed: ") + e.what());
-                self->end(false);
-                return;
-              }
-              if (!self->state || !self->state->mounted()) return self->end(false);
-              InkPageState& s = *self->state;
-              if (read->manifest.title) {
-                s.manifestTitle = read->manifest.title;
-                s.title() = *read->manifest.title;
-                emit s.rebuild();
-              }
-              s.autoTitle = read->manifest.autoTitle;
-              s.dir = QDir(read->folder);
-              self->openPdfs(read, 0);
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(), [self, f] { self->takeRead(f); }, Qt::QueuedConnection);
             })
       .onCanceled([self] { self->end(false); });
+}
+
+void NoteLoad::takeRead(QFuture<Read> f) {
+  std::shared_ptr<Read> read;
+  try {
+    read = std::make_shared<Read>(f.result());
+  } catch (const std::exception& e) {
+    trace(QStringLiteral("note: load failed: ") + e.what());
+    return end(false);
+  }
+  if (!state || !state->mounted()) return end(false);
+  InkPageState& s = *state;
+  if (read->manifest.title) {
+    s.manifestTitle = read->manifest.title;
+    s.title() = *read->manifest.title;
+    emit s.rebuild();
+  }
+  s.autoTitle = read->manifest.autoTitle;
+  s.dir = QDir(read->folder);
+  openPdfs(read, 0);
 }
 
 // The PDF pages of the note, one source document after another, all pages
@@ -170,6 +182,7 @@ void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t source) {
         std::find(sources.begin(), sources.end(), *page.entry.src) == sources.end())
       sources.push_back(*page.entry.src);
   if (source == sources.size()) {
+    // Once per load, with or without PDF pages: one line per page would fill the trace.
     trace("note: PDF opened");
     if (!state || !state->mounted()) return end(false);
     build(*read);

@@ -185,6 +185,9 @@ void NoteSave::nameFromFirstLine(bool closing) {
   if (!state->autoTitle || !state->dir || state->pages.isEmpty()) return;
   Pg& first = *state->pages.front();
   if (!first.files || !first.text) return;
+  // Only text the editor took in names the note: that text is saved with this
+  // save, while a change it has not seen is in no file.
+  if (first.text->version() != first.textSeen) return;
   const std::optional<QString> name = Library::nameFromText(first.text->markdown());
   if (!name || name == state->manifestTitle) return;
   state->manifestTitle = *name;

@@ -3,6 +3,7 @@
 
 #include "app/base/app_module.h"
 #include "app/editor/ink_page_state.h"
+#include "app/model/page_reach.h"
 #include "app/model/paragraph.h"
 #include "app/pages/page_text.h"
 #include "app/pages/text_field.h"
@@ -10,9 +11,6 @@
 namespace plumwick {
 
 namespace {
-// Sheet pages reach far to both sides: the sheet is one wide surface.
-constexpr double sheetReach = 26350;
-constexpr double marginRoom = 480;
 // How far from a line's characters a press still counts as on the text.
 constexpr double textSlopY = 2;
 constexpr double textSlopX = 3;
@@ -48,15 +46,15 @@ bool InkPageState::onPaper(QPointF p) {
   Pg& c = current();
   const bool sh = sheet();
   const bool wide = c.inSheet(sh);
-  const double room = wide ? sheetReach : c.marginOpen(sh) ? marginRoom : 0;
-  const double leftEdge = wide ? -sheetReach : 0;
+  const double room = wide ? pageReach::sheet : c.marginOpen(sh) ? pageReach::margin : 0;
+  const double leftEdge = wide ? pageReach::sheetLeft : 0;
   return p.x() >= leftEdge && p.x() <= Pg::width + room && p.y() >= c.sideY && p.y() <= c.sideY + c.visibleH();
 }
 
 bool InkPageState::onSheet(QPointF p) {
   Pg& c = current();
   const bool sh = sheet();
-  const double leftEdge = c.inSheet(sh) ? -sheetReach : 0;
+  const double leftEdge = c.inSheet(sh) ? pageReach::sheetLeft : 0;
   return p.x() >= leftEdge && p.x() <= Pg::width + c.extra(sh) && p.y() >= c.sideY && p.y() <= c.sideY + c.visibleH();
 }
 

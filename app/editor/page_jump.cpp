@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/design/ds.h"
+#include "app/design/ds_field.h"
 #include "app/design/ds_pressable.h"
 #include "app/design/ds_text.h"
 
@@ -58,6 +59,8 @@ class PageJumpBox : public DsTapArea {
 
 PageJumpField::PageJumpField(QWidget* parent) : QLineEdit(parent) {
   setObjectName("page-jump-field");
+  // Qt's own caret inverts what lies under it; the cursor is the accent, as the selection.
+  giveAccentCaret(this);
   setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
   setInputMethodHints(Qt::ImhDigitsOnly);
   setAlignment(Qt::AlignCenter);

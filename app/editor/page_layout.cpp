@@ -5,12 +5,13 @@
 
 #include "app/base/trace.h"
 #include "app/editor/ink_page_state.h"
+#include "app/model/page_reach.h"
 
 namespace plumwick {
 
 namespace {
 
-constexpr double pageWidth = 720;
+constexpr double pageWidth = pageReach::pageWidth;
 constexpr double sideColumn = 1476;  // 720 + 36 + 720
 constexpr double sideGap = 36;
 constexpr double besideSides = 378;  // left edge of a page without side page among pages with one
@@ -18,13 +19,14 @@ constexpr double pageGap = 44;
 constexpr double textPad = 80;  // the text starts 40 below the page top
 constexpr double minTextPage = 320;
 constexpr double writingRoom = 200;
-constexpr double sheetLeft = 26350;
-constexpr double sheetRight = 27070;
-constexpr double sheetRefitX = 26297.3;
+// In the sheet a page lies the sheet's room right of the layer's left edge.
+constexpr double sheetLeft = pageReach::sheet;
+constexpr double sheetRight = sheetLeft + pageWidth;
+constexpr double sheetRefitX = sheetLeft - 52.7;  // the page column 52.7 from the view's left
 constexpr double sheetTopPdf = 52.7;
 constexpr double linePitch = 26.35;
 constexpr double sheetFitPad = 105.4;
-constexpr double sheetLayer = 53420;
+constexpr double sheetLayer = sheetLeft + pageWidth + pageReach::sheet;
 constexpr double pagedLayer = 1956;
 constexpr double roomBelowPaged = 56;
 constexpr double currentAt = 0.35;
@@ -69,7 +71,7 @@ double InkPageState::minZoom() const {
   if (sheet()) return 0.1 / f;
   const double w = viewport.width();
   if (w <= 0) return 1;
-  return std::min(1.0, w / (contentWidth() + 480) / f);
+  return std::min(1.0, w / (contentWidth() + pageReach::margin) / f);
 }
 
 double InkPageState::viewTop() const {
@@ -120,7 +122,7 @@ bool InkPageState::layoutPages() {
     const double left = sh ? sheetLeft : anySide && !p.side ? besideSides : 0;
     if (p.left != left) changed = true;
     p.left = left;
-    if (sp) p.shownExtra = std::max(p.shownExtra, sheetLeft);
+    if (sp) p.shownExtra = std::max(p.shownExtra, pageReach::sheet);
     p.bottomOfContent();
 
     const bool visible = p.height > 0 && p.top < viewY + viewH && p.top + p.height > viewY;
@@ -186,9 +188,20 @@ bool InkPageState::settle(QSizeF size) {
   const double W = size.width(), H = size.height();
   if (W <= 0 || H <= 0) return false;
   if (H != viewport.height()) afterLayout();
+  const bool resized = !viewport.isEmpty() && W != viewport.width();
+  const double before = scale;
   viewport = size;
   const double f = fit();
+  // Limits move with the window; a zoom left outside them would swallow the next zoom step.
+  zoom = bound(zoom, minZoom(), maxZoom());
   scale = bound(f * zoom, f * minZoom(), f * maxZoom());
+  if (resized && scale != before && before > 0) {
+    // The offset is in pixels: keep the page point at the view's left edge and
+    // at its top where they were, or the clamp below loses the page.
+    const double k = scale / before;
+    const double T = viewTop();
+    offset = QPointF(offset.x() * k, T - (T - offset.y()) * k);
+  }
   const bool changed = layoutPages();
 
   const bool sh = sheet();

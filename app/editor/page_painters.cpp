@@ -148,15 +148,27 @@ void InkRaster::sync(const QList<Stroke>& strokes, StrokeOutlines& outlines) {
     shown = strokes;
     return;
   }
-  // The strokes between the common start and the common end left, came or
-  // changed order: only the area they cover can differ.
+  // Between the common start and the common end strokes left, came or
+  // changed order: only the area they cover can differ. Strokes found on both
+  // sides in the same order keep their place among each other, so strokes
+  // taken out here and there (as a lasso drag hides them) or replaced in
+  // place mark only their own areas.
   qsizetype suffix = 0;
   while (suffix < common - prefix && StrokeOutlines::keyOf(strokes[strokes.size() - 1 - suffix]) ==
                                          StrokeOutlines::keyOf(shown[shown.size() - 1 - suffix]))
     ++suffix;
   QRectF dirty;
-  for (qsizetype i = prefix; i < shown.size() - suffix; ++i) dirty |= outlines.bounds(shown[i]);
-  for (qsizetype i = prefix; i < strokes.size() - suffix; ++i) dirty |= outlines.bounds(strokes[i]);
+  const qsizetype oldEnd = shown.size() - suffix, newEnd = strokes.size() - suffix;
+  qsizetype i = prefix, j = prefix;
+  while (i < oldEnd || j < newEnd) {
+    const qsizetype oldLeft = oldEnd - i, newLeft = newEnd - j;
+    if (oldLeft > 0 && newLeft > 0 && StrokeOutlines::keyOf(shown[i]) == StrokeOutlines::keyOf(strokes[j])) {
+      ++i, ++j;
+      continue;
+    }
+    if (oldLeft > 0 && oldLeft >= newLeft) dirty |= outlines.bounds(shown[i++]);
+    if (newLeft > 0 && newLeft >= oldLeft) dirty |= outlines.bounds(strokes[j++]);
+  }
   shown = strokes;
   ++counts.patches;
   if (!dirty.isEmpty()) repaintArea(dirty.adjusted(-1, -1, 1, 1), strokes, outlines);

@@ -10,6 +10,7 @@
 #include "app/container/raster_layer.h"
 #include "app/editor/highlight_marks.h"
 #include "app/editor/ink_page_state.h"
+#include "app/pages/pdf_text.h"
 #include "app/pdf/pdf_provider.h"
 
 namespace plumwick {
@@ -43,6 +44,7 @@ PagePictures::PagePictures(InkPageState& state) : state(state) {
   state.hooks.updateNear = [this, alive] {
     if (!alive.expired()) updateNear();
   };
+  loadExtras = [&state](Pg& page) { state.pdfText->loadPdfExtras(page); };
 }
 
 PagePictures::~PagePictures() {

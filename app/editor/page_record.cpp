@@ -5,16 +5,15 @@
 #include <cmath>
 
 #include "app/formula/formula_elements.h"
+#include "app/model/page_reach.h"
 #include "app/model/text_box_geometry.h"
 
 namespace plumwick {
 
 namespace {
-constexpr double inkPad = 28;    // room kept right of the farthest ink
-constexpr double inkStep = 40;   // the ink margin grows in steps
-constexpr double maxRoom = 480;  // widest right room of a PDF page
-constexpr double workPad = 60;   // extra room while a PDF page is worked on
-constexpr double sheetRoom = 26350;
+constexpr double inkPad = 28;   // room kept right of the farthest ink
+constexpr double inkStep = 40;  // the ink margin grows in steps
+constexpr double workPad = 60;  // extra room while a PDF page is worked on
 }  // namespace
 
 Pg::Pg(std::optional<PageEntry> e) : entry(std::move(e)), canvasWrite(QtFuture::makeReadyFuture()) {}
@@ -42,7 +41,8 @@ void Pg::measure() {
   measuredWith = &boxMeasure();
   inkRight = measured->right(boxMeasure());
   inkLeft = measured->left(boxMeasure());
-  inkRoom = inkRight <= width ? 0 : std::min(std::ceil((inkRight - width + inkPad) / inkStep) * inkStep, maxRoom);
+  inkRoom =
+      inkRight <= width ? 0 : std::min(std::ceil((inkRight - width + inkPad) / inkStep) * inkStep, pageReach::margin);
 }
 
 double Pg::extra(bool sheetFlag) {
@@ -50,8 +50,8 @@ double Pg::extra(bool sheetFlag) {
   if (!isPdf() && !sheet) return 0;
   measure();
   const double a = std::max(inkRoom, liveRight);
-  const double w = worked && (a > 0 || marginW > 0) ? std::min(workPad + a, maxRoom) : 0;
-  return std::max({sheet ? sheetRoom : 0.0, marginW, a, w});
+  const double w = worked && (a > 0 || marginW > 0) ? std::min(workPad + a, pageReach::margin) : 0;
+  return std::max({sheet ? pageReach::sheet : 0.0, marginW, a, w});
 }
 
 double Pg::usedLeft() {

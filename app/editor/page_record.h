@@ -19,6 +19,7 @@
 #include "app/model/doc.h"
 #include "app/model/note_files.h"
 #include "app/model/page_entry.h"
+#include "app/model/page_reach.h"
 #include "app/model/styled.h"
 #include "app/pdf/pdf_types.h"
 
@@ -42,7 +43,7 @@ struct PdfPageRef {
 
 class Pg {
  public:
-  static constexpr double width = 720;
+  static constexpr double width = pageReach::pageWidth;
   static constexpr double blockAir = 16;
 
   explicit Pg(std::optional<PageEntry> entry = std::nullopt);

@@ -5,23 +5,33 @@
 #include <cmath>
 
 #include "app/base/app_module.h"
+#include "app/design/ds.h"
 #include "app/editor/highlight_marks.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_pictures.h"
+#include "app/model/markdown.h"
+#include "app/model/page_reach.h"
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
+#include "app/pages/pdf_text.h"
 
 namespace plumwick {
 
 namespace {
 
-constexpr double sheetLeft = 26350;
 constexpr double far = 1e9;
 constexpr double menuSize = 36;
 constexpr double gapBelow = 44, addBarH = 28;
 constexpr std::uint32_t nearBlack = 0xFF111111;
 const char* const missingText = "This PDF page could not be opened";
 const char* const emptyHint = "Start typing, or draw...";
+
+// A PDF page's paper and picture are as high as its PDF page. The sheet
+// rounds the element up to whole lines, but that is only the room it takes:
+// ink, highlights, tiles and the raster layer are in true page units.
+double paperHeight(const Pg& page) {
+  return page.isPdf() && page.fixedH ? *page.fixedH : page.height;
+}
 
 std::int64_t bits(double v) {
   return std::bit_cast<std::int64_t>(v);
@@ -53,19 +63,29 @@ void paintPaper(QPainter& painter, const QRectF& rect) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
+  QPainterPath paper;
+  paper.addRoundedRect(rect, 4, 4);
   // A soft shadow 2 units down, blur 10, black at 15 %: a few widening rings.
+  // Each leaves out the paper, which covers it anyway: a repaint of the text
+  // on a zoomed page then blends no ring over the whole text.
   for (int i = 5; i >= 1; --i) {
-    QPainterPath ring;
+    QPainterPath ring(paper);
+    ring.setFillRule(Qt::OddEvenFill);
     ring.addRoundedRect(rect.translated(0, 2).adjusted(-i, -i, i, i), 4 + i, 4 + i);
     painter.fillPath(ring, QColor(0, 0, 0, int(0.15 * 255 / 5 * (6 - i) / 3)));
   }
-  QPainterPath paper;
-  paper.addRoundedRect(rect, 4, 4);
   painter.fillPath(paper, Qt::white);
   painter.restore();
 }
 
-PageStack::PageStack(InkPageState& state, PagePictures* pictures) : state(state), pictures(pictures) {}
+PageStack::PageStack(InkPageState& state, PagePictures* pictures) : state(state), pictures(pictures) {
+  // The theme's primary colour at 28 %, over the page's printed text.
+  QColor selection = Ds::theme().primary;
+  selection.setAlphaF(0.28f);
+  paintSelection = [colour = selection.rgba()](QPainter& p, Pg& page) {
+    SelectionPainter(page, colour).paint(p, paperHeight(page));
+  };
+}
 
 Pg& PageStack::working() const {
   return const_cast<InkPageState&>(state).current();
@@ -87,11 +107,11 @@ std::vector<std::int64_t> PageStack::signature(const std::optional<TextBox>& box
     k.insert(k.end(), {i, ptr(&p), bits(p.top), bits(p.height), std::llround(p.shownExtra),
                        bits(p.extra(state.sheet())), ptr(p.doc().get()), p.files ? 0 : 1,
                        p.pdfPage ? p.pdfPage->doc : -1, p.pdfPage ? p.pdfPage->index : -1, &p == &work ? 1 : 0});
-    if (&p == &work) k.insert(k.end(), {state.tool == Tool::lasso ? 1 : 0, state.moving.size()});
+    if (&p == &work) k.insert(k.end(), {state.tool == Tool::lasso ? 1 : 0, state.hidden.size()});
     if (p.side) {
       const Pg& s = *p.side;
-      k.insert(k.end(), {ptr(&s), ptr(s.doc().get()), bits(s.contentBottom), bits(s.frameH), s.files ? 0 : 1,
-                         &s == &work ? 1 : 0});
+      k.insert(k.end(),
+               {ptr(&s), ptr(s.doc().get()), bits(s.height), bits(s.frameH), s.files ? 0 : 1, &s == &work ? 1 : 0});
     }
   }
   return k;
@@ -226,7 +246,8 @@ void PageStack::prune() {
 }
 
 QRectF PageStack::inkClip(const Pg& page) const {
-  if (page.inSheet(state.sheet())) return QRectF(QPointF(-sheetLeft, -far), QPointF(Pg::width + page.shownExtra, far));
+  if (page.inSheet(state.sheet()))
+    return QRectF(QPointF(pageReach::sheetLeft, -far), QPointF(Pg::width + page.shownExtra, far));
   return QRectF(QPointF(0, 0), QPointF(Pg::width + page.shownExtra, page.height));
 }
 
@@ -247,7 +268,7 @@ void PageStack::paint(QPainter& painter, const PageStackList& stack, const QRect
 }
 
 void PageStack::paintPdf(QPainter& p, Pg& page) {
-  const QRectF box(0, 0, Pg::width, page.height);
+  const QRectF box(0, 0, Pg::width, paperHeight(page));
   if (!page.pdfPage) {
     p.save();
     p.setPen(QColor(0xFF9AA3AE));
@@ -294,12 +315,16 @@ void PageStack::paintTextRead(QPainter& p, Pg& page, int index) {
 void PageStack::paintBoxes(QPainter& p, Pg& page) {
   const bool work = &page == &working();
   for (const TextBox& b : page.doc()->texts()) {
-    if (work && ((editingBox && editingBox->id() == b.id()) || state.moving.contains(b.id()))) continue;
+    if (work && ((editingBox && editingBox->id() == b.id()) || state.hidden.contains(b.id()))) continue;
     const double width = b.fixedWidth() ? *b.fixedWidth() : textBox::autoWidthAt(b.at(), b.wide(), state.sheet());
     const TextStyle style = textBox::style(b);
-    paintStyled(p, b.at() + QPointF(textBox::padding, textBox::padding), width,
-                markdownSpans(b.text(), style, state.boxLook().theme), style, QRectF(-far, -far, 2 * far, 2 * far),
-                state.boxLook().formulas);
+    const std::optional<Preview> preview = boxPreview ? boxPreview(page, b) : std::nullopt;
+    SpanOptions options;
+    options.preview = preview;
+    const QList<Span> spans = preview ? styledSpans(parseMarkdown(b.text()), style, state.boxLook().theme, options)
+                                      : markdownSpans(b.text(), style, state.boxLook().theme);
+    paintStyled(p, b.at() + QPointF(textBox::padding, textBox::padding), width, spans, style,
+                QRectF(-far, -far, 2 * far, 2 * far), state.boxLook().formulas);
   }
 }
 
@@ -310,7 +335,7 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
   for (const PageLayer layer : item.layers) {
     switch (layer) {
       case PageLayer::paper:
-        paintPaper(painter, inSheet ? QRectF(0, 0, Pg::width, page.height) : QRectF(QPointF(), item.rect.size()));
+        paintPaper(painter, inSheet ? QRectF(0, 0, Pg::width, paperHeight(page)) : QRectF(QPointF(), item.rect.size()));
         break;
       case PageLayer::pdfPicture:
         paintPdf(painter, page);
@@ -334,18 +359,18 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         const int key = hlKey(hl);
         if (!page.picture.isNull() && page.pictureHl == key && (page.tile.isNull() || page.tileHl == key)) break;
         HighlightPainter(&page, std::make_shared<const QList<PdfHighlight>>(hl))
-            .paint(painter, QSizeF(Pg::width, page.height));
+            .paint(painter, QSizeF(Pg::width, paperHeight(page)));
         break;
       }
       case PageLayer::pdfSelection:
         if (paintSelection) paintSelection(painter, page);
         break;
       case PageLayer::pictures:
-        if (paintPictures) paintPictures(painter, page);
+        if (paintPictures) paintPictures(painter, page, visible);
         break;
       case PageLayer::text:
         if (paintText)
-          paintText(painter, page, item.index);
+          paintText(painter, page, item.index, visible);
         else
           paintTextRead(painter, page, item.index);
         break;
@@ -361,8 +386,9 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
         o.clipHeight = clip.bottom();
         InkCache& cache = cacheOf(page);
         const DocRef snapshot = page.doc();
-        InkPainter(std::shared_ptr<const QList<Stroke>>(snapshot, &snapshot->strokes()), o)
-            .paint(painter, cache.outlines, &cache.raster, visible, moving);
+        auto strokes = shownStrokes ? std::make_shared<const QList<Stroke>>(shownStrokes(page, snapshot->strokes()))
+                                    : std::shared_ptr<const QList<Stroke>>(snapshot, &snapshot->strokes());
+        InkPainter(std::move(strokes), o).paint(painter, cache.outlines, &cache.raster, visible, moving);
         break;
       }
       case PageLayer::liveInk: {

@@ -15,6 +15,7 @@
 
 #include "app/editor/page_painters.h"
 #include "app/editor/page_record.h"
+#include "app/model/styled_display.h"
 
 namespace plumwick {
 
@@ -72,12 +73,18 @@ class PageStack {
   void prune();
 
   // Layers and controls that later units paint; empty until they are set.
-  std::function<void(QPainter&, Pg&)> paintPictures;
+  // The pictures layer, given the part of the page on screen.
+  std::function<void(QPainter&, Pg&, const QRectF& visible)> paintPictures;
   std::function<void(QPainter&, Pg&)> paintSelection;
   std::function<void(QPainter&, Pg&)> paintLasso;
-  // The page text field; until it is set the text is drawn read-only.
-  std::function<void(QPainter&, Pg&, int index)> paintText;
+  // A range of a text box shown in a colour (the highlighter's live preview).
+  std::function<std::optional<Preview>(const Pg&, const TextBox&)> boxPreview;
+  // The page text field, given the part of the page on screen; until it is
+  // set the text is drawn read-only.
+  std::function<void(QPainter&, Pg&, int index, const QRectF& visible)> paintText;
   std::function<void(QPainter&, const Stroke& live, double unit)> snapHint;
+  // The committed strokes the ink layer draws; all of them when unset.
+  std::function<QList<Stroke>(const Pg&, const QList<Stroke>&)> shownStrokes;
   // The stroke being drawn with its predicted point; the drawn stroke when unset.
   std::function<std::optional<Stroke>()> wetInk;
   std::function<bool(int seam)> seamShown;

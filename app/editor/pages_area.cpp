@@ -13,6 +13,13 @@
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pointer_cursor.h"
 #include "app/editor/undo_journal.h"
+#include "app/pages/page_text_layer.h"
+#include "app/pages/pdf_text.h"
+#include "app/pages/text_field_host.h"
+#include "app/tools/highlighter.h"
+#include "app/tools/lasso_tool.h"
+#include "app/tools/pen_style_x.h"
+#include "app/tools/pictures.h"
 
 namespace plumwick {
 
@@ -42,12 +49,29 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
   // The wet stroke with its predicted point, repainted for every pen sample.
   pageStack->wetInk = [this] { return state.inkTo(state.ahead); };
   connect(&state.inkTick, &Notifier::changed, this, &PagesArea::repaintSoon);
+  // The snap preview over the live stroke, and the lasso's overlay.
+  state.penStyleX->paintInto(*pageStack);
+  state.lassoTool->paintInto(*pageStack);
+  connect(&state.lassoTool->lassoTick, &Notifier::changed, this, &PagesArea::repaintSoon);
+  connect(&state.lassoTool->lassoLive, &Notifier::changed, this, &PagesArea::repaintSoon);
+  // The pictures and the highlighter's preview inside text boxes.
+  Pictures& pictures = *state.pictures;
+  pictures.paintInto(*pageStack);
+  state.highlighter->paintInto(*pageStack);
+  for (const Notifier* n : std::initializer_list<const Notifier*>{&pictures.selPicId, &pictures.picShown,
+                                                                  &pictures.picLoads, &state.highlighter->boxPreview})
+    connect(n, &Notifier::changed, this, &PagesArea::repaintSoon);
   new CursorLayer(state, this);
+  textLayer = new PageTextLayer(state, *this, *pageStack, [this] { return inPaint; });
+  unclaimed = [this](const PointerEvent& e) { textLayer->pointer(e, mouseModifiers); };
   watchPages();
 }
 
 PagesArea::~PagesArea() {
-  // The pictures uninstall their near pass; the stack goes first as it points at them.
+  // The text layer paints through the stack, the stack points at the pictures,
+  // and the pictures uninstall their near pass.
+  delete textLayer;
+  textLayer = nullptr;
   pageStack.reset();
   pics.reset();
 }
@@ -62,6 +86,7 @@ void PagesArea::watchPages() {
     connect(&p->cutTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
     connect(&p->canvasTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
     connect(&p->scrollTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
+    connect(&p->selectionTick, &Notifier::changed, this, &PagesArea::repaintSoon, Qt::UniqueConnection);
   }
 }
 
@@ -81,6 +106,7 @@ bool PagesArea::press(const QString& key) {
 
 void PagesArea::paintEvent(QPaintEvent* e) {
   ++paintCount;
+  inPaint = true;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -98,9 +124,11 @@ void PagesArea::paintEvent(QPaintEvent* e) {
     next.push_back({it.key, view.mapRect(it.rect), QString(), {}});
   }
   painted = std::move(next);
+  inPaint = false;
 }
 
 void PagesArea::resizeEvent(QResizeEvent*) {
+  textLayer->host().setGeometry(rect());
   if (state.settle(QSizeF(size()))) state.layoutTick.bump();
   state.viewChanged();
   update();
@@ -193,7 +221,10 @@ void PagesArea::mouse(QMouseEvent* e) {
   // another is held neither starts nor ends its press.
   if (pressed && e->buttons() != e->button()) return;
   if (e->type() == QEvent::MouseButtonRelease && e->buttons() != Qt::NoButton) return;
-  if (pressed) setFocus(Qt::MouseFocusReason);
+  // A press keeps typing in the page text; the routing gives the editor's
+  // keys the focus where the press means something else.
+  if (pressed && !textLayer->focused()) setFocus(Qt::MouseFocusReason);
+  mouseModifiers = e->modifiers();
   route(PointerEvent::fromMouse(*e, state.clock.nowUs()));
 }
 
@@ -220,6 +251,22 @@ void PagesArea::keyPressEvent(QKeyEvent* e) {
       journal::undoAny(state);
     else
       journal::redoAny(state);
+    e->accept();
+    return;
+  }
+  if (state.pdfText->copyKey(e->keyCombination(), e->isAutoRepeat())) {
+    e->accept();
+    return;
+  }
+  Pictures& pictures = *state.pictures;
+  const bool plain = e->modifiers() == Qt::NoModifier;
+  if (plain && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && pictures.selPic()) {
+    pictures.deletePic();
+    e->accept();
+    return;
+  }
+  if (e->matches(QKeySequence::Paste)) {
+    pictures.pastePicture();  // not awaited: a paste without a picture does nothing
     e->accept();
     return;
   }

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/base/pointer_event.h"
 #include "app/editor/page_pictures.h"
 #include "app/editor/page_stack.h"
-#include "app/editor/pointer_event.h"
 #include "app/editor/view_input.h"
 
 class QTouchEvent;
@@ -22,6 +22,7 @@ class QTouchEvent;
 namespace plumwick {
 
 class InkPageState;
+class PageTextLayer;
 
 // A control painted inside the area, for tests and screen readers.
 struct PaintedItem {
@@ -39,6 +40,10 @@ class PagesArea : public QWidget {
 
   PagePictures& pictures() { return *pics; }
   PageStack& stack() { return *pageStack; }
+  // The page texts as editable fields, with the widget that holds their focus.
+  PageTextLayer& texts() { return *textLayer; }
+  // Whether the area is painting: focus changes then wait.
+  bool painting() const { return inPaint; }
 
   // Pointer input of the pages (down, move, up, cancel), from mouse, pen and
   // touch alike; the mouse events the system makes from touch and pen input
@@ -46,8 +51,8 @@ class PagesArea : public QWidget {
   // cursor directly.
   std::function<void(const PointerEvent&)> onPointer;
   // Asked with each press before it is routed: whether the editor claims it.
-  // The presses it leaves alone also go to `unclaimed` (the page text's own
-  // taps and selection drags), from their down to their up.
+  // The presses it leaves alone also go to `unclaimed`, from their down to
+  // their up: the page text's own taps and selection drags.
   std::function<bool(const PointerEvent&)> claims;
   std::function<void(const PointerEvent&)> unclaimed;
   // Asked first on every press; true when it took the press (an open popup).
@@ -83,6 +88,9 @@ class PagesArea : public QWidget {
   InkPageState& state;
   std::unique_ptr<PagePictures> pics;
   std::unique_ptr<PageStack> pageStack;
+  PageTextLayer* textLayer = nullptr;
+  bool inPaint = false;
+  Qt::KeyboardModifiers mouseModifiers;  // of the mouse event being routed
   ViewInputMapper mapper;
   std::vector<PaintedItem> painted;
   int paintCount = 0;

@@ -17,6 +17,8 @@ constexpr double dotInner = 2.5;
 constexpr double ringHalo = 3;
 constexpr double ringLine = 1.5;
 constexpr QRgb ringColour = 0xFF171A1F;
+// The I-beam shows within this many units of a PDF character, as far as a press finds one.
+constexpr double pdfReach = 10;
 
 // The shape over a page point of the current page, first match.
 Qt::CursorShape shapeAt(InkPageState& s, const PointerEvent& e, QPointF p) {
@@ -34,7 +36,7 @@ Qt::CursorShape shapeAt(InkPageState& s, const PointerEvent& e, QPointF p) {
   if (t.textField && t.textField(s.current()) && s.onPageText(e.position) && t.pageTextClick &&
       t.pageTextClick(e.globalPosition))
     return Qt::PointingHandCursor;
-  if (pdf) return t.pdfCharAt && t.pdfCharAt(p, 0) ? Qt::IBeamCursor : Qt::ArrowCursor;
+  if (pdf) return t.pdfCharAt && t.pdfCharAt(p, pdfReach) ? Qt::IBeamCursor : Qt::ArrowCursor;
   return Qt::IBeamCursor;
 }
 }  // namespace

@@ -24,7 +24,9 @@ constexpr std::int64_t multiUs = 400000;
 constexpr double multiPx = 24;
 // A repeated click this close to the last opened box cycles through the boxes under it.
 constexpr double cycleUnits = 10;
-// How far a mouse drag over a PDF page still finds the character it selects to.
+// How far a press, a tap or the hover finds a PDF character, and how far a
+// mouse drag over a PDF page still finds the character it selects to.
+constexpr double pdfReach = 10;
 constexpr double pdfSlop = 40;
 // The pen's barrel buttons erase.
 constexpr int barrelBits = PointerEvent::secondaryButton | PointerEvent::middleButton;
@@ -62,7 +64,11 @@ void notePointerTime(InkPageState& s, const PointerEvent& e) {
 }
 
 bool pdfCharThere(InkPageState& s, QPointF p) {
-  return s.targets.pdfCharAt && s.targets.pdfCharAt(p, 0).has_value();
+  return s.targets.pdfCharAt && s.targets.pdfCharAt(p, pdfReach).has_value();
+}
+
+std::optional<QRectF> answerLineAt(InkPageState& s, QPointF p) {
+  return s.targets.pdfAnswerLineAt ? s.targets.pdfAnswerLineAt(p) : std::nullopt;
 }
 
 // The click count of a press: one more than the last tap when it continues it.
@@ -103,11 +109,11 @@ void restoreBelow(InkPageState& s) {
 void multiClick(InkPageState& s, const PointerEvent& e, QPointF p, int count, bool taken, bool noBox) {
   Pg& page = s.current();
   s.ignored.insert(e.pointer);
-  if (page.isPdf() && !taken && noBox && acted(s.targets.pdfAnswerLineAt, p)) {
+  if (const auto line = page.isPdf() && !taken && noBox ? answerLineAt(s, p) : std::nullopt) {
     s.lastTap.reset();
     run(s.targets.pdfClearSelection);
     run(s.targets.deselectPic);
-    run(s.targets.newBoxOnLine, p);
+    run(s.targets.newBoxOnLine, *line);
     return;
   }
   if (!taken && noBox && !s.onPageText(e.position) && (!page.isPdf() || !pdfCharThere(s, p))) {
@@ -161,7 +167,7 @@ void startInk(InkPageState& s, const PointerEvent& e, QPointF p) {
   }
   s.stroke = Stroke(s.marker ? markerPaint(s.hlColour).rgba() : s.inkColour);
   s.snapped = false;
-  s.holdAt = e.position;
+  run(s.targets.holdStart, e);
   s.add(e);
 }
 
@@ -250,7 +256,7 @@ void InkPageState::down(const PointerEvent& e) {
   if (lastOpen && distance(lastOpen->at, p) >= cycleUnits) lastOpen.reset();
   if (isTouch(e) && touchDown(*this, e)) return;
   downs[e.pointer] = {e.timeUs, e.position};
-  if (page.isPdf() && isMouse(e) && !inking && targets.pdfCharAt) pdfAnchor = targets.pdfCharAt(p, 0);
+  if (page.isPdf() && isMouse(e) && !inking && targets.pdfCharAt) pdfAnchor = targets.pdfCharAt(p, pdfReach);
   if (!inking || !onPaper(p)) return;  // the pointer navigates: scroll, tap
   startInk(*this, e, p);
 }
@@ -349,8 +355,8 @@ void InkPageState::navTap(const PointerEvent& e) {
   if (!onPaper(p) || !page.files) return;
   if (page.isPdf()) {
     if (acted(targets.openPdfLinkAt, p) || !sheetClick) return;
-    if (acted(targets.pdfAnswerLineAt, p))
-      run(targets.newBoxOnLine, p);
+    if (const auto line = answerLineAt(*this, p))
+      run(targets.newBoxOnLine, *line);
     else if (!pdfCharThere(*this, p))
       run(targets.newBoxAt, p);
     return;

@@ -5,12 +5,13 @@
 // one means "not mine", so routing goes on as if nothing were there.
 // Page points are on the current page; local positions are pages-area pixels.
 #include <QPointF>
+#include <QRectF>
 #include <Qt>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 
 namespace plumwick {
 
@@ -61,7 +62,8 @@ struct PointerTargets {
   std::function<bool()> pdfWord;
   // Ends that word selection drag.
   std::function<void()> pdfWordEnd;
-  std::function<bool(QPointF page)> pdfAnswerLineAt;
+  // The answer line (page units) around the character under the point.
+  std::function<std::optional<QRectF>(QPointF page)> pdfAnswerLineAt;
   std::function<bool(QPointF page)> pdfLinkAt;
   // Opens the PDF link under the point; true when there was one.
   std::function<bool(QPointF page)> openPdfLinkAt;
@@ -71,7 +73,8 @@ struct PointerTargets {
   // repeated click); true when it opened one.
   std::function<bool(QPointF page)> openAt;
   std::function<void(QPointF page)> newBoxAt;
-  std::function<void(QPointF page)> newBoxOnLine;
+  // Puts a text box on an answer line.
+  std::function<void(const QRectF& line)> newBoxOnLine;
   // Within the page's text column.
   std::function<bool(QPointF page)> inText;
   // Inside the page's text field, which handles its own taps.
@@ -94,6 +97,8 @@ struct PointerTargets {
   std::function<void()> openBelow;
 
   // -- Hold to snap --
+  // A stroke starts at the event.
+  std::function<void(const PointerEvent&)> holdStart;
   std::function<void(const PointerEvent&)> holdWatch;
   std::function<void()> snapStop;
 };

@@ -9,6 +9,7 @@
 
 #include "app/editor/ink_page_state.h"
 #include "app/editor/undo_journal.h"
+#include "app/model/page_reach.h"
 #include "app/model/stroke_outline.h"
 
 namespace plumwick {
@@ -22,27 +23,24 @@ constexpr std::int64_t aheadLifeUs = 40000;
 constexpr double widthSwing = 0.4242640687119285;
 // From this speed on (pixels per millisecond) a mouse line is at its thinnest.
 constexpr double fastSpeed = 1.5;
-constexpr double sheetLeft = -26350;
-constexpr double sheetRight = 27070;
-constexpr double marginRight = 1200;
-// How far ink reaches into the margin beyond its last point, and the margin's most.
+// How far ink reaches into the margin beyond its last point.
 constexpr double marginInkPad = 28;
-constexpr double marginReach = 480;
 // Writing this close to a side frame's bottom scrolls it, this much per sample.
 constexpr double frameEdge = 56;
 constexpr double frameStep = 14;
 
 QPointF clampTo(QPointF p, bool inSheet, bool margin) {
-  if (inSheet) return {std::clamp(p.x(), sheetLeft, sheetRight), p.y()};
-  return {std::clamp(p.x(), 0.0, margin ? marginRight : Pg::width), std::max(p.y(), 0.0)};
+  if (inSheet) return {std::clamp(p.x(), pageReach::sheetLeft, pageReach::sheetRight), p.y()};
+  return {std::clamp(p.x(), 0.0, margin ? pageReach::marginRight : Pg::width), std::max(p.y(), 0.0)};
 }
 
 // The pressure or speed value of a sample, 0..1; keeps the speed rule's
 // previous sample.
 double pressureOf(InkPageState& s, const PointerEvent& e) {
   if (!s.pen().pressure) return 0.5;
-  // Tablet events arrive with their pressure already scaled to 0..1.
-  if (e.isPen()) return std::clamp(e.pressure, 0.0, 1.0);
+  // Tablet events arrive with their pressure already scaled to 0..1; a pen
+  // without a pressure range writes by speed, as a mouse does.
+  if (e.isPen() && e.pressureRange) return std::clamp(e.pressure, 0.0, 1.0);
   double v = 0;
   const double ms = double(e.timeUs - s.lastTime) / 1000.0;
   if (s.lastPos && ms > 0 && s.stroke && !s.stroke->points.isEmpty())
@@ -105,7 +103,7 @@ void InkPageState::add(const PointerEvent& e) {
   const QPointF last = points.back();
   bool grew = false;
   if (page.isPdf()) {
-    const double reach = margin ? std::clamp(last.x() - Pg::width + marginInkPad, 0.0, marginReach) : 0.0;
+    const double reach = margin ? std::clamp(last.x() - Pg::width + marginInkPad, 0.0, pageReach::margin) : 0.0;
     if (reach > page.liveRight) {
       page.liveRight = reach;
       grew = true;
@@ -143,8 +141,8 @@ std::optional<Stroke> InkPageState::inkTo(std::optional<QPointF> extra) const {
 }
 
 void InkPageState::endStroke(const PointerEvent& e, bool tap) {
-  holdTimer.stop();
   aheadTimer.stop();
+  // Cancels the pending hold and ends any preview or morph.
   if (targets.snapStop) targets.snapStop();
   const std::optional<Stroke> done = liveInk();
   snapped = false;

@@ -90,7 +90,10 @@ void recordText(InkPageState& s) {
 
 void textChanged(InkPageState& s) {
   Pg& page = s.current();
-  if (page.files && page.text && page.text->version() != page.textSeen) {
+  // An input method's preedit is not taken in (neither saved nor a step of
+  // its own) until it is committed: then the whole composition is one edit.
+  const bool composing = page.text && page.text->value().isComposing();
+  if (page.files && page.text && page.text->version() != page.textSeen && !composing) {
     page.textSeen = page.text->version();
     s.work(page);
     if (s.hooks.scheduleTextSave) s.hooks.scheduleTextSave();

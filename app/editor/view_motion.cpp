@@ -99,6 +99,11 @@ QPointF VelocityTracker::velocity() const {
   return {stx / stt, sty / stt};
 }
 
+QPointF VelocityTracker::velocityAt(std::int64_t nowUs) const {
+  if (samples.empty() || nowUs - samples.back().timeUs > pauseUs) return {};
+  return velocity();
+}
+
 FrictionSimulation::FrictionSimulation(double drag, double position, double velocity)
     : logDrag(std::log(drag)), x0(position), v0(velocity) {}
 
@@ -153,8 +158,14 @@ void InkPageState::glide(QPointF d) {
     if (dt <= 0) return;
     const QPointF step = glideLeft * (1 - std::exp(-dt / glideTau));
     glideLeft -= step;
-    offset -= step;
+    const QPointF aimed = offset - step;
+    offset = aimed;
     viewChanged();
+    // Where the clamp held the view back, what is left pushes past the end
+    // and would only swallow the next move the other way.
+    const QPointF held = offset - aimed;
+    if (held.x() * step.x() > 0) glideLeft.setX(0);
+    if (held.y() * step.y() > 0) glideLeft.setY(0);
     if (length(glideLeft) < glideEnd) stopCoast();
   });
   coastTicker->start();
@@ -167,7 +178,8 @@ void InkPageState::glideToPage(int i) {
 }
 
 void InkPageState::coastFromFlick(std::optional<QPointF> given) {
-  const QPointF v = given ? *given : velocity ? velocity->velocity() : QPointF();
+  // Without a given velocity this runs at a finger's lift, the last touch event.
+  const QPointF v = given ? *given : velocity ? velocity->velocityAt(lastTouchAt) : QPointF();
   if (length(v) < coastMinSpeed) return;
   const FrictionSimulation sx(coastDrag, offset.x(), v.x());
   const FrictionSimulation sy(coastDrag, offset.y(), v.y());

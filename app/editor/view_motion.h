@@ -19,6 +19,9 @@ class VelocityTracker {
   void add(std::int64_t timeUs, QPointF position);
   // Pixels per second; zero with fewer than two usable samples.
   QPointF velocity() const;
+  // The velocity at `nowUs`: a pointer resting still sends no samples, so
+  // none in the last 40 ms means it stopped.
+  QPointF velocityAt(std::int64_t nowUs) const;
 
  private:
   struct Sample {

@@ -853,6 +853,8 @@ void FormulaEditor::home(bool select) {
 }
 
 void FormulaEditor::end(bool select) {
+  // A waiting word settled first may change the row's length.
+  endRun();
   setCaret({caretRow, caretRow->size()}, select);
 }
 
@@ -998,14 +1000,13 @@ void FormulaEditor::removeBackward() {
   // label becomes the plain arrow.
   const auto shorten = [this] {
     Piece& run = *openRun;
-    if (!run.value.isEmpty()) {
-      dropLast(run.value);
-      if (run.value.isEmpty() && run.pieceKind != PieceKind::label) {
-        openRun = nullptr;
-        if (MathRow* r = run.parent()) removeAtom(*r, r->indexOf(&run));
-      }
-    } else if (run.pieceKind == PieceKind::label) {
-      endRun();
+    const bool label = run.pieceKind == PieceKind::label;
+    if (run.value.isEmpty() && label) return endRun();
+    if (!run.value.isEmpty()) dropLast(run.value);
+    // A run emptied (or one read empty, as "\\text{}") goes away.
+    if (run.value.isEmpty() && !label) {
+      openRun = nullptr;
+      if (MathRow* r = run.parent()) removeAtom(*r, r->indexOf(&run));
     }
   };
   if (openRun) return shorten();
@@ -1085,7 +1086,7 @@ std::optional<QString> FormulaEditor::copy() const {
   const auto first = e.atomRanges.find(caretRow->at(lo));
   const auto last = e.atomRanges.find(caretRow->at(hi - 1));
   if (first == e.atomRanges.end() || last == e.atomRanges.end()) return std::nullopt;
-  return e.latex.mid(first->second.start, last->second.end - first->second.start).trimmed();
+  return trimLatex(QStringView(e.latex).mid(first->second.start, last->second.end - first->second.start));
 }
 
 std::optional<QString> FormulaEditor::cut() {
@@ -1100,7 +1101,9 @@ std::optional<QString> FormulaEditor::cut() {
 
 void FormulaEditor::paste(const QString& text) {
   static const QRegularExpression dollars(QStringLiteral("^\\$+|\\$+$"));
-  const QString clean = QString(text).remove(dollars).trimmed();
+  // Blanks and line ends around the dollars (copied text often ends in one)
+  // go first, or those dollars would stay.
+  const QString clean = trimLatex(trimLatex(text).remove(dollars));
   if (clean.isEmpty()) return;
   if (clean.contains(u'\\') || clean.contains(u'{')) return insert(clean);
   for (qsizetype i = 0; i < clean.size();) {
@@ -1276,11 +1279,23 @@ void FormulaEditor::flushAt(int count, const QString& next) {
 }
 
 void FormulaEditor::apply(int at, int n, const QString& latex) {
+  // The selection is not the template's to take or delete: a waiting word is
+  // applied on caret moves, which may be selecting. Its far end moves with the
+  // atoms it stood by.
+  const std::optional<int> anchorWas = std::exchange(anchorIndex, std::nullopt);
+  MathRow* const row = caretRow;
+  const int start = at - n;
   AtomList held = caretRow->removeRange(at, std::max(at, caretIndex));
-  caretRow->removeRange(at - n, at);
-  caretIndex = at - n;
+  caretRow->removeRange(start, at);
+  caretIndex = start;
   insertTemplate(latex);
   const int count = static_cast<int>(held.size());
+  if (anchorWas && caretRow == row) {
+    // Before the word it stays; inside the word it takes in what replaced
+    // it; after it, it moves with the atoms there.
+    const int a = *anchorWas;
+    anchorIndex = a <= start ? a : a < at ? start : a - at + caretIndex;
+  }
   caretRow->insertAll(caretIndex, std::move(held));
   caretIndex += count;
 }

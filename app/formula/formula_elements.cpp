@@ -70,6 +70,8 @@ void FormulaField::paint(QPainter& p, const FormulaGeometry& g, bool showCaret, 
 }
 
 void FormulaField::pointer(QPointF point, bool select) const {
+  // A waiting word is settled first: the target is found among what then shows.
+  editor->finish();
   const std::unique_ptr<FormulaGeometry> g = geometry();
   const std::vector<Caret> positions = editor->positions();
   if (positions.empty()) return;

@@ -1,5 +1,7 @@
 #include "app/formula/latex_reader.h"
 
+#include <vector>
+
 #include "app/formula/notation.h"
 
 namespace plumwick {
@@ -56,24 +58,30 @@ class Parser {
   RowPtr row(Stop stop, bool inSub = false) {
     RowPtr r = makeRow();
     ++depth_;
-    // Plain groups past the nesting cap are read without going deeper: they
-    // add nothing to the tree, so their braces are simply passed over.
-    int passedOver = 0;
+    // Plain groups add no structure: their atoms join this row, so they are
+    // read here without going deeper, however many there are, and only the
+    // rows of structures count towards the nesting cap. Each open group keeps
+    // where it began in the row; a script or a thin space inside it takes
+    // nothing from before it.
+    std::vector<int> groups;
     for (;;) {
       ws();
-      if (!atEnd() && tooDeep() && peek() == u'{' && !at(u"{,}")) {
-        ++passedOver;
+      if (atEnd()) break;
+      if (peek() == u'{' && !at(u"{,}")) {
+        groups.push_back(r->size());
+        afterEmptyGroup_ = false;
         ++pos_;
         continue;
       }
-      if (!atEnd() && passedOver > 0 && peek() == u'}') {
-        --passedOver;
+      if (!groups.empty() && peek() == u'}') {
+        afterEmptyGroup_ = r->size() == groups.back();
+        groups.pop_back();
         ++pos_;
         continue;
       }
-      if (atEnd() || stopsAt(stop)) break;
+      if (groups.empty() && stopsAt(stop)) break;
       const qsizetype before = pos_;
-      AtomPtr a = atom(*r, inSub);
+      AtomPtr a = atom(*r, inSub, groups.empty() ? 0 : groups.back());
       if (a) r->insert(r->size(), std::move(a));
       if (pos_ == before) ++pos_;  // every step consumes input
     }
@@ -186,7 +194,7 @@ class Parser {
     if (!atEnd()) {
       ++depth_;
       const qsizetype before = pos_;
-      AtomPtr a = atom(*r, inSub);
+      AtomPtr a = atom(*r, inSub, 0);
       if (a) r->insert(r->size(), std::move(a));
       if (pos_ == before) ++pos_;
       --depth_;
@@ -194,8 +202,9 @@ class Parser {
     return r;
   }
 
-  static void dropThinSpace(MathRow& r) {
-    if (const Atom* last = r.last()) {
+  // A thin space before `floor` lies outside the group being read.
+  static void dropThinSpace(MathRow& r, int floor) {
+    if (const Atom* last = r.size() > floor ? r.last() : nullptr) {
       if (const Sym* s = last->as<Sym>(); s && s->symbol == u"\\,") r.removeAt(r.size() - 1);
     }
   }
@@ -203,6 +212,10 @@ class Parser {
   // The source from `start` to pos as a raw piece, with missing closing braces
   // added so that writing it back keeps the text after it outside.
   AtomPtr rawFrom(qsizetype start, int unclosed = 0, const QString& closer = QString()) {
+    return std::make_unique<Piece>(PieceKind::raw, rawText(start, unclosed, closer));
+  }
+
+  QString rawText(qsizetype start, int unclosed, const QString& closer) const {
     QString text = src_.mid(start, pos_ - start).toString();
     // An odd run of backslashes at the end leaves one dangling (the text ended,
     // or a line break followed): it reads as nothing, and written back it would
@@ -212,7 +225,7 @@ class Parser {
     if (n % 2 == 1) text.chop(1);
     text += QString(unclosed, u'}');
     text += closer;
-    return std::make_unique<Piece>(PieceKind::raw, text);
+    return text;
   }
 
   // Skips one argument the way rawArg does, remembering missing braces.
@@ -289,10 +302,12 @@ class Parser {
   }
 
   // Reads one item at pos. Returns a new atom, or nullptr when the item added
-  // its atoms to `row` itself or produced nothing.
-  AtomPtr atom(MathRow& r, bool inSub) {
-    // "{}" between two scripts keeps the second one its own; the writer puts
-    // it there where the reader would otherwise join them.
+  // its atoms to `row` itself or produced nothing. The atoms of `r` before
+  // `floor` lie outside the plain group being read.
+  AtomPtr atom(MathRow& r, bool inSub, int floor) {
+    // "{}" keeps what follows apart from what stands before it: a script from
+    // a script it would join, a unit or a chemical word from a thin space it
+    // would drop. The writer puts it there where the reader would do either.
     const bool apart = afterEmptyGroup_;
     afterEmptyGroup_ = false;
     if (at(u"#?")) {
@@ -314,7 +329,7 @@ class Parser {
       const bool sub = c == u'_';
       RowPtr script = groupRow(sub);
       afterEmptyGroup_ = false;
-      if (Script* last = r.last() && !apart ? r.last()->as<Script>() : nullptr) {
+      if (Script* last = r.size() > floor && !apart ? r.last()->as<Script>() : nullptr) {
         if (sub && !last->sub()) {
           last->setSub(std::move(script));
           return nullptr;
@@ -327,34 +342,20 @@ class Parser {
       return sub ? std::make_unique<Script>(std::move(script), nullptr)
                  : std::make_unique<Script>(nullptr, std::move(script));
     }
-    if (c == u'{') {
-      if (at(u"{,}")) {
-        pos_ += 3;
-        return makeSym(QStringLiteral("{,}"));
-      }
-      if (tooDeep()) {
-        const qsizetype start = pos_;
-        int unclosed = 0;
-        skipArg(unclosed);
-        return rawFrom(start, unclosed);
-      }
-      ++pos_;
-      RowPtr inner = row(Stop::brace, inSub);
-      if (!atEnd()) ++pos_;
-      const bool empty = inner->isEmpty();
-      r.insertAll(r.size(), inner->removeRange(0, inner->size()));
-      afterEmptyGroup_ = empty;
-      return nullptr;
+    if (at(u"{,}")) {
+      pos_ += 3;
+      return makeSym(QStringLiteral("{,}"));
     }
     if (c == u'}') {
       ++pos_;
       return nullptr;
     }
     if (c != u'\\') return makeSym(character());
-    return commandAtom(r, inSub);
+    return commandAtom(r, inSub, apart ? r.size() : floor);
   }
 
-  AtomPtr commandAtom(MathRow& r, bool inSub) {
+  // `floor` as for atom; a thin space before it stays.
+  AtomPtr commandAtom(MathRow& r, bool inSub, int floor) {
     const qsizetype start = pos_;
     const QString cmd = command();
     if (cmd.isEmpty()) return nullptr;  // a lone backslash at the end or before a line break
@@ -414,15 +415,17 @@ class Parser {
     if (cmd == u"\\ce") {
       QString arg;
       const QString stored = argText(&arg);
-      if (isChemArgument(arg)) {
-        dropThinSpace(r);
-        return std::make_unique<Piece>(PieceKind::word, chemUnprep(arg));
+      // A "{" that no charge's "^" opened stays in the word, which the writer
+      // could then store only with unbalanced braces: such text is kept as read.
+      if (const QString word = chemUnprep(arg); isChemArgument(arg) && !word.contains(u'{')) {
+        dropThinSpace(r, floor);
+        return std::make_unique<Piece>(PieceKind::word, word);
       }
       return std::make_unique<Piece>(PieceKind::raw, joined(cmd, stored));
     }
     if (cmd == u"\\pu") {
       const QString arg = rawArg();
-      dropThinSpace(r);
+      dropThinSpace(r, floor);
       return std::make_unique<Piece>(PieceKind::unit, QString(arg).replace(QStringLiteral("\\%"), QStringLiteral("%")));
     }
     if (cmd == u"\\xrightarrow") {
@@ -496,12 +499,14 @@ class Parser {
       return rawFrom(start, unclosed, QStringLiteral("\\right.").repeated(open));
     }
     if (cmd == u"\\begin") {
-      const qsizetype nameAt = pos_;
-      skipArg(unclosed);
-      const QString name = src_.mid(nameAt, pos_ - nameAt).trimmed().toString();
+      // The name as stored, closed and without a dangling backslash, so that
+      // neither it nor the closers written from it take what follows.
+      const QString name = argText();
+      const qsizetype body = pos_;
       const int open = skipPair(u"\\begin", u"\\end", false, unclosed);
       const QString closer = QStringLiteral("\\end") + (name.startsWith(u'{') ? name : u'{' + name + u'}');
-      return rawFrom(start, unclosed, closer.repeated(open));
+      return std::make_unique<Piece>(PieceKind::raw,
+                                     joined(cmd, name) + rawText(body, unclosed, closer.repeated(open)));
     }
     if (cmd == u"\\sqrt") {
       ws();

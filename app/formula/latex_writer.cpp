@@ -54,6 +54,8 @@ class Writer {
   void put(QStringView s) {
     if (s.isEmpty()) return;
     if (startsWordLike(s[0]) && endsWithControlWord()) out.latex += u' ';
+    // A "#" before "@" or "?" would read as a template's slot or hole.
+    if ((s[0] == u'@' || s[0] == u'?') && endsWithPlainHash()) out.latex += u"{}";
     out.latex += s;
   }
 
@@ -190,6 +192,13 @@ class Writer {
     return false;
   }
 
+  bool endsWithPlainHash() const {
+    if (!out.latex.endsWith(u'#')) return false;
+    qsizetype slashes = 0;
+    while (out.latex.size() - 2 - slashes >= 0 && out.latex[out.latex.size() - 2 - slashes] == u'\\') ++slashes;
+    return slashes % 2 == 0;
+  }
+
   bool endsWithControlWord() const {
     qsizetype i = out.latex.size();
     while (i > 0 && isAsciiLetter(out.latex[i - 1])) --i;
@@ -217,12 +226,33 @@ class Writer {
     return letters;
   }
 
-  // A subscript of two or more letters is upright, as the reader reads it.
+  // Whether the reader takes what an atom wrote for ending in a digit symbol:
+  // a digit, or a piece written as plain maths that ends in one.
+  bool endsInDigit(const Atom& a) const {
+    if (const Sym* s = a.as<Sym>()) return isDigit(s->symbol);
+    const Piece* p = a.as<Piece>();
+    if (!p || (p->pieceKind != PieceKind::word && p->pieceKind != PieceKind::unit)) return false;
+    const auto written = out.atomRanges.find(&a);
+    return written != out.atomRanges.end() && written->second.end > written->second.start &&
+           isAsciiDigit(out.latex[written->second.end - 1]);
+  }
+
+  // Whether an atom writes no text at all (a template's slot, an empty piece):
+  // the reader never sees it.
+  bool writesNothing(const Atom& a) const {
+    if (!a.rows().empty()) return false;
+    Writer alone(editing_, open_, chem_);
+    alone.atom(a, nullptr);
+    return alone.out.latex.isEmpty();
+  }
+
+  // A subscript of two or more letters is upright, as the reader reads it;
+  // atoms that write nothing do not count.
   bool uprightSub(const MathRow& sub) const {
     qsizetype letters = 0;
     for (int i = 0; i < sub.size(); ++i) {
       const QString l = plainLetters(*sub[i]);
-      if (l.isEmpty()) return false;
+      if (l.isEmpty() && !writesNothing(*sub[i])) return false;
       letters += l.size();
     }
     return letters >= 2;
@@ -260,8 +290,10 @@ class Writer {
     switch (p.pieceKind) {
       case PieceKind::word: {
         if (isChemical(p.value, chem_)) {
+          if (previous && endsInDigit(*previous)) put(u"\\,");
+          // A thin space of its own before it would be taken for that one.
           const Sym* before = previous ? previous->as<Sym>() : nullptr;
-          if (before && isDigit(before->symbol)) put(u"\\,");
+          if (before && before->symbol == u"\\,") put(u"{}");
           put(QStringLiteral("\\ce{") + chemPrep(p.value) + u'}');
         } else if (const QString* capital = capitalWordFor(p.value); capital && &p != open_) {
           put(*capital);
@@ -324,6 +356,13 @@ bool skippedByReader(QChar c) {
   return c == u' ' || c == u'\n' || c == u'\t';
 }
 
+// What the page's Markdown takes for blank next to a formula's "$", which
+// would then end or start no formula: white space, and U+180E, which was
+// white space in older Unicode and still is to its patterns.
+bool isEdgeBlank(QChar c) {
+  return c.isSpace() || c == QChar(0x180E);
+}
+
 }  // namespace
 
 // The stored form: trimmed of what the reader skips, never of a control
@@ -351,9 +390,22 @@ QString toLatex(const MathRow& row) {
     --end;
   }
   latex = latex.mid(begin, end - begin);
-  if (!latex.isEmpty() && latex.front().isSpace()) latex.prepend(QStringLiteral("{}"));
-  if (!latex.isEmpty() && latex.back().isSpace()) latex.append(QStringLiteral("{}"));
+  if (!latex.isEmpty() && isEdgeBlank(latex.front())) latex.prepend(QStringLiteral("{}"));
+  if (!latex.isEmpty() && isEdgeBlank(latex.back())) latex.append(QStringLiteral("{}"));
   return latex;
+}
+
+QString trimLatex(QStringView latex) {
+  qsizetype begin = 0;
+  while (begin < latex.size() && latex[begin].isSpace()) ++begin;
+  qsizetype end = latex.size();
+  while (end > begin && latex[end - 1].isSpace()) {
+    qsizetype slashes = 0;
+    while (end - 1 - slashes > begin && latex[end - 2 - slashes] == u'\\') ++slashes;
+    if (slashes % 2 == 1) break;
+    --end;
+  }
+  return latex.mid(begin, end - begin).toString();
 }
 
 }  // namespace plumwick

@@ -34,5 +34,8 @@ inline constexpr char16_t kPlaceholderBox[] = u"{\\color{#C3CBD7}\\square}";
 Emitted emitLatex(const MathRow& row, bool editing = false, const Piece* open = nullptr);
 // The stored form: plain LaTeX without leading or trailing white space.
 QString toLatex(const MathRow& row);
+// LaTeX with the white space at both ends trimmed, but never the blank (or
+// tab) of a control symbol such as the control space "\\ ", which is a symbol of its own.
+QString trimLatex(QStringView latex);
 
 }  // namespace plumwick

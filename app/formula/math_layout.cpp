@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 namespace plumwick {
 
@@ -15,8 +16,10 @@ using A = AtomClass;
 
 struct Box {
   double w = 0, h = 0, d = 0;
-  double italic = 0;      // included in w; scripts take it back for subscripts
-  double topAccent = -1;  // below 0: the middle
+  double italic = 0;  // included in w; scripts take it back for subscripts
+  // Where a top accent attaches, when the box has such a point; the font's
+  // values may be negative (zero-width combining accents ink left of 0).
+  std::optional<double> topAccent;
   bool isChar = false;
   std::vector<DisplayItem> items;
 
@@ -133,7 +136,7 @@ Box Layouter::glyphBox(const OtFont& font, quint32 gid, double size, DisplayItem
     b.d = ink.bottom() * size;
   }
   b.italic = &font == &m ? font.italic(gid) * size : 0;
-  b.topAccent = &font == &m ? font.topAccent(gid) * size : -1;
+  if (&font == &m) b.topAccent = font.topAccent(gid) * size;
   b.isChar = true;
   DisplayItem it;
   it.kind = kind;
@@ -430,8 +433,8 @@ Box Layouter::accent(const MathNode& n, MathStyle st) {
   MathNode mark;
   mark.range = n.range;
   Box acc = glyphBox(m, g, size, DisplayItem::Kind::Glyph, mark);
-  const double baseAttach = body.isChar && body.topAccent >= 0 ? body.topAccent : bodyInk / 2;
-  const double accAttach = acc.topAccent >= 0 ? acc.topAccent : acc.w / 2;
+  const double baseAttach = body.isChar && body.topAccent ? *body.topAccent : bodyInk / 2;
+  const double accAttach = acc.topAccent ? *acc.topAccent : acc.w / 2;
   const double lift = std::max(0.0, body.h - c(HB_OT_MATH_CONSTANT_ACCENT_BASE_HEIGHT) * size);
   out.h = std::max(body.h, acc.h + lift);
   out.place(std::move(acc), baseAttach - accAttach, -lift);

@@ -345,6 +345,8 @@ MathNode Parser::textGroup(int start) {
       len = 12, decoded = u'\\';
     } else if (rest.startsWith(u"\\backslash") && !(rest.size() > 10 && isAsciiLetter(rest[10]))) {
       len = 10, decoded = u'\\';
+    } else if (const TextSymbol symbol = textSymbolAt(rest); symbol.length > 0) {
+      len = int(symbol.length), decoded = symbol.c;
     } else if (rest.size() > 1 && QStringView(u"{}$&#%_^~ ").contains(rest[1])) {
       len = 2, decoded = rest[1];
     }

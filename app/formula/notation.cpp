@@ -242,18 +242,43 @@ QString unitNice(QStringView text) {
   return t;
 }
 
+namespace {
+// "^" and "~" as text symbols: after a backslash they would be accents on
+// the next character to other TeX readers.
+constexpr QStringView kCircumflex = u"\\textasciicircum";
+constexpr QStringView kTilde = u"\\textasciitilde";
+}  // namespace
+
 QString escapeText(QStringView text) {
   QString out;
   out.reserve(text.size() + 8);
   for (QChar c : text) {
     if (c == u'\\') {
       out += QStringLiteral("\\backslash{}");
+    } else if (c == u'^' || c == u'~') {
+      out += (c == u'^' ? kCircumflex : kTilde);
+      out += QStringLiteral("{}");
     } else {
-      if (QStringView(u"{}$&#%_^~").contains(c)) out += u'\\';
+      if (QStringView(u"{}$&#%_").contains(c)) out += u'\\';
       out += c;
     }
   }
   return out;
+}
+
+TextSymbol textSymbolAt(QStringView rest) {
+  for (const QStringView word : {kCircumflex, kTilde}) {
+    if (!rest.startsWith(word)) continue;
+    const QChar c = word == kCircumflex ? u'^' : u'~';
+    if (rest.mid(word.size()).startsWith(u"{}")) return {c, word.size() + 2};
+    // A longer control word is another command.
+    if (rest.size() > word.size() && isAsciiLetter(rest[word.size()])) return {};
+    // Blanks after a control word only end it.
+    qsizetype n = word.size();
+    while (n < rest.size() && rest[n] == u' ') ++n;
+    return {c, n};
+  }
+  return {};
 }
 
 QString unescapeText(QStringView text) {
@@ -275,6 +300,9 @@ QString unescapeText(QStringView text) {
     } else if (rest.startsWith(u"\\backslash")) {
       out += u'\\';
       i += 10;
+    } else if (const TextSymbol symbol = textSymbolAt(rest); symbol.length > 0) {
+      out += symbol.c;
+      i += symbol.length;
     } else if (rest.size() > 1 && QStringView(u"{}$&#%_^~").contains(rest[1])) {
       out += rest[1];
       i += 2;

@@ -33,8 +33,16 @@ bool isUnit(QStringView text);
 QString unitNice(QStringView text);
 // The text made safe inside \text{...}.
 QString escapeText(QStringView text);
-// escapeText undone.
+// escapeText undone; the older escapes "\\^" and "\\~" read as before.
 QString unescapeText(QStringView text);
+// The text symbol escapeText writes for "^" or "~" ("\\textasciicircum{}",
+// "\\textasciitilde{}", the "{}" optional) at the start of `rest`: its
+// character and its length, which is 0 when there is none.
+struct TextSymbol {
+  QChar c;
+  qsizetype length = 0;
+};
+TextSymbol textSymbolAt(QStringView rest);
 // Exactly one ASCII digit.
 bool isDigit(QStringView text);
 // Exactly one ASCII or Latin-1 letter (not the multiplication or division sign).

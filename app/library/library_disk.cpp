@@ -70,13 +70,32 @@ std::vector<Entry> entries(const QString& folder) {
       return out;
     }
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    const QString name = QFile::decodeName(e->d_name);
+    // Decoding replaces bytes that are not UTF-8, and the replaced name is
+    // another path: such an entry is left alone rather than half-handled.
+    if (QFile::encodeName(name) != e->d_name) continue;
     struct stat st {};
     if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (vanished(errno)) continue;
-      fail("Could not look at the entry", join(folder, QFile::decodeName(e->d_name)), errno);
+      fail("Could not look at the entry", join(folder, name), errno);
     }
-    out.push_back({QFile::decodeName(e->d_name), kindOfMode(st.st_mode)});
+    out.push_back({name, kindOfMode(st.st_mode)});
   }
+}
+
+bool isLink(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (vanished(errno)) return false;
+    fail("Could not look at the entry", path, errno);
+  }
+  return S_ISLNK(st.st_mode);
+}
+
+void removeLink(const QString& path) {
+  if (!isLink(path)) fail("Could not remove the link", path, EINVAL);
+  // unlink never removes a folder, should one take the link's place meanwhile.
+  if (::unlink(QFile::encodeName(path).constData()) != 0) fail("Could not remove the link", path, errno);
 }
 
 void setModified(const QString& path, std::int64_t modifiedUs) {

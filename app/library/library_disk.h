@@ -40,9 +40,17 @@ inline bool isFile(const QString& path) {
 }
 
 // The direct entries in file-system order, "." and ".." left out; an entry
-// that vanishes while it is read is left out too. Throws FileSystemError when
-// the folder cannot be read.
+// that vanishes while it is read is left out too, and so is one whose name is
+// not valid UTF-8: its name as text would name another path, so no listing,
+// count or walk may offer it. Throws FileSystemError when the folder cannot be
+// read.
 std::vector<Entry> entries(const QString& folder);
+
+// True when the entry is a symbolic link (never followed).
+bool isLink(const QString& path);
+// Removes a symbolic link itself, never what it points to; anything else at
+// the path is refused.
+void removeLink(const QString& path);
 
 // Sets a file's modification time, in microseconds since the epoch.
 void setModified(const QString& path, std::int64_t modifiedUs);

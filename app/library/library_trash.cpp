@@ -2,6 +2,7 @@
 // their places in .trash/.places.json, set-aside notes in .trash/.kept.
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 
 #include "app/base/json_text.h"
 #include "app/library/library_disk.h"
@@ -34,6 +35,25 @@ QString withoutPdf(const QString& name) {
   return name.endsWith(u".pdf", Qt::CaseInsensitive) ? name.chopped(4) : name;
 }
 
+// The trash and its set-aside area take whole notes, so each must be a real
+// folder of the library: through a link, a deleted note would leave the
+// library for wherever it points, where neither the trash list nor the sweep
+// ever sees it. A link is replaced (removing it touches nothing it points
+// to); anything else that is not a folder is refused.
+void makeRealFolder(const QString& path, FileOps& ops) {
+  const Kind kind = LibraryDisk::kindOf(path);
+  if (kind == Kind::folder) return;
+  if (kind != Kind::missing) {
+    if (!LibraryDisk::isLink(path)) throw FileSystemError("The trash is not a folder", path, ENOTDIR);
+    LibraryDisk::removeLink(path);
+  }
+  try {
+    ops.makeFolder(path);
+  } catch (const FileSystemError& e) {
+    if (e.code() != EEXIST || !LibraryDisk::isFolder(path)) throw;  // made meanwhile by another deletion
+  }
+}
+
 }  // namespace
 
 QString NoteLibrary::trash() const {
@@ -52,8 +72,13 @@ QString NoteLibrary::trashName(const QString& entryName) const {
   return QString::number(nowMs()) + u'-' + entryName;
 }
 
+void NoteLibrary::makeTrash() {
+  ops.makePath(rootDir);
+  makeRealFolder(trash(), ops);
+}
+
 QString NoteLibrary::trashItem(const QString& entry) {
-  ops.makePath(trash());
+  makeTrash();
   const QString parent = LibraryDisk::parentOf(entry);
   const QString place = parent.size() > rootDir.size() ? rel(parent) : QString();
   const QString target = join(trash(), trashName(name(entry)));
@@ -63,7 +88,7 @@ QString NoteLibrary::trashItem(const QString& entry) {
     list[name(target)] = place;
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto& [key, value] : list) json[key.toStdString()] = value.toStdString();
-    ops.writeDurably(placesFile(), jsonBytes(json));
+    replaceFile(placesFile(), jsonBytes(json));  // a failed write keeps the old list whole
   } catch (...) {
     // The entry is in the trash all the same; without a place it restores
     // into the root.
@@ -125,7 +150,8 @@ QString NoteLibrary::restoreTrashed(const Trashed& item) {
 }
 
 void NoteLibrary::setAside(const QString& folder) {
-  ops.makePath(kept());
+  makeTrash();
+  makeRealFolder(kept(), ops);
   ops.renameNoReplace(folder, join(kept(), trashName(name(folder))));
 }
 

@@ -48,6 +48,28 @@ std::optional<QString> utf8Text(const QByteArray& bytes) {
   return text;
 }
 
+// A path from the manifest as the note's loader resolves it: none when it
+// leaves the note, also through a folder inside it that is a link.
+std::optional<QString> insideNote(const QString& folder, const QString& relative) {
+  try {
+    return resolveNotePath(folder, relative);
+  } catch (const NoteFormatError&) {
+    return std::nullopt;
+  }
+}
+
+// A cover is drawn from inside the note only, and never from a PDF that is
+// itself a link. A cover that is missing still names its file.
+std::optional<QString> coverInsideNote(const QString& folder, const QString& relative) {
+  const auto path = insideNote(folder, relative);
+  try {
+    if (path && LibraryDisk::kindOf(*path) == Kind::other) return std::nullopt;
+  } catch (const FileSystemError&) {
+    return std::nullopt;
+  }
+  return path;
+}
+
 QString firstUnits(const QString& s, qsizetype n) {
   if (n > 0 && n < s.size() && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate()) --n;
   return s.left(n);
@@ -244,7 +266,7 @@ std::optional<std::uint32_t> NoteLibrary::folderColor(const QString& folder) con
 
 NoteInfo NoteLibrary::info(const QString& folder) const {
   std::optional<QString> textFile;
-  if (has(folder, "note.md")) textFile = "note.md";
+  if (has(folder, "note.md")) textFile = join(folder, "note.md");
   std::optional<QString> title;
   int pages = 1;
   std::optional<QString> coverPdf;
@@ -276,23 +298,22 @@ NoteInfo NoteLibrary::info(const QString& folder) const {
       const auto kind = first.find("kind");
       const auto src = first.find("src");
       if (kind != first.end() && *kind == "pdf" && src != first.end() && src->is_string()) {
-        const QString source = QString::fromStdString(src->get<std::string>());
-        if (!isSafeNotePath(source)) return;  // a cover is drawn from inside the note only
+        const auto source = coverInsideNote(folder, QString::fromStdString(src->get<std::string>()));
+        if (!source) return;
         int index = 0;
         if (const auto i = first.find("index"); i != first.end()) {
           if (!i->is_number()) return;
           const double d = i->get<double>();
           index = d >= 0 && d < 1e9 ? int(d) : 0;
         }
-        coverPdf = join(folder, source);
+        coverPdf = source;
         coverPage = index;
       }
       for (const auto& entry : *list) {
         if (!entry.is_object()) return;
         const auto md = entry.find("md");
         if (md == entry.end() || !md->is_string()) continue;
-        const QString file = QString::fromStdString(md->get<std::string>());
-        if (isSafeNotePath(file)) textFile = file;
+        if (const auto file = insideNote(folder, QString::fromStdString(md->get<std::string>()))) textFile = file;
         return;
       }
     }();
@@ -318,10 +339,9 @@ NoteInfo NoteLibrary::info(const QString& folder) const {
 
   QString snippet;
   if (textFile) {
-    const QString path = join(folder, *textFile);
-    if (LibraryDisk::isFile(path)) {
+    if (LibraryDisk::isFile(*textFile)) {
       try {
-        snippet = firstLine(utf8Text(ops.readWhole(path)).value_or(QString()));
+        snippet = firstLine(utf8Text(ops.readWhole(*textFile)).value_or(QString()));
       } catch (const FileSystemError&) {
         if (!LibraryDisk::isFolder(folder)) throw;
         // An unreadable text file leaves the card without text, not the

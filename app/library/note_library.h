@@ -112,6 +112,8 @@ class NoteLibrary {
   explicit NoteLibrary(QString root, FileOps& ops = realFileOps(), std::function<std::int64_t()> clockMs = {});
 
   const QString& root() const { return rootDir; }
+  // The file layer every change goes through.
+  FileOps& fileOps() const { return ops; }
   void setCardLookup(CardLookup lookup);
 
   // Kinds of entry, by names and the existence of files only.
@@ -130,7 +132,8 @@ class NoteLibrary {
   // Moves a note lying directly in the root into "My first note".
   void migrate();
   // Creates a missing folder. An entry that vanishes meanwhile, or whose
-  // files cannot be read, is left out rather than failing the listing.
+  // files cannot be read, is left out rather than failing the listing; one
+  // whose name is not valid UTF-8 is left out of every listing and walk.
   Listing scan(const QString& folder) const;
   CardFacts cardFactsOf(const QString& folderNote) const;
   QString titleOf(const QString& folderNote) const;
@@ -177,6 +180,8 @@ class NoteLibrary {
   std::optional<QString> insideRoot(const QString& relative) const;
 
   QString placesFile() const;
+  // Creates the trash as a real folder of the library.
+  void makeTrash();
   std::map<QString, QString> places() const;
   void setAside(const QString& folder);
   QString trashName(const QString& name) const;

@@ -165,21 +165,33 @@ Space Spaces::newSpace(const QString& spaceName, const QString& icon, bool usesS
 
 Semester Spaces::newSemester(const Space& space, const QString& semesterName, const std::optional<QString>& firstName,
                              const std::vector<QString>& takeOver) {
-  const QString spaceFile = join(space.dir, "space.json");
-  auto j = json(spaceFile);
-  const bool unnamed = space.semesters.empty() || space.semesters.front().name.isEmpty();
-  const auto stored = textMember(j, "first");
-  if (unnamed && firstName && !(stored && !stored->isEmpty())) {
-    j["first"] = firstName->toStdString();
-    write(spaceFile, j);
-  }
   const QString folder = join(space.dir, Library::uniqueName(space.dir, Library::cleanName(semesterName, "Semester")));
   ops.makeFolder(folder);
-  const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
-  nlohmann::ordered_json s = nlohmann::ordered_json::object();
-  s["started"] = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toStdString();
-  write(join(folder, "semester.json"), s);
-  for (const QString& subject : takeOver) skeleton(subject, join(folder, name(subject)));
+  // A half-made semester would stand as the space's newest, with only some
+  // of its subjects: a failure takes the new folder away again, and the
+  // space's own file changes last, so a failure leaves it as it was.
+  try {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
+    nlohmann::ordered_json s = nlohmann::ordered_json::object();
+    s["started"] = now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toStdString();
+    write(join(folder, "semester.json"), s);
+    for (const QString& subject : takeOver) skeleton(subject, join(folder, name(subject)));
+
+    const QString spaceFile = join(space.dir, "space.json");
+    auto j = json(spaceFile);
+    const bool unnamed = space.semesters.empty() || space.semesters.front().name.isEmpty();
+    const auto stored = textMember(j, "first");
+    if (unnamed && firstName && !(stored && !stored->isEmpty())) {
+      j["first"] = firstName->toStdString();
+      write(spaceFile, j);
+    }
+  } catch (...) {
+    try {
+      ops.removeTree(folder);
+    } catch (...) {
+    }
+    throw;
+  }
   return {folder, name(folder)};
 }
 

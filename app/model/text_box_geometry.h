@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/model/doc.h"
+#include "app/model/page_reach.h"
 #include "app/model/paragraph.h"
 #include "app/model/styled_display.h"
 
@@ -21,9 +22,9 @@ inline constexpr double padding = 4;  // on every side, between outline and text
 inline constexpr double defaultLayoutWidth = 600;
 inline constexpr double minAutoWidth = 48;
 inline constexpr double maxAutoWidth = 600;
-inline constexpr double plainRightEdge = 720;
-inline constexpr double wideRightEdge = 1200;
-inline constexpr double sheetRightEdge = 27070;
+inline constexpr double plainRightEdge = pageReach::pageWidth;
+inline constexpr double wideRightEdge = pageReach::marginRight;
+inline constexpr double sheetRightEdge = pageReach::sheetRight;
 inline constexpr double sizeLadder[] = {8, 10, 12, 14, 17, 22, 28, 36, 48};
 inline constexpr double minLineHeight = 1.0;
 inline constexpr double maxLineHeight = 2.5;

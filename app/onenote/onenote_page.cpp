@@ -29,6 +29,17 @@ void SkipCounts::set(const QString& kind, qint64 n) {
   entriesValue.append({kind, n});
 }
 
+void SkipCounts::lower(const QString& kind) {
+  for (qsizetype i = 0; i < entriesValue.size(); ++i)
+    if (entriesValue[i].first == kind) {
+      if (entriesValue[i].second > 1)
+        --entriesValue[i].second;
+      else
+        entriesValue.removeAt(i);
+      return;
+    }
+}
+
 qint64 SkipCounts::operator[](const QString& kind) const {
   for (const auto& [k, count] : entriesValue)
     if (k == kind) return count;
@@ -72,6 +83,13 @@ std::optional<double> size(const std::optional<QString>& style) {
   const double v = m.capturedView(1).toDouble(&ok);
   if (!ok || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+QString pictureExtension(const QString& ext) {
+  const bool plainWord = !ext.isEmpty() && ext.size() <= 8 && std::all_of(ext.begin(), ext.end(), [](QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+  });
+  return plainWord ? ext : QStringLiteral("png");
 }
 
 QString shortName(const QString& text) {
@@ -120,15 +138,10 @@ QByteArray base64(const XmlNode* data) {
   return std::move(decoded.decoded);
 }
 
-// The picture's extension becomes part of a file name later, so only a short
-// plain word passes.
 QString extension(const XmlNode& image) {
   QString ext = image.attr(u"format", QStringLiteral("png")).toLower();
   if (ext == u"jpeg") ext = QStringLiteral("jpg");
-  const bool plainWord = !ext.isEmpty() && ext.size() <= 8 && std::all_of(ext.begin(), ext.end(), [](QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-  });
-  return plainWord ? ext : QStringLiteral("png");
+  return detail::pictureExtension(ext);
 }
 
 std::optional<OneNotePicture> picture(const XmlNode& image, const QRectF& rect, SkipCounts& skipped) {

@@ -20,6 +20,8 @@ class SkipCounts {
  public:
   void add(const QString& kind, qint64 n = 1);
   void set(const QString& kind, qint64 n);
+  // One less of the kind; a kind whose count was 1 (or none) goes.
+  void lower(const QString& kind);
   qint64 operator[](const QString& kind) const;
   const QList<std::pair<QString, qint64>>& entries() const { return entriesValue; }
   bool isEmpty() const { return entriesValue.isEmpty(); }
@@ -82,6 +84,9 @@ QString plain(QStringView text);
 std::optional<double> size(const std::optional<QString>& style);
 // A title made from the first sentence of a text.
 QString shortName(const QString& text);
+// The extension a picture file gets: a short plain word of [a-z0-9], else
+// "png". It comes from outside and becomes part of a file name.
+QString pictureExtension(const QString& ext);
 }  // namespace detail
 
 }  // namespace plumwick

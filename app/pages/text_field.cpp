@@ -6,8 +6,10 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <map>
 
 #include "app/formula/formula_editor.h"
+#include "app/formula/formula_elements.h"
 #include "app/model/line_styles.h"
 #include "app/model/styled_display.h"
 #include "app/pages/text_focus.h"
@@ -18,12 +20,27 @@ namespace {
 
 // The paragraph engine's formula sizes and painting are reached only here, so
 // a change of how they are handed over touches these two functions.
-std::shared_ptr<const Paragraph> layoutSpans(const QList<Span>& spans, const TextStyle& base, double width) {
-  return Paragraph::layout(paragraphSpec(spans, base), width);
+std::shared_ptr<const Paragraph> layoutSpans(const QList<Span>& spans, const TextStyle& base, double width,
+                                             const FormulaLook& look) {
+  return Paragraph::layout(paragraphSpec(spans, base, look), width);
 }
 
-PlaceholderPainter paintFormulas(const QList<Span>& spans) {
-  return formulaPainter(spans);
+PlaceholderPainter paintFormulas(const QList<Span>& spans, const FormulaLook& look) {
+  return formulaPainter(spans, look);
+}
+
+// Formula sizes by LaTeX and size: a keystroke lays the text out again, and
+// typesetting every formula of a page for it would cost more than the rest.
+FormulaLook cachedSizes(FormulaLook look) {
+  using Key = std::pair<QString, double>;
+  auto sizes = std::make_shared<std::map<Key, InlineBox>>();
+  look.dimensions = [sizes, measure = look.dimensions](const QString& latex, double size) {
+    const Key key{latex, size};
+    if (const auto found = sizes->find(key); found != sizes->end()) return found->second;
+    if (sizes->size() >= 1024) sizes->clear();
+    return sizes->emplace(key, measure(latex, size)).first->second;
+  };
+  return look;
 }
 
 // Clicks this close in pixels count towards a double or triple click.
@@ -37,6 +54,10 @@ bool printable(const QString& text) {
 
 TextField::TextField(PageText& controller, FrameClock& clock, FormulaClipboard& clipboard, QObject* parent)
     : QObject(parent), ctl(controller), clock(clock), clipboard(clipboard), blink(clock) {
+  // The open formula shows its editor live, with the field's caret blink.
+  formulas = cachedSizes(formulaLook([this] {
+    return OpenFormula{ctl.formulaAt(), ctl.formula(), caretOn && ctl.focused()};
+  }));
   connect(&ctl, &PageText::changed, this, &TextField::repaint);
 }
 
@@ -53,9 +74,12 @@ void TextField::setWidth(double width) {
 }
 
 void TextField::setView(QPointF origin, double scale) {
+  scale = scale > 0 ? scale : 1;
+  if (origin == viewOrigin && scale == viewScale) return;
   viewOrigin = origin;
-  viewScale = scale > 0 ? scale : 1;
+  viewScale = scale;
   emit repaint();
+  emit caretMoved();
 }
 
 QRectF TextField::toPixels(const QRectF& rect) const {
@@ -68,7 +92,7 @@ std::shared_ptr<const Paragraph> TextField::layout() {
       laidStyle == base && laidWidth == maxWidth && laidText == v.text)
     return laidOut;
   laidSpans = ctl.buildTextSpan(base, v.isComposing(), false);
-  laidOut = layoutSpans(laidSpans, base, maxWidth);
+  laidOut = layoutSpans(laidSpans, base, maxWidth, formulas);
   laidVersion = ctl.version();
   laidFormula = ctl.formulaAt();
   laidPreview = ctl.preview();
@@ -135,6 +159,13 @@ void TextField::select(Selection selection) {
   selection.base = std::clamp(selection.base, 0, length);
   selection.extent = std::clamp(selection.extent, 0, length);
   edit(ctl.value().text, selection);
+}
+
+void TextField::caretAt(QPointF pixels) {
+  const TextPosition p = layout()->positionAt(toField(pixels));
+  affinity = p.affinity;
+  goalX.reset();
+  select(Selection::caret(p.offset));
 }
 
 void TextField::replaceSelection(const QString& text) {
@@ -252,8 +283,13 @@ void TextField::pastePlain() {
 }
 
 bool TextField::key(const TextKeyEvent& event) {
-  if (event.phase == TextKeyEvent::Phase::up) return false;
-  if (keyHooks.keys && keyHooks.keys(event) == KeyResult::handled) return true;
+  if (event.phase == TextKeyEvent::Phase::up) return keyHooks.keys && keyHooks.keys(event) == KeyResult::handled;
+  if (keyHooks.keys && keyHooks.keys(event) == KeyResult::handled) {
+    // Keys of an open formula move its caret: show it at once.
+    restartBlink();
+    emit repaint();
+    return true;
+  }
   const Qt::KeyboardModifiers mods = event.modifiers;
   const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
   const bool shift = mods & Qt::ShiftModifier;
@@ -460,8 +496,8 @@ void TextField::paint(QPainter& painter, std::optional<QRectF> clip) {
   if (v.isComposing())
     overlays.append({std::min(v.composing.start, v.composing.end), std::max(v.composing.start, v.composing.end),
                      std::nullopt, base.color.value_or(caretColor)});
-  l->paint(painter, QPointF(0, 0), overlays, paintFormulas(laidSpans), clip);
-  if (caretShown() && v.selection.isCollapsed()) painter.fillRect(caretRect(), QColor::fromRgba(caretColor));
+  l->paint(painter, QPointF(0, 0), overlays, paintFormulas(laidSpans, formulas), clip);
+  if (caretShown() && v.selection.isCollapsed()) painter.fillRect(caretRect(), QColor::fromRgba(caretArgb));
 }
 
 }  // namespace plumwick

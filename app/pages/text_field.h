@@ -15,10 +15,11 @@
 #include <optional>
 
 #include "app/base/frame_clock.h"
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 #include "app/formula/formula_keys.h"
 #include "app/model/list_input.h"
 #include "app/model/paragraph.h"
+#include "app/model/styled_display.h"
 #include "app/pages/page_text.h"
 
 class QPainter;
@@ -74,6 +75,8 @@ class TextField : public QObject {
   QPointF toField(QPointF pixels) const { return (pixels - viewOrigin) / viewScale; }
   QRectF toPixels(const QRectF& rect) const;
   void setReadOnly(bool readOnly) { locked = readOnly; }
+  bool readOnly() const { return locked; }
+  void setCaretColor(std::uint32_t argb) { caretArgb = argb; }
 
   // The layout of the current text; laid out again only when the text, its
   // marks, the preview, the open formula, the style or the width changed.
@@ -97,6 +100,8 @@ class TextField : public QObject {
   // the controller's edit path.
   void edit(const QString& text, Selection selection, TextRange composing = {-1, -1});
   void select(Selection selection);
+  // A collapsed caret where a tap at the host's pixel would put it.
+  void caretAt(QPointF pixels);
 
   // -- Painting, in field units --
   void paint(QPainter& painter, std::optional<QRectF> clip = std::nullopt);
@@ -135,6 +140,8 @@ class TextField : public QObject {
   QPointF viewOrigin;
   double viewScale = 1;
   bool locked = false;
+  std::uint32_t caretArgb = caretColor;
+  FormulaLook formulas;
 
   std::shared_ptr<const Paragraph> laidOut;
   QList<Span> laidSpans;

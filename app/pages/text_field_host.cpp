@@ -13,32 +13,85 @@
 
 namespace plumwick {
 
-TextFieldHost::TextFieldHost(TextField& field, QWidget* parent) : QWidget(parent), textField(field) {
+TextFieldHost::TextFieldHost(TextField& field, QWidget* parent) : QWidget(parent), paintsField(true) {
   setAttribute(Qt::WA_InputMethodEnabled);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
-  connect(&field, &TextField::repaint, this, qOverload<>(&QWidget::update));
-  connect(&field, &TextField::caretMoved, this, [this] {
+  setField(&field);
+}
+
+TextFieldHost::TextFieldHost(QWidget* parent, std::function<bool()> painting)
+    : QWidget(parent), paintsField(false), parentPainting(std::move(painting)) {
+  setAttribute(Qt::WA_InputMethodEnabled);
+  // The parent paints the fields and routes every pointer itself.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+TextFieldHost::~TextFieldHost() {
+  for (const QMetaObject::Connection& c : links) disconnect(c);
+}
+
+bool TextFieldHost::painting() const {
+  return inPaint || (parentPainting && parentPainting());
+}
+
+void TextFieldHost::setField(TextField* next) {
+  if (next == textField) return;
+  const bool focused = hasFocus();
+  if (focused && textField) {
+    QGuiApplication::inputMethod()->reset();  // a preedit belongs to the old text
+    focusField(false);
+  }
+  for (const QMetaObject::Connection& c : links) disconnect(c);
+  links.clear();
+  textField = next;
+  connectField();
+  if (focused && textField) focusField(true);
+  if (focused) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
+void TextFieldHost::connectField() {
+  if (!textField) return;
+  if (paintsField) links << connect(textField, &TextField::repaint, this, qOverload<>(&QWidget::update));
+  links << connect(textField, &TextField::caretMoved, this, [this] {
     if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
   });
-  if (TextFocus* node = field.controller().focusNode()) {
-    node->setBusy([this] { return inPaint; });
-    connect(node, &TextFocus::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
-    connect(node, &TextFocus::changed, this, [this, node] {
-      if (!node->hasFocus() && hasFocus()) clearFocus();
+  links << connect(textField, &QObject::destroyed, this, [this] {
+    textField = nullptr;
+    for (const QMetaObject::Connection& c : links) disconnect(c);
+    links.clear();
+  });
+  if (TextFocus* node = textField->controller().focusNode()) {
+    node->setBusy([this] { return painting(); });
+    links << connect(node, &TextFocus::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+    links << connect(node, &TextFocus::changed, this, [this, node] {
+      if (node->hasFocus() || !hasFocus()) return;
+      // The text gave the focus up: it goes back to the widget that paints it.
+      if (!paintsField && parentWidget())
+        parentWidget()->setFocus(Qt::OtherFocusReason);
+      else
+        clearFocus();
     });
   }
 }
 
+void TextFieldHost::focusField(bool focus) {
+  if (TextFocus* node = textField->controller().focusNode()) node->take(focus);
+  textField->setFocused(focus);
+}
+
 void TextFieldHost::paintEvent(QPaintEvent* event) {
+  if (!paintsField || !textField) return;
   inPaint = true;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(textField.origin());
-  painter.scale(textField.scale(), textField.scale());
-  const double s = textField.scale();
+  painter.translate(textField->origin());
+  painter.scale(textField->scale(), textField->scale());
+  const double s = textField->scale();
   const QRectF shown(event->rect());
-  textField.paint(painter, QRectF((shown.topLeft() - textField.origin()) / s, shown.size() / s));
+  textField->paint(painter, QRectF((shown.topLeft() - textField->origin()) / s, shown.size() / s));
   inPaint = false;
 }
 
@@ -48,7 +101,7 @@ void TextFieldHost::keyPressEvent(QKeyEvent* event) {
   key.key = event->key();
   key.text = event->text();
   key.modifiers = event->modifiers();
-  if (!textField.key(key)) QWidget::keyPressEvent(event);
+  if (!textField || !textField->key(key)) QWidget::keyPressEvent(event);
 }
 
 void TextFieldHost::keyReleaseEvent(QKeyEvent* event) {
@@ -57,14 +110,15 @@ void TextFieldHost::keyReleaseEvent(QKeyEvent* event) {
   key.key = event->key();
   key.text = event->text();
   key.modifiers = event->modifiers();
-  if (!textField.key(key)) QWidget::keyReleaseEvent(event);
+  if (!textField || !textField->key(key)) QWidget::keyReleaseEvent(event);
 }
 
 void TextFieldHost::mouse(QMouseEvent* event) {
-  textField.pointer(PointerEvent::fromMouse(*event), event->modifiers());
+  if (textField && paintsField) textField->pointer(PointerEvent::fromMouse(*event), event->modifiers());
 }
 
 void TextFieldHost::mousePressEvent(QMouseEvent* event) {
+  if (!paintsField) return;
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
   mouse(event);
 }
@@ -94,12 +148,13 @@ void TextFieldHost::inputMethodEvent(QInputMethodEvent* event) {
     else if (a.type == QInputMethodEvent::Selection && edit.preedit.isEmpty())
       edit.selection = Selection{a.start, a.start + a.length};
   }
-  textField.inputMethod(edit);
+  if (textField) textField->inputMethod(edit);
   event->accept();
 }
 
 QVariant TextFieldHost::inputMethodQuery(Qt::InputMethodQuery query) const {
-  const TextValue& v = textField.controller().value();
+  if (!textField) return query == Qt::ImEnabled ? QVariant(false) : QWidget::inputMethodQuery(query);
+  const TextValue& v = textField->controller().value();
   // The current line without the preedit, and positions in it.
   QString text = v.text;
   int caret = v.hasSelection() ? v.selection.extent : int(text.size());
@@ -116,7 +171,7 @@ QVariant TextFieldHost::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImEnabled:
       return true;
     case Qt::ImCursorRectangle:
-      return textField.toPixels(textField.caretRect()).toAlignedRect();
+      return textField->toPixels(textField->caretRect()).toAlignedRect();
     case Qt::ImSurroundingText:
       return text.mid(line.start, line.end - line.start);
     case Qt::ImCursorPosition:
@@ -135,14 +190,13 @@ QVariant TextFieldHost::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void TextFieldHost::focusInEvent(QFocusEvent* event) {
-  if (TextFocus* node = textField.controller().focusNode()) node->take(true);
-  textField.setFocused(true);
+  if (textField) focusField(true);
   QWidget::focusInEvent(event);
 }
 
 void TextFieldHost::focusOutEvent(QFocusEvent* event) {
-  if (TextFocus* node = textField.controller().focusNode()) node->take(false);
-  textField.setFocused(false);
+  // Another window taking over leaves the text focused, as it comes back here.
+  if (textField && event->reason() != Qt::ActiveWindowFocusReason) focusField(false);
   QWidget::focusOutEvent(event);
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 // The widget that holds the keyboard focus and the input method for a text
-// field painted inside it, and forwards its key, mouse and input-method
-// events to the field. The field sits at an origin and a zoom scale.
+// field, and forwards its key and input-method events to the field. It either
+// paints its one field itself, or, over a widget that paints many fields
+// (the pages area), it paints nothing, lets the pointer through to that
+// widget and serves whichever field was set last; the field sits at an
+// origin and a zoom scale in the host's pixels.
+#include <QList>
+#include <QMetaObject>
 #include <QWidget>
+#include <functional>
 
 #include "app/pages/text_field.h"
 
@@ -12,11 +18,19 @@ class TextFieldHost : public QWidget {
   Q_OBJECT
 
  public:
+  // A host that paints `field` and takes its own mouse presses.
   explicit TextFieldHost(TextField& field, QWidget* parent = nullptr);
+  // A host over `parent`, which paints the fields; `painting` says whether
+  // the parent is painting, when focus changes must wait. No field at first.
+  TextFieldHost(QWidget* parent, std::function<bool()> painting);
+  ~TextFieldHost() override;
 
-  TextField& field() const { return textField; }
+  TextField* field() const { return textField; }
+  // Serves another field (or none); with the keyboard focus here, the focus
+  // moves from the old field's text to the new one's.
+  void setField(TextField* field);
   // Whether the widget is painting; focus changes wait until it is done.
-  bool painting() const { return inPaint; }
+  bool painting() const;
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -35,8 +49,15 @@ class TextFieldHost : public QWidget {
 
  private:
   void mouse(QMouseEvent* event);
-  TextField& textField;
+  void connectField();
+  // The field's text takes or loses the focus along with this widget.
+  void focusField(bool focus);
+
+  TextField* textField = nullptr;
+  const bool paintsField;
+  std::function<bool()> parentPainting;
   bool inPaint = false;
+  QList<QMetaObject::Connection> links;
 };
 
 }  // namespace plumwick

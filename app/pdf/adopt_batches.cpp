@@ -249,7 +249,9 @@ void scanImage(fz_context* ctx, OverlayScan& s, int at, fz_matrix ctm, fz_image*
     fz_clear_pixmap(ctx, pix);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     const fz_matrix toPixels = fz_make_matrix(float(m), 0, 0, float(-m), float(-b.x0 * m), float(b.y1 * m));
-    const fz_matrix drawn = fz_concat(ctm, toPixels);
+    // The filter's matrix puts the picture's first row at the top of the unit
+    // square, as the content stream does; the draw device wants it at y = 0.
+    const fz_matrix drawn = fz_concat(fz_pre_scale(fz_pre_translate(ctm, 0, 1), 1, -1), toPixels);
     if (image->mask) fz_clip_image_mask(ctx, dev, image->mask, drawn, fz_infinite_rect);
     fz_fill_image(ctx, dev, image, drawn, 1, fz_default_color_params);
     if (image->mask) fz_pop_clip(ctx, dev);

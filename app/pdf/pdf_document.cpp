@@ -337,9 +337,13 @@ QByteArray saveToBytes(PdfHandle handle) {
   OutputOwner output;
   pdf_write_options options = pdf_default_write_options;
   options.do_compress = 1;
-  options.do_garbage = 1;
   guarded("Could not save the PDF", [&] {
     fz_context* ctx = context();
+    // Renumbered too: a packed note comes back as the base of the next pack,
+    // and each removed annotation would stay behind as a free number. Not
+    // when encrypted: the engine then names the encryption dictionary by
+    // its old number and encrypts the wrong object.
+    options.do_garbage = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)) ? 1 : 2;
     buffer.p = fz_new_buffer(ctx, 64 * 1024);
     output.p = fz_new_output_with_buffer(ctx, buffer.p);
     pdf_write_document(ctx, doc, output.p, &options);

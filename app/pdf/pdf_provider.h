@@ -44,7 +44,8 @@ class PdfProvider {
   // The page's link annotations (engine order), then the web addresses found in its text.
   virtual QFuture<QVector<PdfLink>> pageLinks(PdfHandle doc, int page) = 0;
 
-  // The whole document written anew (not incremental), compressed, unused objects dropped.
+  // The whole document written anew (not incremental), compressed, unused
+  // objects dropped and, unless it is encrypted, the rest numbered without gaps.
   virtual QFuture<QByteArray> saveToBytes(PdfHandle doc) = 0;
 };
 

@@ -10,13 +10,7 @@
 namespace plumwick {
 namespace {
 
-QFuture<std::optional<QString>> readyValue(std::optional<QString> value) {
-  QPromise<std::optional<QString>> p;
-  p.start();
-  p.addResult(std::move(value));
-  p.finish();
-  return p.future();
-}
+using Answer = std::optional<QString>;
 
 // The keys of the [Desktop Entry] group.
 QMap<QString, QString> desktopEntry(const QString& text) {
@@ -56,11 +50,11 @@ QFuture<std::optional<QString>> XdgRegistry::read(const QString& key, const QStr
   if (key.compare(RegistryKeys::pdfOpenCommand, Qt::CaseInsensitive) == 0 && valueName.isEmpty()) {
     const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
     QFile f(file);
-    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) return readyValue(std::nullopt);
-    return readyValue(pdfCommandOf(QString::fromUtf8(f.read(1 << 20))));
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) return QtFuture::makeReadyFuture(Answer());
+    return QtFuture::makeReadyFuture(pdfCommandOf(QString::fromUtf8(f.read(1 << 20))));
   }
   if (key.compare(RegistryKeys::userPdfChoice, Qt::CaseInsensitive) == 0 && valueName == "ProgId") return userChoice();
-  return readyValue(std::nullopt);
+  return QtFuture::makeReadyFuture(Answer());
 }
 
 QFuture<std::optional<QString>> XdgRegistry::userChoice() {
@@ -101,15 +95,10 @@ Registry& systemRegistry() {
 
 QFuture<std::optional<QString>> FakeRegistry::read(const QString& key, const QString& valueName) {
   ++reads;
-  if (unavailable) {
-    QPromise<std::optional<QString>> p;
-    p.start();
-    p.setException(std::make_exception_ptr(RegistryUnavailable("not started")));
-    p.finish();
-    return p.future();
-  }
+  if (unavailable)
+    return QtFuture::makeExceptionalFuture<Answer>(std::make_exception_ptr(RegistryUnavailable("not started")));
   const auto it = values.find({key, valueName});
-  return readyValue(it == values.end() ? std::nullopt : std::optional<QString>(*it));
+  return QtFuture::makeReadyFuture(it == values.end() ? Answer() : Answer(*it));
 }
 
 }  // namespace plumwick

@@ -85,6 +85,10 @@ QFuture<bool> saveFileAs(const QString& suggestedName, const QByteArray& bytes, 
 
 void installFileDialogs() {
   pickImageFile() = choosePicture;
+  // End-to-end runs choose their picture without a dialog.
+  const QString testPicture = qEnvironmentVariable("PLUMWICK_TEST_OPEN_FILE");
+  if (!testPicture.isEmpty())
+    pickImageFile() = [testPicture] { return QtFuture::makeReadyFuture(std::optional<QString>(testPicture)); };
   pickPdfFile() = choosePdf;
   savePictureAsFile() = [](const QByteArray& png) {
     return saveFileAs("plumwick-selection.png", png, "Save the picture");

@@ -28,15 +28,6 @@ namespace {
 
 using Settings = Updater::Settings;
 
-template <class T>
-QFuture<T> readyFuture(T value) {
-  QPromise<T> p;
-  p.start();
-  p.addResult(std::move(value));
-  p.finish();
-  return p.future();
-}
-
 // The continuations of the update steps run on the UI loop.
 QObject* uiContext() {
   return QCoreApplication::instance();
@@ -431,7 +422,7 @@ QFuture<std::optional<QString>> Updater::download(const UpdateInfo& info, const 
 }
 
 QFuture<std::optional<UpdateNotice>> Updater::run() {
-  if (!supported()) return readyFuture<std::optional<UpdateNotice>>(std::nullopt);
+  if (!supported()) return QtFuture::makeReadyFuture(std::optional<UpdateNotice>());
   Settings s = cfg;
   s.updatesFolder = updatesFolder();
 

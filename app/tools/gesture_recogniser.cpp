@@ -1,5 +1,6 @@
 #include "app/tools/gesture_recogniser.h"
 
+#include <QLineF>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,10 +18,6 @@ constexpr double searchPrecision = 2 * std::numbers::pi / 180;
 constexpr double outlineStep = 5 * std::numbers::pi / 180;
 const double goldenRatio = 0.5 * (std::sqrt(5.0) - 1);
 
-double dist(const QPointF& a, const QPointF& b) {
-  return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
-
 double pathLength(const Points& pts) {
   return detail::length(pts);
 }
@@ -29,18 +26,6 @@ QPointF centroid(const Points& pts) {
   QPointF sum;
   for (const QPointF& p : pts) sum += p;
   return pts.isEmpty() ? sum : sum / double(pts.size());
-}
-
-QRectF boxOf(const Points& pts) {
-  if (pts.isEmpty()) return {};
-  double l = pts[0].x(), r = l, t = pts[0].y(), b = t;
-  for (const QPointF& p : pts) {
-    l = std::min(l, p.x());
-    r = std::max(r, p.x());
-    t = std::min(t, p.y());
-    b = std::max(b, p.y());
-  }
-  return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
 // Always n points: a stroke without length is n copies of its point.
@@ -69,7 +54,7 @@ double indicativeAngle(const Points& pts) {
 // A side of (nearly) no extent is scaled like the other one, so a straight
 // stroke is not blown up along its noise.
 Points scaleToSquare(const Points& pts) {
-  const QRectF box = boxOf(pts);
+  const QRectF box = detail::bounds(pts);
   const double big = std::max(box.width(), box.height());
   if (!(big > 0)) return pts;
   const double sx = GestureRecogniser::squareSize / (box.width() > 1e-6 * big ? box.width() : big);
@@ -98,7 +83,7 @@ std::pair<Points, double> normalise(const Points& pts) {
 double pathDistance(const Points& a, const Points& b) {
   double total = 0;
   const qsizetype n = std::min(a.size(), b.size());
-  for (qsizetype i = 0; i < n; ++i) total += dist(a[i], b[i]);
+  for (qsizetype i = 0; i < n; ++i) total += QLineF(a[i], b[i]).length();
   return n ? total / double(n) : std::numeric_limits<double>::infinity();
 }
 
@@ -221,7 +206,8 @@ std::optional<GestureMatch> GestureRecogniser::recognise(const QList<QPointF>& p
     const auto [d, turn] = distanceAtBestAngle(candidate, t.points);
     if (!(d < bestDistance)) continue;
     bestDistance = d;
-    best = GestureMatch{t.name, std::max(0.0, 1 - d / halfDiagonal), boxOf(points), angle - turn - t.angle, &t};
+    best =
+        GestureMatch{t.name, std::max(0.0, 1 - d / halfDiagonal), detail::bounds(points), angle - turn - t.angle, &t};
   }
   return best;
 }
@@ -234,7 +220,7 @@ QList<QPointF> GestureRecogniser::outline(const GestureMatch& match) {
   if (!match.shape || match.shape->outline.isEmpty()) return {};
   const double turn = std::round(match.turn / outlineStep) * outlineStep;
   const Points turned = rotateBy(match.shape->outline, turn);
-  const QRectF from = boxOf(turned);
+  const QRectF from = detail::bounds(turned);
   const QRectF& to = match.box;
   const double sx = from.width() > 1e-9 ? to.width() / from.width() : 0;
   const double sy = from.height() > 1e-9 ? to.height() / from.height() : 0;

@@ -269,6 +269,7 @@ TEST(CanvasDoc, ReadsAndWritesEdgeEndsAndSides) {
 }
 
 TEST(CanvasDoc, SampleFileSurvivesReadAndWrite) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const QByteArray text = test::readFile(test::sharedFixture("canvas/sample.canvas"));
   ASSERT_FALSE(text.isEmpty());
   bool readable = false;

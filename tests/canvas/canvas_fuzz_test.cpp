@@ -116,6 +116,7 @@ void expectSound(const CanvasDoc& doc, const std::string& what) {
 }
 
 TEST(CanvasFuzz, MutatedFilesReadAndWriteStably) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const QByteArray original = sample();
   ASSERT_FALSE(original.isEmpty());
   const Json tree = Json::parse(original.constBegin(), original.constEnd());

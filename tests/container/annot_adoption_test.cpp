@@ -605,6 +605,50 @@ TEST(TakeOverlay, ResolutionFollowsThePictureUpToFourPerPoint) {
   EXPECT_EQ(narrow->pages.at(0).overlay->width, 595);
 }
 
+// The page as MuPDF's own tool draws it on a clear ground, one pixel per point.
+QImage drawnByMutool(const QByteArray& pdf) {
+  const QString in = test::writeTemp("drawn.pdf", pdf);
+  const QString out = in + ".png";
+  int code = -1;
+  test::runTool("mutool", {"draw", "-q", "-r", "72", "-c", "rgba", "-o", out, in, "1"}, &code);
+  EXPECT_EQ(code, 0) << "mutool draw";
+  return QImage(out).convertToFormat(QImage::Format_ARGB32);
+}
+
+// The largest difference in alpha between the two pictures, which must have one size.
+int alphaDifference(const QImage& a, const QImage& b) {
+  EXPECT_EQ(a.size(), b.size());
+  if (a.size() != b.size()) return 255;
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) most = std::max(most, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+  return most;
+}
+
+// Ink in the picture's top rows, fading towards the middle: the layer must
+// show it where readers draw it, not mirrored.
+TEST_F(Adoption, AnOverlayLayerIsDrawnTheWayUpReadersDrawThePage) {
+  const auto topRows = [](int, int y) { return y < 6 ? 255 : y < 12 ? 255 - (y - 5) * 35 : 0; };
+  const QByteArray pdf = picturesPdf({{40, 40, "595 0 0 842 0 0", topRows}});
+  const QImage drawn = drawnByMutool(pdf);
+  ASSERT_EQ(drawn.size(), QSize(595, 842));
+  ASSERT_GT(qAlpha(drawn.pixel(300, 20)), 200);
+  ASSERT_EQ(qAlpha(drawn.pixel(300, 820)), 0);
+
+  const auto taken = importBytes(pdf);
+  ASSERT_TRUE(taken && taken->pages.at(0).overlay);
+  const OverlayImage& o = *taken->pages.at(0).overlay;
+  const QImage overlay(reinterpret_cast<const uchar*>(o.pixels.constData()), o.width, o.height, o.width * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+  EXPECT_LE(alphaDifference(overlay.convertToFormat(QImage::Format_ARGB32), drawn), 8);
+
+  put("source/note.pdf", pdf);
+  const PageEntry e = PageEntry::pdf("source/note.pdf", 0);
+  ASSERT_TRUE(adoptAnnotationsNow(folder(), "source/note.pdf", {{0, e}}));
+  const QImage layer(path(QString(*e.ink).replace(".ink.json", ".layer.png")));
+  EXPECT_LE(alphaDifference(layer.convertToFormat(QImage::Format_ARGB32), drawn), 8);
+}
+
 TEST_F(Adoption, AnOverlayBecomesThePagesLayer) {
   put("source/note.pdf", picturesPdf({{40, 40, "595 0 0 842 0 0", stripe}}));
   const PageEntry e = PageEntry::pdf("source/note.pdf", 0);

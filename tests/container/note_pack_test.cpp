@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -501,6 +502,49 @@ TEST(NoteExport, SourceAsBaseKeepsItsAttachmentsAndShowsPagesInOrder) {
   test::await(PdfEngine::shared().close(doc));
 }
 
+// The /Size of the file's trailer as qpdf reads it; 0 when it has none.
+int trailerSize(const QString& pdf) {
+  const QString trailer = QString::fromUtf8(test::runTool("qpdf", {"--show-object=trailer", pdf}));
+  return QRegularExpression(R"(/Size (\d+))").match(trailer).captured(1).toInt();
+}
+
+// A note whose first page comes from its source, so that the source is the
+// base of its packed PDF, and the unpacked source the base of the next pack:
+// whatever the note's annotations took in one round must not stay behind as
+// object numbers of the next.
+TEST(NoteExport, PackingAndUnpackingAgainKeepsTheSourceItsSize) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("note");
+  makePdfNote(f, pdfPage("a", 0) + "," + pdfPage("b", 2));
+  saveDoc(f, "pages/a.ink.json", Doc({strokeOf({{20, 20}, {300, 400}}), strokeOf({{-30, 300}, {-10, 320}})}, {}));
+  saveDoc(
+      f, "pages/b.ink.json",
+      Doc({strokeOf({{50, 50}, {60, 70}})}, {TextBox({100, 200}, "A **box** note", TextBox::defaultLineHeight, 16)}));
+  const PackTools tools = programTools();
+  QString folder = f;
+  // Per round: the unpacked source's /Size and file size, and the packed
+  // PDF's /Size (its size follows the zip's times). The first pack's base is
+  // the source as it came.
+  std::vector<std::pair<int, qint64>> sizes;
+  std::vector<int> packedSizes;
+  for (int round = 1; round <= 5; ++round) {
+    const QString pdf = dir.filePath(QString("round%1.pdf").arg(round));
+    writeNotePdf(folder, pdf, tools);
+    const QString next = dir.filePath(QString("unpacked%1").arg(round));
+    ASSERT_TRUE(test::await(unpackNote(pdf, next), 30000)) << round;
+    const QString source = next + "/source/note.pdf";
+    int code = -1;
+    const QByteArray check = test::runTool("qpdf", {"--check", source}, &code);
+    EXPECT_EQ(code, 0) << round << check.toStdString();
+    EXPECT_EQ(annotsOn(source, 0), 1) << round;  // the teacher's own stays
+    sizes.emplace_back(trailerSize(source), QFileInfo(source).size());
+    packedSizes.push_back(trailerSize(pdf));
+    folder = next;
+  }
+  for (int round = 2; round <= 5; ++round) EXPECT_EQ(sizes[round - 1], sizes[0]) << round;
+  for (int round = 3; round <= 5; ++round) EXPECT_EQ(packedSizes[round - 1], packedSizes[1]) << round;
+}
+
 // A sub-note titled like a file the base source brings along takes the next
 // free name, and keeps it pack after pack.
 TEST(NoteExport, SubNoteNamesStepAroundTheBaseSourcesOwnFiles) {
@@ -564,6 +608,108 @@ TEST(NoteExport, EncryptedAndPackedSourcesTakeTheInk) {
     ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
     EXPECT_EQ(annotKindsOn(back.filePath("n/source/note.pdf"), 0), annotKindsOn(source, 0));
   }
+}
+
+// A page's box (left, bottom, right, top) as Poppler reads it.
+PdfBox popplerBox(const QString& pdf, int page, const QString& which) {
+  const QString p = QString::number(page + 1);
+  const QString info = QString::fromUtf8(test::runTool("pdfinfo", {"-box", "-f", p, "-l", p, pdf}));
+  const QRegularExpressionMatch m =
+      QRegularExpression("Page +" + p + " " + which + ": +(\\S+) +(\\S+) +(\\S+) +(\\S+)").match(info);
+  EXPECT_TRUE(m.hasMatch()) << info.toStdString();
+  return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
+}
+
+// A page's media and crop box as qpdf reads them, and the /Rect of each of its Ink annotations.
+struct QpdfPage {
+  std::vector<PdfBox> boxes;
+  std::vector<PdfBox> inks;
+};
+
+QpdfPage qpdfPage(const QString& pdf, int page) {
+  const QJsonObject json = qpdfJson(pdf);
+  const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+  const auto value = [&](const QJsonValue& v) {
+    return v.isString() ? objects["obj:" + v.toString()].toObject()["value"] : v;
+  };
+  const auto box = [](const QJsonValue& v) {
+    const QJsonArray a = v.toArray();
+    return PdfBox{a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
+  };
+  const QJsonObject dict = value(json["pages"].toArray()[page].toObject()["object"]).toObject();
+  QpdfPage out;
+  for (const char* key : {"/MediaBox", "/CropBox"}) out.boxes.push_back(box(value(dict[key])));
+  for (const QJsonValue& ref : value(dict["/Annots"]).toArray()) {
+    const QJsonObject annot = value(ref).toObject();
+    if (annot["/Subtype"] == "/Ink") out.inks.push_back(box(value(annot["/Rect"])));
+  }
+  return out;
+}
+
+// Two parts show one source page, the first with ink far left of it and
+// beyond its right edge, the second just left of it: each copy shows both
+// parts' ink, so each copy's box must be wide enough for both, and both get
+// their old box back when unpacked.
+TEST(NoteExport, APageShownTwiceIsWideEnoughForBothParts) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("note");
+  makePdfNote(f, pdfPage("a", 2) + "," + pdfPage("b", 2));
+  // Vertical strokes 4 units wide, as (x, top) in units.
+  const QList<QPointF> inks{{-100, 300}, {730, 300}, {-10, 400}};
+  const auto stroke = [](QPointF at) { return strokeOf({at, at + QPointF(0, 40)}); };
+  saveDoc(f, "pages/a.ink.json", Doc({stroke(inks[0]), stroke(inks[1])}, {}));
+  saveDoc(f, "pages/b.ink.json", Doc({stroke(inks[2])}, {}));
+  const PackTools tools = programTools();
+  const QString out = dir.filePath("note.pdf");
+  writeNotePdf(f, out, tools);
+  ASSERT_EQ(pageCountOf(out), 2);
+  // Page 2 of the source is cropped to [20 20 575 822]. Margins keep 28
+  // units beyond the farthest ink's edge, in whole steps of 40.
+  const double s = 555.0 / 720;
+  const double left = 20 - std::ceil((100 + 2 + 28) / 40.0) * 40 * s;
+  const double right = 575 + std::ceil((10 + 2 + 28) / 40.0) * 40 * s;
+  const PdfHandle doc = test::await(PdfEngine::shared().openFile(out));
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const PdfBox ours = test::await(PdfEngine::shared().pageInfo(doc, page)).boundingBox;
+    EXPECT_NEAR(ours.x0, left, 0.01);
+    EXPECT_NEAR(ours.x1, right, 0.01);
+    for (const QString which : {"MediaBox", "CropBox"}) {
+      const PdfBox poppler = popplerBox(out, page, which);
+      EXPECT_NEAR(poppler.x0, left, 0.01) << which.toStdString();
+      EXPECT_NEAR(poppler.x1, right, 0.01) << which.toStdString();
+    }
+    const QpdfPage q = qpdfPage(out, page);
+    ASSERT_EQ(q.inks.size(), 3u);
+    for (const PdfBox& box : q.boxes) {
+      EXPECT_NEAR(box.x0, left, 0.01);
+      EXPECT_NEAR(box.x1, right, 0.01);
+      for (const PdfBox& ink : q.inks) EXPECT_TRUE(ink.x0 >= box.x0 && ink.x1 <= box.x1) << ink.x0 << " " << ink.x1;
+    }
+    // Poppler draws every ink, where the box we read puts it.
+    const QImage image = renderedPage(out, page + 1);
+    ASSERT_EQ(image.width(), 720);
+    const double perUnit = 720 / (ours.width() / s);
+    for (const QPointF& ink : inks) {
+      const int x = int(std::lround((ink.x() - (ours.x0 - 20) / s) * perUnit));
+      const int y0 = int(std::lround(ink.y() * perUnit)), y1 = int(std::lround((ink.y() + 40) * perUnit));
+      int dark = 0;
+      for (int y = y0; y <= y1; ++y)
+        for (int dx = -1; dx <= 1; ++dx) dark += image.valid(x + dx, y) && qGray(image.pixel(x + dx, y)) < 128;
+      EXPECT_GT(dark, (y1 - y0) / 2) << "ink at " << ink.x();
+    }
+  }
+  test::await(PdfEngine::shared().close(doc));
+
+  QTemporaryDir back;
+  ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
+  const PdfHandle restored = test::await(PdfEngine::shared().openFile(back.filePath("n/source/note.pdf")));
+  for (int page = 0; page < 2; ++page) {
+    const PdfPageInfo info = test::await(PdfEngine::shared().pageInfo(restored, page));
+    EXPECT_EQ(info.boundingBox, (PdfBox{20, 20, 575, 822})) << page;
+    EXPECT_EQ(info.effectiveMediaBox, (PdfBox{0, 0, 595, 842})) << page;
+  }
+  test::await(PdfEngine::shared().close(restored));
 }
 
 TEST(NoteExport, BadPagesFailTheExport) {

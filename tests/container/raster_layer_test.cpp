@@ -118,6 +118,27 @@ TEST(RasterLayer, DotsOffsetsAndEmptyCuts) {
   EXPECT_EQ(qAlpha(dot.pixel(100, 118)), 0);
   EXPECT_EQ(qAlpha(dot.pixel(100, 125)), 255);
   EXPECT_EQ(qAlpha(dot.pixel(116, 116)), 255);  // outside the circle, inside its square
+  // A cut whose points all fall on one place (a pen's pressure report at the
+  // press) clears the same dot; a cut of distinct points stays a line.
+  struct Case {
+    const char* what;
+    QList<QPointF> points;
+    QList<double> widths;
+  };
+  const Case same[] = {
+      {"two equal points", {QPointF(150, 150), QPointF(150, 150)}, {20, 20}},
+      {"three equal points", {QPointF(150, 150), QPointF(150, 150), QPointF(150, 150)}, {20, 12, 30}},
+  };
+  for (const Case& c : same) {
+    SCOPED_TRACE(c.what);
+    const QImage baked = bakeLayer(layer, QRectF(100, 100, 100, 100), {cut(c.points, c.widths)});
+    EXPECT_EQ(baked.convertToFormat(QImage::Format_ARGB32), dot.convertToFormat(QImage::Format_ARGB32));
+  }
+  const QImage line =
+      bakeLayer(layer, QRectF(100, 100, 100, 100), {cut({QPointF(150, 150), QPointF(150.5, 150)}, {20, 20})});
+  EXPECT_EQ(qAlpha(line.pixel(100, 100)), 0);
+  EXPECT_EQ(qAlpha(line.pixel(100, 118)), 0);
+  EXPECT_EQ(qAlpha(line.pixel(100, 125)), 255);
   const QImage copy = bakeLayer(layer, QRectF(0, 0, 200, 200), {});
   EXPECT_EQ(copy.convertToFormat(QImage::Format_ARGB32), layer);
   EXPECT_THROW(bakeLayer(layer, QRectF(0, 0, 200, 200), {cut({QPointF(1, 1)}, {})}), std::invalid_argument);

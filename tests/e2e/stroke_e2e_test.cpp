@@ -1,11 +1,16 @@
 // Writing on a page in the real program under an X server of its own: a
 // stroke drawn with the mouse shows, is saved, survives a restart, and Ctrl+Z
-// takes it back for good.
+// takes it back for good; a rough circle held still becomes a circle, and the
+// lasso moves it.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QLineF>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/model/doc.h"
 #include "app/model/manifest.h"
@@ -24,6 +29,7 @@ namespace {
 constexpr int toolRowMiddle = 3 + 50 + 1 + 25;
 // The tool row reads Pen, Eraser, Text highlighter, Lasso, "Hand and mouse
 // draw too".
+constexpr int lassoIcon = 3;
 constexpr int handToggleIcon = 4;
 
 // Two zigzags on the first page, in window pixels, well clear of the page
@@ -94,18 +100,19 @@ class StrokeE2e : public ::testing::Test {
     EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
   }
 
-  // Clicks "Hand and mouse draw too" where the tool row paints it and waits
-  // for its "on" look, so a mouse press writes.
-  void letTheMouseDraw() {
+  // Clicks a toggle of the tool row where it paints and waits for its "on" look.
+  void turnOn(int icon, const char* name) {
     const std::vector<int> icons = toolIconCentres(x.grab(), frame);
-    ASSERT_GT(icons.size(), size_t(handToggleIcon));
-    const QPoint toggle(icons[handToggleIcon], frame.y() + toolRowMiddle);
-    ASSERT_LT(onDiscPixels(x.grab(), toggle), 100) << "the toggle is on already";
+    ASSERT_GT(icons.size(), size_t(icon));
+    const QPoint toggle(icons[icon], frame.y() + toolRowMiddle);
+    ASSERT_LT(onDiscPixels(x.grab(), toggle), 100) << name << " is on already";
     ASSERT_TRUE(x.click(toggle)) << x.lastError().toStdString();
     ASSERT_TRUE(x.moveTo(screen({1000, 680})));  // off the button, so its look is not the hover's
     ASSERT_TRUE(test::waitUntil([&] { return onDiscPixels(x.grab(), toggle) > 400; }, 10000))
-        << "\"Hand and mouse draw too\" did not turn on";
+        << name << " did not turn on";
   }
+  // So that a mouse press writes.
+  void letTheMouseDraw() { turnOn(handToggleIcon, "\"Hand and mouse draw too\""); }
 
   QPoint screen(QPoint inWindow) const { return frame.topLeft() + inWindow; }
 
@@ -199,6 +206,14 @@ class StrokeE2e : public ::testing::Test {
   bool fileHolds(qsizetype strokes, int timeoutMs = 10000) const {
     return test::waitUntil([&] { return strokesOnFile().size() == strokes; }, timeoutMs);
   }
+  QByteArray inkFileBytes() const {
+    try {
+      QFile f(note + "/" + *Manifest::readNow(note).pages.at(0).ink);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
 
   XDisplay x;
   QTemporaryDir home;
@@ -262,3 +277,92 @@ TEST_F(StrokeE2e, CtrlZTakesTheLastStrokeBackAndThatSurvivesARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points on a circle about `centre`, the radius wandering by `wobble` as a hand's would.
+std::vector<QPoint> circlePath(QPoint centre, double radius, double wobble, int steps) {
+  std::vector<QPoint> out;
+  for (int i = 0; i <= steps; ++i) {
+    const double a = 2 * std::numbers::pi * i / steps;
+    const double r = radius + wobble * std::sin(3 * a);
+    out.push_back(centre + QPoint(int(std::lround(r * std::cos(a))), int(std::lround(r * std::sin(a)))));
+  }
+  return out;
+}
+
+// How far the points stray from the circle through the middle of their box.
+double offCircle(const QList<QPointF>& points, double* radius = nullptr) {
+  QRectF box(points.at(0), QSizeF());
+  for (const QPointF& p : points) box |= QRectF(p, QSizeF(1e-9, 1e-9));
+  double sum = 0;
+  for (const QPointF& p : points) sum += QLineF(p, box.center()).length();
+  const double r = sum / double(points.size());
+  double most = 0;
+  for (const QPointF& p : points) most = std::max(most, std::abs(QLineF(p, box.center()).length() - r));
+  if (radius) *radius = r;
+  return most;
+}
+
+}  // namespace
+
+TEST_F(StrokeE2e, AHeldRoughCircleBecomesACircleThatTheLassoMovesAndUndoTakesBack) {
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(open(r));
+  ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
+  const QPoint centre(520, 500);
+  const std::vector<QPoint> circle = onScreen(circlePath(centre, 90, 5, 120));
+  // Drawn, then held still with the button down while the shape shows, fills its ring and morphs.
+  QStringList hold = test::dragArgs(circle, 8, true, false);
+  hold << "sleep"
+       << "1.2"
+       << "mouseup"
+       << "1";
+  ASSERT_TRUE(x.run("xdotool", hold, 30000).has_value()) << x.lastError().toStdString();
+  ASSERT_TRUE(x.moveTo(screen({1000, 680})));
+  ASSERT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+  const Stroke snapped = strokesOnFile().at(0);
+  double radius = 0;
+  EXPECT_LE(offCircle(snapped.points, &radius), 2.0) << "the stroke was not snapped to a circle";
+  EXPECT_GT(radius, 30);
+  // One width throughout: the shape's.
+  for (double w : snapped.widths) EXPECT_DOUBLE_EQ(w, snapped.widths.at(0));
+  ASSERT_TRUE(test::waitUntil([&] { return !inkFileBytes().isEmpty(); }, 10000));
+  const QByteArray snappedBytes = inkFileBytes();
+
+  // A loop around it picks it; a drag from its middle moves it 100 px right.
+  ASSERT_NO_FATAL_FAILURE(turnOn(lassoIcon, "The lasso"));
+  ASSERT_TRUE(x.drag(onScreen(circlePath(centre, 140, 0, 48)), 8)) << x.lastError().toStdString();
+  std::vector<QPoint> along;
+  for (int dx = 0; dx <= 100; dx += 5) along.push_back(screen(centre + QPoint(dx, 0)));
+  ASSERT_TRUE(x.drag(along, 12)) << x.lastError().toStdString();
+  ASSERT_TRUE(x.moveTo(screen({1000, 680})));
+  std::optional<Stroke> moved;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const QList<Stroke> now = strokesOnFile();
+        if (now.size() != 1 || now.at(0) == snapped) return false;
+        moved = now.at(0);
+        return true;
+      },
+      10000))
+      << "the moved stroke did not reach the file";
+  ASSERT_EQ(moved->points.size(), snapped.points.size());
+  EXPECT_EQ(moved->id, snapped.id);
+  EXPECT_EQ(moved->widths, snapped.widths);
+  const QPointF shift = moved->points.at(0) - snapped.points.at(0);
+  for (qsizetype i = 0; i < snapped.points.size(); ++i)
+    ASSERT_LT(QLineF(moved->points.at(i), snapped.points.at(i) + shift).length(), 1e-6) << i;
+  EXPECT_EQ(shift.y(), 0);
+  // 100 px in page units: the drawn circle's 90 px radius is `radius` units.
+  EXPECT_NEAR(shift.x(), 100 * radius / 90, 4);
+
+  // Undo takes the move back, the file as it was byte for byte; once more takes the circle.
+  ASSERT_TRUE(x.key("ctrl+z")) << x.lastError().toStdString();
+  EXPECT_TRUE(test::waitUntil([&] { return inkFileBytes() == snappedBytes; }, 10000))
+      << "the first Ctrl+Z did not give back the circle where it was drawn";
+  EXPECT_EQ(strokesOnFile(), QList<Stroke>{snapped});
+  ASSERT_TRUE(x.key("ctrl+z")) << x.lastError().toStdString();
+  EXPECT_TRUE(fileHolds(0)) << "the second Ctrl+Z left " << strokesOnFile().size() << " strokes";
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+}

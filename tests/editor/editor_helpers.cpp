@@ -1,5 +1,8 @@
 #include "tests/editor/editor_helpers.h"
 
+#include <QLineF>
+#include <cmath>
+
 namespace plumwick::test {
 
 namespace {
@@ -72,6 +75,41 @@ Pg& addSide(Pg& main) {
   return *main.side;
 }
 
+void pdfTextStandIn(InkPageState& s) {
+  s.targets.pdfCharAt = [&s](QPointF p, double slop) -> std::optional<int> {
+    const QVector<QRectF>& boxes = s.current().pdfBoxes;
+    std::optional<int> best;
+    double bestDistance = 0;
+    for (int i = 0; i < boxes.size(); ++i) {
+      const QRectF& b = boxes[i];
+      if (!(b.left() < b.right() && b.top() < b.bottom())) continue;
+      double d;
+      if (b.left() <= p.x() && p.x() < b.right() && b.top() <= p.y() && p.y() < b.bottom())
+        d = 0;
+      else if (b.adjusted(-slop, -slop, slop, slop).contains(p))
+        d = QLineF(b.center(), p).length();
+      else
+        continue;
+      if (!best || d < bestDistance) best = i, bestDistance = d;
+      if (d == 0) break;
+    }
+    return best;
+  };
+  s.targets.pdfClearSelection = [&s] {
+    for (Pg* p : s.all())
+      if (p->selection) {
+        p->selection.reset();
+        p->selectionTick.bump();
+      }
+  };
+  s.targets.pdfSelect = [&s](int a, int b) {
+    s.targets.pdfClearSelection();
+    Pg& w = s.current();
+    w.selection = std::pair{std::min(a, b), std::max(a, b) + 1};
+    w.selectionTick.bump();
+  };
+}
+
 EditorRig::EditorRig(bool sheet, InkPage page, InkPageState::Hooks hooks) {
   flags.set("sheet", sheet);
   if (!hooks.animationsOff) hooks.animationsOff = [this] { return still; };
@@ -82,6 +120,48 @@ EditorRig::EditorRig(bool sheet, InkPage page, InkPageState::Hooks hooks) {
 void EditorRig::show(QList<PgRef> pages, double w, double h) {
   state->pages = std::move(pages);
   state->settle(QSizeF(w, h));
+}
+
+PointerEvent Hand::event(PointerPhase phase, QPointF page) const {
+  const Pg& c = rig->current();
+  PointerEvent e;
+  e.kind = kind;
+  e.pointer = kind == PointerKind::mouse ? PointerEvent::mouseId : PointerEvent::penId;
+  e.phase = phase;
+  e.position = rig->offset + rig->scale * (page + QPointF(c.left, c.top - c.sideY));
+  e.globalPosition = e.position;
+  e.buttons = phase == PointerPhase::up || phase == PointerPhase::cancel ? 0 : PointerEvent::primaryButton;
+  // A pressure that varies along the page, so widths do too.
+  e.pressure = 0.4 + 0.1 * std::sin(page.x());
+  e.timeUs = rig.clock.nowUs();
+  return e;
+}
+
+void Hand::down(QPointF page) {
+  rig->down(event(PointerPhase::down, page));
+}
+
+void Hand::move(QPointF page) {
+  rig.clock.advance(sampleUs);
+  rig->move(event(PointerPhase::move, page));
+}
+
+void Hand::up(QPointF page) {
+  rig->up(event(PointerPhase::up, page));
+}
+
+void Hand::cancel(QPointF page) {
+  rig->up(event(PointerPhase::cancel, page));
+}
+
+void Hand::draw(const QList<QPointF>& path) {
+  down(path.front());
+  for (qsizetype i = 1; i < path.size(); ++i) move(path[i]);
+}
+
+void Hand::drag(const QList<QPointF>& path) {
+  draw(path);
+  up(path.back());
 }
 
 }  // namespace plumwick::test

@@ -34,6 +34,11 @@ PgRef canvasPage();
 // Hangs a new side page on `main`.
 Pg& addSide(Pg& main);
 
+// What the PDF text unit answers for a page whose text and boxes the test
+// sets: the character within `slop` units nearest a point, and the one
+// selection of the editor.
+void pdfTextStandIn(InkPageState& state);
+
 struct EditorRig {
   ManualFrameClock clock;
   Lab flags;
@@ -46,6 +51,25 @@ struct EditorRig {
   InkPageState* operator->() { return state.get(); }
   // Replaces the pages and lays them out in a viewport of w x h.
   void show(QList<PgRef> pages, double w = 1000, double h = 800);
+};
+
+// A pointer on the current page: events at page points, stamped with the
+// rig's clock, routed as the pages area routes them. Every move first moves
+// the clock on by one sample's time.
+struct Hand {
+  EditorRig& rig;
+  PointerKind kind = PointerKind::stylus;
+  std::int64_t sampleUs = 8000;
+
+  PointerEvent event(PointerPhase phase, QPointF page) const;
+  void down(QPointF page);
+  void move(QPointF page);
+  void up(QPointF page);
+  void cancel(QPointF page);
+  // Down at the first point and through the others, still pressed.
+  void draw(const QList<QPointF>& path);
+  // The whole press: down, through the path, up at its end.
+  void drag(const QList<QPointF>& path);
 };
 
 }  // namespace plumwick::test

@@ -13,6 +13,7 @@
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/page_pictures.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
 #include "tests/editor/editor_helpers.h"
@@ -286,4 +287,20 @@ TEST(EditorScreen, UndoAndRedoButtonsFollowTheJournal) {
   redo->activate();
   r.screen.refresh();
   EXPECT_EQ(page.doc()->strokes().size(), 1);
+}
+
+TEST(EditorScreen, ASettledViewRebuildsOnlyWhenTheLastPageChangedHeight) {
+  ScreenRig r;
+  r.settle();
+  int rebuilds = 0;
+  QObject::connect(r.rig.state.get(), &InkPageState::rebuild, [&] { ++rebuilds; });
+  PagePictures& pictures = r.screen.findChild<PagesArea*>()->pictures();
+  pictures.viewSettled();
+  EXPECT_EQ(rebuilds, 0);
+  r.rig->pages.back()->height += 40;
+  pictures.viewSettled();
+  EXPECT_EQ(rebuilds, 1);
+  r.settle();  // the rebuild takes the new height
+  pictures.viewSettled();
+  EXPECT_EQ(rebuilds, 1);
 }

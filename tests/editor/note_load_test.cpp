@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "app/base/trace.h"
 #include "app/editor/note_save.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
@@ -51,6 +52,13 @@ Stroke dot() {
   return Stroke();
 }
 
+// How often the trace holds a line, after its time column.
+int traced(const QString& text) {
+  int n = 0;
+  for (const QString& line : Trace::lines()) n += line.endsWith("ms  " + text);
+  return n;
+}
+
 struct LoadRig {
   QTemporaryDir tmp;
   TwoPagePdf pdf;
@@ -85,9 +93,12 @@ struct LoadRig {
 };
 
 TEST(NoteLoad, missingManifestLoadsOneTextPage) {
+  Trace::resetForTest();
   LoadRig r;
   r.start();
   r.finish();
+  EXPECT_EQ(traced("note: PDF opened"), 1) << "also without a PDF page";
+  EXPECT_EQ(traced("note: ready"), 1);
   ASSERT_EQ(r.st().pages.size(), 1);
   EXPECT_TRUE(r.st().pages[0]->files);
   EXPECT_EQ(r.st().pages[0]->kind(), PageKind::flow);
@@ -112,13 +123,41 @@ TEST(NoteLoad, loadedTextIsNoEditAndNoSave) {
   EXPECT_EQ(first.textHistory.size(), 1);
 }
 
+TEST(NoteLoad, everyTextPageIsWiredAndMeasuredAtLoad) {
+  LoadRig r;
+  std::vector<PageEntry> entries;
+  const QStringList texts{"one", "one\ntwo\nthree", "a\n\n\n"};
+  for (const QString& t : texts) {
+    entries.push_back(PageEntry::flow());
+    NoteFiles(r.tmp.path(), entries.back(), false).saveTextNow(t);
+  }
+  r.writeManifest(entries);
+  r.start();
+  r.finish();
+  ASSERT_EQ(r.st().pages.size(), 3);
+  const struct { int lines, blank; } measured[] = {{1, 0}, {3, 0}, {4, 3}};
+  for (int i = 0; i < 3; ++i) {
+    Pg& p = *r.st().pages[i];
+    EXPECT_NEAR(p.textH, measured[i].lines * 17 * 1.55, 0.01) << i;
+    EXPECT_NEAR(p.tailBlank, measured[i].blank * 17 * 1.55, 0.01) << i;
+    // Typing on each page is one step of the journal.
+    r.st().enter(p);
+    r.rig->clock.advance(2'000'000);
+    textOf(p).setValue(TextValue{textOf(p).value().text + "!", Selection::caret(0)});
+    EXPECT_EQ(r.st().journal.size(), i + 1) << i;
+    EXPECT_TRUE(p.textDirty) << i;
+  }
+}
+
 TEST(NoteLoad, pdfPagesOpenTheirSourceOnceAndMissingPagesAreEmpty) {
   LoadRig r;
   writeFile(r.tmp.filePath("source/a.pdf"), "%PDF-1.4");
   r.writeManifest({PageEntry::pdf("source/a.pdf", 0), PageEntry::pdf("source/a.pdf", 2),
                    PageEntry::pdf("source/gone.pdf", 0), PageEntry::pdf("source/a.pdf", 1)});
+  Trace::resetForTest();
   r.start();
   r.finish();
+  EXPECT_EQ(traced("note: PDF opened"), 1) << "one line per load, not per PDF page";
   ASSERT_EQ(r.st().pages.size(), 4);
   EXPECT_EQ(r.pdf.opened.size(), 2);  // a.pdf once, gone.pdf tried once
   EXPECT_DOUBLE_EQ(*r.st().pages[0]->fixedH, 960);

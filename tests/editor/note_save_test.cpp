@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <cerrno>
 
+#include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
 #include "app/pages/page_texts.h"
 #include "tests/editor/editor_helpers.h"
@@ -61,6 +62,9 @@ struct SaveRig {
     rig->state->pages = list;
     rig->state->dir = QDir(tmp.path());
     save = NoteSave::attach(**rig, ops);
+    // Typing reaches the save as in the editor: through the journal.
+    journal::install(st());
+    for (const PgRef& p : list) st().hooks.wire(*p);
   }
   InkPageState& st() { return **rig; }
   void advance(double seconds) {
@@ -85,10 +89,7 @@ struct SaveRig {
     p.at = p.history.size() - 1;
     st().hooks.scheduleSave();
   }
-  void type(const QString& text) {
-    textOf(st().current()).load(text);
-    st().hooks.scheduleTextSave();
-  }
+  void type(const QString& text) { textOf(st().current()).load(text); }
   QString status() { return st().saveState.value().value_or(QString()); }
 };
 
@@ -220,6 +221,33 @@ TEST(NoteSave, titleFollowsTheFirstLineUntilRenamed) {
   r.advance(1.0);
   EXPECT_EQ(r.st().title(), "Biology");
   EXPECT_EQ(Manifest::readNow(r.tmp.path()).title, "Biology");
+}
+
+TEST(NoteSave, aStrokesSaveWritesTheTypedTextWithTheTitleItGives) {
+  SaveRig r;
+  r.st().autoTitle = true;
+  r.type("Volcanoes\nand more");
+  r.advance(0.5);
+  r.stroke();
+  r.advance(1.0);
+  EXPECT_EQ(r.st().title(), "Volcanoes");
+  EXPECT_EQ(Manifest::readNow(r.tmp.path()).title, "Volcanoes");
+  EXPECT_EQ(r.st().pages[0]->files->loadTextNow(), "Volcanoes\nand more");
+}
+
+TEST(NoteSave, noTitleFromTextTheEditorDidNotTakeIn) {
+  // The first page's text changes while another page is being written on:
+  // the editor takes that change in only when the page is current again, so
+  // no file holds it and no title comes from it.
+  SaveRig r(2);
+  r.st().autoTitle = true;
+  r.st().index = 1;
+  textOf(*r.st().pages[0]).load("Unsaved words");
+  r.stroke();
+  r.advance(1.0);
+  EXPECT_NE(r.st().title(), "Unsaved words");
+  EXPECT_FALSE(Manifest::readNow(r.tmp.path()).title.has_value());
+  EXPECT_EQ(r.st().pages[0]->files->loadTextNow(), "");
 }
 
 TEST(NoteSave, closingSaveResolvesToFailureAtDone) {

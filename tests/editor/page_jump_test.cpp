@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/design/ds.h"
+
 using namespace plumwick;
 
 namespace {
@@ -105,6 +107,30 @@ TEST(PageJump, TypingTakesDigitsAndATapOutsideCloses) {
   rig.tapNumber();
   QTest::mouseClick(rig.jump->field(), Qt::LeftButton);
   EXPECT_TRUE(rig.jump->typing());
+}
+
+TEST(PageJump, CaretAndSelectionAreTheAccent) {
+  JumpRig rig;
+  rig.tapNumber();
+  PageJumpField* field = rig.jump->field();
+  ASSERT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->palette().color(QPalette::Highlight), argbColor(DsColors::accent));
+  QTest::keyClick(field, Qt::Key_End);  // the caret alone, after the number
+  const QImage shot = field->grab().toImage();
+  const QColor accent = argbColor(DsColors::accent);
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+  };
+  // The caret is a column of accent pixels; nothing else in the field is blue.
+  int tallest = 0;
+  for (int x = 0; x < shot.width(); ++x) {
+    int run = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      run = near(shot.pixelColor(x, y), accent) ? run + 1 : 0;
+      tallest = std::max(tallest, run);
+    }
+  }
+  EXPECT_GE(tallest, 10) << "the caret is drawn in the accent blue";
 }
 
 TEST(PageJump, UndoKeyWhileTypingIsSwallowed) {

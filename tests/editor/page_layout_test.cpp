@@ -253,6 +253,51 @@ TEST(PageLayout, HorizontalPlaceOfThePagedColumn) {
   }
 }
 
+TEST(PageLayout, ResizedWindowKeepsThePageInViewAndBringsItBack) {
+  // Below 825 px (sheet) or 720 px (paged) the scale shrinks with the width.
+  const double widths[] = {1280, 840, 820, 800, 599, 1280};
+  const double H = 800, y = 4000;
+  for (bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet ? "sheet" : "paged");
+    EditorRig rig(sheet);
+    QList<PgRef> pages;
+    for (int i = 0; i < 4; ++i) pages << textPage(3000);
+    rig.show(pages, widths[0], H);
+    rig->offset.setY(rig->viewTop() - y * rig->scale);
+    rig->viewChanged();
+    const QPointF start = rig->offset;
+    for (const double w : widths) {
+      SCOPED_TRACE(w);
+      rig->settle(QSizeF(w, H));
+      rig->viewChanged();
+      rig.clock.advanceFrames(30);
+      const double left = rig->offset.x() + pages[0]->left * rig->scale;
+      EXPECT_GE(left, -0.5) << "the page's left edge is in the view";
+      EXPECT_LE(left + Pg::width * rig->scale, w + 0.5) << "and so is its right edge";
+      EXPECT_NEAR((rig->viewTop() - rig->offset.y()) / rig->scale, y, 1e-6) << "the same place at the view's top";
+    }
+    EXPECT_NEAR(rig->offset.x(), start.x(), 1e-6);
+    EXPECT_NEAR(rig->offset.y(), start.y(), 1e-6);
+  }
+}
+
+TEST(PageLayout, ZoomFollowsItsLimitsWhenTheWindowChanges) {
+  for (bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet ? "sheet" : "paged");
+    EditorRig rig(sheet);
+    rig.show(textPages(3), 400, 800);
+    rig->zoomAt(QPointF(200, 400), 100);
+    ASSERT_DOUBLE_EQ(rig->zoom, rig->maxZoom());
+    const double maxScale = rig->scale;
+    rig->settle(QSizeF(1920, 800));
+    EXPECT_DOUBLE_EQ(rig->zoom, rig->maxZoom()) << "the zoom itself is taken into the new limits";
+    EXPECT_DOUBLE_EQ(rig->scale, maxScale);
+    rig->zoomAt(QPointF(960, 400), 0.8);  // Ctrl+minus
+    rig->viewChanged();
+    EXPECT_NEAR(rig->scale, 0.8 * maxScale, 1e-9) << "the first step out shows";
+  }
+}
+
 TEST(PageLayout, SheetRefitPutsTheColumnNearTheLeftEdge) {
   EditorRig rig(true);
   rig.show({textPage()});

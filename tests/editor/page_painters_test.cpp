@@ -231,6 +231,48 @@ TEST(PagePainters, InkPictureFollowsCommitsAndUndosLocally) {
   EXPECT_EQ(raster.stats().rebuilds, 2);
 }
 
+// A lasso drag hides its strokes from the page, wherever they stand in the
+// list, and its drop puts moved copies in their places: each repaints only
+// the area of the strokes that changed.
+TEST(PagePainters, InkPictureRepaintsOnlyWhereStrokesLeftOrChangedInPlace) {
+  StrokeOutlines outlines, fresh;
+  InkRaster raster;
+  QList<Stroke> strokes = scribbles(400, 11);
+  const QList<qsizetype> picked{10, 200, 390};
+  for (const qsizetype k : picked) strokes[k] = line(QPointF(40 + k / 10.0, 40), QPointF(80, 70 + k / 20.0), 3);
+  render(strokes, outlines, &raster);
+  auto meeting = [&](const QList<Stroke>& list, const QRectF& area) {
+    int n = 0;
+    for (const Stroke& s : list) n += outlines.bounds(s).intersects(area.adjusted(-2, -2, 2, 2));
+    return n;
+  };
+
+  QList<Stroke> hidden = strokes;
+  QRectF area;
+  for (auto it = picked.crbegin(); it != picked.crend(); ++it) area |= outlines.bounds(hidden.takeAt(*it));
+  int before = raster.stats().strokesPainted;
+  QImage cached = render(hidden, outlines, &raster);
+  EXPECT_EQ(raster.stats().rebuilds, 1);
+  EXPECT_LE(raster.stats().strokesPainted - before, meeting(hidden, area));
+  EXPECT_LE(difference(cached, render(hidden, fresh, nullptr)), 2);
+
+  QList<Stroke> dropped = strokes;
+  QRectF moved = area;
+  for (const qsizetype k : picked) {
+    Stroke copy = dropped[k];
+    for (QPointF& p : copy.points) p += QPointF(300, 200);
+    dropped[k] = copy;
+    moved |= outlines.bounds(copy);
+  }
+  render(strokes, outlines, &raster);
+  before = raster.stats().strokesPainted;
+  cached = render(dropped, outlines, &raster);
+  EXPECT_EQ(raster.stats().rebuilds, 1);
+  EXPECT_LE(raster.stats().strokesPainted - before, meeting(dropped, moved));
+  EXPECT_LT(raster.stats().strokesPainted - before, 200);
+  EXPECT_LE(difference(cached, render(dropped, fresh, nullptr)), 2);
+}
+
 TEST(PagePainters, LayerWithBakesOncePerCutsList) {
   Pg page;
   const Doc none;

@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/pdf/pdf_engine.h"
 #include "tests/editor/editor_helpers.h"
+#include "tests/support/pdf_bytes.h"
+#include "tests/support/test_support.h"
 
 using namespace plumwick;
 using namespace plumwick::test;
@@ -57,6 +60,25 @@ DocRef strokeDoc() {
   s.points = {QPointF(100, 100), QPointF(400, 100)};
   s.widths = {8, 8};
   return std::make_shared<const Doc>(QList<Stroke>{s}, QList<TextBox>{});
+}
+
+// An A4 page (595 x 842 points) with black bars 2 points high across it,
+// their tops at the given distances from the page's top, in points.
+QByteArray a4WithBars(const std::vector<double>& fromTop) {
+  QByteArray ops = "0 0 0 rg\n";
+  for (const double y : fromTop) ops += "0 " + QByteArray::number(842 - y - 2) + " 595 2 re f\n";
+  return makePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>", streamObject("", ops)});
+}
+
+// The middle of the rows of column x whose pixels pass `inked`, between y0 and y1; -1 when none do.
+template <class F>
+double rowsMiddle(const QImage& img, int x, int y0, int y1, F inked) {
+  double sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height(), y1); ++y)
+    if (inked(img.pixel(x, y))) sum += y + 0.5, ++n;
+  return n ? sum / n : -1;
 }
 
 }  // namespace
@@ -168,4 +190,66 @@ TEST(PageStack, LiveInkOnlyOnTheWorkingPage) {
   const auto list = stack.build();
   EXPECT_GT(inked(paintPage(stack, *pageItem(*list, 0)), QRect(150, 198, 200, 4), qRgb(255, 0, 0)), 500);
   EXPECT_EQ(inked(paintPage(stack, *pageItem(*list, 1)), QRect(150, 198, 200, 4), qRgb(255, 0, 0)), 0);
+}
+
+TEST(PageStack, SheetShowsAPdfPageAsHighAsItsPageSoInkMeetsThePrint) {
+  const std::vector<double> bars{420, 800};  // points from the top
+  PdfEngine& engine = PdfEngine::shared();
+  const PdfHandle doc = await(engine.openMemory(a4WithBars(bars)));
+  const PdfPageInfo info = await(engine.pageInfo(doc, 0));
+  const double unitsPerPoint = Pg::width / info.width;
+  auto pdf = pdfPage(info.height * unitsPerPoint);
+  pdf->pdfPage = PdfPageRef{doc, 0, info};
+  pdf->picture = await(engine.renderImage(doc, 0, int(Pg::width)));
+  ASSERT_FALSE(pdf->picture.isNull());
+  // Blue ink written over each printed bar, right of where the bars are looked at.
+  QList<Stroke> ink;
+  for (const double y : bars) {
+    Stroke s(0xFF0000FF);
+    s.points = {QPointF(400, (y + 1) * unitsPerPoint), QPointF(700, (y + 1) * unitsPerPoint)};
+    s.widths = {2, 2};
+    ink << s;
+  }
+  pdf->history = {std::make_shared<const Doc>(ink, QList<TextBox>{})};
+
+  EditorRig rig(true);
+  rig.show({pdf, textPage()});
+  pdf->near = true;
+  const double pdfH = *pdf->fixedH;
+  ASSERT_GT(pdf->height, pdfH + 8) << "the sheet gives the page whole lines of room";
+  PageStack stack(*rig);
+  const auto list = stack.build();
+  const QImage img = paintPage(stack, *pageItem(*list, 0));
+  for (const double y : bars) {
+    SCOPED_TRACE(y);
+    const int at = int((y + 1) * unitsPerPoint);
+    const double print = rowsMiddle(img, 100, at - 20, at + 20, [](QRgb c) { return qGray(c) < 100; });
+    const double written =
+        rowsMiddle(img, 550, at - 20, at + 20, [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 100; });
+    ASSERT_GT(print, 0);
+    ASSERT_GT(written, 0);
+    EXPECT_NEAR(print, (y + 1) * unitsPerPoint, 0.75) << "the print sits where the PDF has it";
+    EXPECT_NEAR(print, written, 0.75) << "and the ink on it";
+  }
+  // Below the PDF page, in the rest of its room, there is no paper (nor its shadow).
+  EXPECT_EQ(img.pixel(360, int(pdfH) + 8), QColor(0xFFEEEEEE).rgb());
+  EXPECT_EQ(img.pixel(360, int(pdfH) - 2), qRgb(255, 255, 255));
+  await(engine.close(doc));
+}
+
+TEST(PageStack, SidePageContentHeightIsPartOfTheSignature) {
+  EditorRig rig(false);
+  QList<PgRef> pages{textPage(), textPage()};
+  Pg& side = addSide(*pages[0]);
+  rig.show(pages);
+  for (const PgRef& p : rig->pages) p->near = true;
+  PageStack stack(*rig);
+  const auto first = stack.build();
+  const double frame = side.frameH, bottom = side.contentBottom;
+  side.textH = 2000;  // its text grew past the frame
+  rig->layoutPages();
+  ASSERT_GT(side.height, frame);
+  ASSERT_EQ(side.frameH, frame);
+  ASSERT_EQ(side.contentBottom, bottom);
+  EXPECT_NE(stack.build().get(), first.get());
 }

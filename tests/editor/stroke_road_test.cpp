@@ -32,6 +32,7 @@ double factor(double p) {
 struct Pen {
   InkPageState& s;
   PointerKind kind = PointerKind::stylus;
+  bool pressureRange = true;  // a pen whose device reports its pressure
   std::int64_t t = 1000000;
 
   QPointF local(QPointF page) const {
@@ -47,6 +48,7 @@ struct Pen {
     e.globalPosition = e.position + QPointF(100, 50);
     e.buttons = phase == PointerPhase::up ? 0 : PointerEvent::primaryButton;
     e.pressure = pressure;
+    e.pressureRange = e.isPen() && pressureRange;
     e.timeUs = t;
     return e;
   }
@@ -76,6 +78,7 @@ TEST(StrokeRoad, WidthsFromPressureOrSpeed) {
     PointerKind kind;
     double px;           // page units per 8 ms step; at scale 1 also pixels
     double first, last;  // expected factors of the pen size
+    bool pressureRange = true;
   };
   const Case cases[] = {
       {"pressure off, pen at any pressure", false, PointerKind::stylus, 3, 1, 1},
@@ -84,6 +87,7 @@ TEST(StrokeRoad, WidthsFromPressureOrSpeed) {
       {"mouse just at 1.5 px/ms", true, PointerKind::mouse, 12, factor(0.6), factor(0.2)},
       {"mouse at 0.75 px/ms", true, PointerKind::mouse, 6, factor(0.6), factor(0.4)},
       {"pen pressure 0.9", true, PointerKind::stylus, 3, factor(0.9), factor(0.9)},
+      {"pen without a pressure range, at 0.75 px/ms", true, PointerKind::stylus, 6, factor(0.6), factor(0.4), false},
   };
   ASSERT_NEAR(factor(0.6), 1.043, 5e-4);
   ASSERT_NEAR(factor(0.2), 0.831, 5e-4);
@@ -92,7 +96,7 @@ TEST(StrokeRoad, WidthsFromPressureOrSpeed) {
     EditorRig rig(false, withPen(size, k.pressure));
     rig.show({textPage()});
     rig->scale = 1;
-    Pen pen{*rig, k.kind};
+    Pen pen{*rig, k.kind, k.pressureRange};
     pen.down({100, 100}, 0.9);
     const Stroke& s = *rig->stroke;
     ASSERT_EQ(s.widths.size(), 1);

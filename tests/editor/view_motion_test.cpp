@@ -226,6 +226,94 @@ TEST(ViewMotion, CoastStartsAboveItsSpeedAndSlowsToAStop) {
   EXPECT_DOUBLE_EQ(rig->offset.y(), 16);
 }
 
+TEST(ViewMotion, AFingerThatRestedBeforeItsLiftDoesNotThrow) {
+  struct Case {
+    std::int64_t restUs;
+    bool coasts;
+  };
+  for (const Case& c : {Case{0, true}, Case{40 * ms, true}, Case{41 * ms, false}, Case{500 * ms, false}}) {
+    SCOPED_TRACE(c.restUs);
+    EditorRig rig(false);
+    rig.show(tallPages());
+    rig->offset.setY(-3000);
+    rig->viewChanged();
+    PointerEvent e = touchAt(0, QPointF(300, 600), 0);
+    e.phase = PointerPhase::down;
+    rig->down(e);
+    // Upward at 1500 px/s, 15 px every 10 ms.
+    for (int i = 1; i <= 6; ++i) {
+      e = touchAt(0, QPointF(300, 600 - 15 * i), i * 10 * ms);
+      rig.clock.advance(10 * ms);
+      rig->move(e);
+    }
+    rig.clock.advance(c.restUs);
+    e.phase = PointerPhase::up;
+    e.timeUs += c.restUs;
+    rig->up(e);
+    const double y0 = rig->offset.y();
+    EXPECT_EQ(bool(rig->coastTicker), c.coasts);
+    runOut(rig);
+    if (c.coasts) {
+      EXPECT_NEAR(y0 - rig->offset.y(), 1500 / -std::log(0.135), 2.5);
+    } else {
+      EXPECT_DOUBLE_EQ(rig->offset.y(), y0) << "a finger that stopped has no speed";
+    }
+  }
+}
+
+TEST(ViewMotion, WheelPushedPastAnEndIsNotKeptForTheWayBack) {
+  struct Case {
+    const char* name;
+    bool atTop;
+    bool touchpad;
+  };
+  const Case cases[] = {
+      {"mouse at the end", false, false},
+      {"mouse at the top", true, false},
+      {"touchpad without phases at the end", false, true},
+      {"touchpad without phases at the top", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorRig rig(false);
+    rig.show(tallPages());
+    rig->offset.setY(c.atTop ? 1e9 : -1e9);
+    rig->viewChanged();
+    const double end = rig->offset.y();
+    const double away = c.atTop ? -100 : 100;  // one notch further past the end
+    std::int64_t t = 10000 * ms;
+    for (int i = 0; i < 10; ++i) {
+      ScrollSignal e = wheelAt(QPointF(400, 300), QPointF(0, away), false, t);
+      e.touchpad = c.touchpad;
+      rig->signal(e);
+      rig.clock.advance(16 * ms);
+      t += 16 * ms;
+    }
+    EXPECT_DOUBLE_EQ(rig->offset.y(), end) << "the clamp holds the view at its end";
+    for (int i = 0; i < 10; ++i) rig.clock.advance(15 * ms);  // 150 ms later
+    ScrollSignal back = wheelAt(QPointF(400, 300), QPointF(0, -away), false, t + 150 * ms);
+    back.touchpad = c.touchpad;
+    rig->signal(back);
+    runOut(rig);
+    EXPECT_NEAR(rig->offset.y(), end + away, 0.5) << "the notch back moves the view as a free one does";
+  }
+
+  // The pages panel's list drops it the same way.
+  ManualFrameClock clock;
+  GlideController list(clock);
+  list.setExtents(0, 1000);
+  list.jumpTo(1000);
+  for (int i = 0; i < 10; ++i) {
+    list.pointerScroll(100);
+    clock.advance(16 * ms);
+  }
+  EXPECT_DOUBLE_EQ(list.pixels(), 1000);
+  for (int i = 0; i < 10; ++i) clock.advance(15 * ms);
+  list.pointerScroll(-100);
+  while (list.gliding()) clock.advance(16 * ms);
+  EXPECT_NEAR(list.pixels(), 900, 0.5);
+}
+
 TEST(ViewMotion, TouchpadPanCoastsUnlessTheGesturePinched) {
   struct Case {
     const char* name;

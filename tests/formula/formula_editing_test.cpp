@@ -222,6 +222,33 @@ TEST(FormulaCaret, HomeAndEndExtendWithShift) {
   EXPECT_EQ(e.index(), 0);
 }
 
+// The waiting word is settled before End finds the row's end: a word run
+// that becomes letters is longer than its one piece.
+TEST(FormulaCaret, EndSettlesTheWaitingWordFirst) {
+  FormulaEditor plain;
+  keys(plain, "Area");
+  Hooks h;
+  formulaKey(plain, key(Qt::Key_End), h.make());
+  EXPECT_EQ(plain.index(), 4);
+  EXPECT_FALSE(plain.hasSelection());
+
+  FormulaEditor shifted;
+  keys(shifted, "Area");
+  formulaKey(shifted, key(Qt::Key_End, Qt::ShiftModifier), h.make());
+  EXPECT_EQ(shifted.index(), 4);
+  EXPECT_FALSE(shifted.hasSelection());
+  formulaKey(shifted, key(Qt::Key_Home, Qt::ShiftModifier), h.make());
+  EXPECT_EQ(shifted.selection(), std::make_pair(0, 4));
+
+  // A shortcut word that waits is applied first; End then stays after it.
+  FormulaEditor waiting;
+  keys(waiting, "xinf");
+  waiting.home();
+  waiting.end();
+  EXPECT_EQ(waiting.latex(), "x\\infty");
+  EXPECT_EQ(waiting.index(), 2);
+}
+
 TEST(FormulaCaret, TabGoesToTheNextEmptyBoxThenToTheEnd) {
   for (const FormulaKeyEvent& tab :
        {key(Qt::Key_Tab), key(Qt::Key_Backtab, Qt::ShiftModifier), key(Qt::Key_Tab, Qt::ShiftModifier)}) {
@@ -331,6 +358,16 @@ TEST(FormulaDeletion, BackspaceReopensPiecesAsRuns) {
   EXPECT_EQ(open.openPiece(), nullptr);
   EXPECT_EQ(open.latex(), "a\\longrightarrow");
 
+  // A piece read empty goes at once, not opened as a run that never empties.
+  for (const char* empty : {"a\\text{}", "a\\,\\pu{}", "a\\ce{^}"}) {
+    FormulaEditor e(empty);
+    e.backspace();
+    EXPECT_EQ(e.openPiece(), nullptr) << empty;
+    EXPECT_EQ(e.latex(), "a") << empty;
+    e.backspace();
+    EXPECT_EQ(e.latex(), "") << empty;
+  }
+
   // A character outside the basic plane goes whole: no half of it is stored.
   FormulaEditor wide;
   keys(wide, QString::fromUtf16(u"a->[x\U0001F600"));
@@ -398,9 +435,23 @@ TEST(FormulaClipboardText, CopyCutAndPaste) {
     std::vector<int> caret;
   };
   const Case cases[] = {
-      {u"$x^2$", u"x^{2}", {1, 0, 1}},       {u"$$x+1$$", u"x+1", {3}}, {u"\\frac{1}{2}", u"\\frac{1}{2}", {1}},
-      {u"$\\frac12$", u"\\frac{1}{2}", {1}}, {u"{x}", u"x", {1}},       {u"a\r\nb", u"ab", {2}},
-      {u"\U0001D400", u"\U0001D400", {1}},   {u"$$", u"", {0}},         {u"   ", u"", {0}},
+      {u"$x^2$", u"x^{2}", {1, 0, 1}},
+      {u"$$x+1$$", u"x+1", {3}},
+      {u"\\frac{1}{2}", u"\\frac{1}{2}", {1}},
+      {u"$\\frac12$", u"\\frac{1}{2}", {1}},
+      {u"{x}", u"x", {1}},
+      {u"a\r\nb", u"ab", {2}},
+      {u"\U0001D400", u"\U0001D400", {1}},
+      {u"$$", u"", {0}},
+      {u"   ", u"", {0}},
+      // Blanks and line ends outside the dollars go before the dollars do.
+      {u"$x^2$ ", u"x^{2}", {1, 0, 1}},
+      {u"$x$\r\n", u"x", {1}},
+      {u" $x$", u"x", {1}},
+      {u"\t$\\frac12$\n", u"\\frac{1}{2}", {1}},
+      // The blank of a control space is its own symbol.
+      {u"a\\ ", u"a\\ {}", {2}},
+      {u"$a\\ $ ", u"a\\ {}", {2}},
   };
   for (const Case& c : cases) {
     FormulaEditor p;
@@ -411,6 +462,24 @@ TEST(FormulaClipboardText, CopyCutAndPaste) {
   FormulaEditor empty;
   empty.paste("$ $");
   EXPECT_TRUE(empty.undoStack().empty());
+}
+
+// Copying keeps the blank of a control space, so the copy pastes back whole.
+TEST(FormulaClipboardText, CopyKeepsAControlSpace) {
+  for (const char* latex : {"a\\ ", "\\ ", "a\\ \\ "}) {
+    FormulaEditor e(latex);
+    e.selectAll();
+    const std::optional<QString> copied = e.copy();
+    EXPECT_EQ(copied, QString::fromLatin1(latex));
+    FormulaEditor back;
+    back.paste(copied.value_or(QString()));
+    EXPECT_EQ(back.latex(), e.latex()) << latex;
+  }
+  // Blanks the writer put between atoms are still trimmed.
+  FormulaEditor e("\\alpha x");
+  e.setCaret({&e.root(), 1});
+  e.setCaret({&e.root(), 2}, true);
+  EXPECT_EQ(e.copy(), "x");
 }
 
 TEST(FormulaClipboardText, KeysUseTheClipboard) {
@@ -516,6 +585,66 @@ TEST(FormulaKeys, TheTableOfKeys) {
   formulaKey(e, key(Qt::Key_unknown, {}, QString::fromUtf16(u"e\u0301x")), h.make());
   EXPECT_EQ(e.latex(), QString::fromUtf16(u"e\u0301x"));
   ASSERT_EQ(e.root().size(), 2);
+}
+
+// A waiting word applied on a caret move keeps the selection on the atoms it
+// covered: the selection's far end moves with the change.
+TEST(FormulaKeys, AWordAppliedOnACaretMoveKeepsTheSelectionConsistent) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* latex;
+  };
+  // i, f, Left, n and Shift+Right select the f of "inf", which waits; the
+  // next key applies the word.
+  const Case cases[] = {
+      {Qt::Key_Right, {}, "\\infty"},
+      {Qt::Key_Delete, {}, ""},
+      {Qt::Key_Escape, {}, "\\infty"},
+      {Qt::Key_Return, {}, "\\infty"},
+      {Qt::Key_A, Qt::ControlModifier, "\\infty"},
+      {Qt::Key_Home, {}, "\\infty"},
+      {Qt::Key_Tab, {}, "\\infty"},
+      {Qt::Key_Left, Qt::ShiftModifier, "\\infty"},
+  };
+  for (const Case& c : cases) {
+    FormulaEditor e;
+    Hooks h;
+    keys(e, "if");
+    formulaKey(e, key(Qt::Key_Left), h.make());
+    keys(e, "n");
+    formulaKey(e, key(Qt::Key_Right, Qt::ShiftModifier), h.make());
+    formulaKey(e, key(c.key, c.mods), h.make());
+    EXPECT_LE(e.index(), e.row().size()) << c.key;
+    EXPECT_LE(e.anchor().value_or(0), e.row().size()) << c.key;
+    e.finish();
+    EXPECT_EQ(e.latex(), c.latex) << c.key;
+  }
+
+  // A, i, n, f, Shift+Right, Right: the far end past the word moves with it.
+  FormulaEditor end;
+  Hooks h;
+  keys(end, "Ainf");
+  formulaKey(end, key(Qt::Key_Right, Qt::ShiftModifier), h.make());
+  formulaKey(end, key(Qt::Key_Right), h.make());
+  EXPECT_EQ(end.index(), 2);
+  EXPECT_FALSE(end.hasSelection());
+  end.finish();
+  EXPECT_EQ(end.latex(), "A\\infty");
+
+  // fabc, Home, in, Left, Shift+Right twice, Right: no letter outside the
+  // word is lost, and the caret ends where the selection did.
+  FormulaEditor mid;
+  keys(mid, "fabc");
+  formulaKey(mid, key(Qt::Key_Home), h.make());
+  keys(mid, "in");
+  formulaKey(mid, key(Qt::Key_Left), h.make());
+  formulaKey(mid, key(Qt::Key_Right, Qt::ShiftModifier), h.make());
+  formulaKey(mid, key(Qt::Key_Right, Qt::ShiftModifier), h.make());
+  formulaKey(mid, key(Qt::Key_Right), h.make());
+  EXPECT_EQ(mid.latex(), "\\infty abc");
+  EXPECT_EQ(mid.index(), 1);
+  EXPECT_FALSE(mid.hasSelection());
 }
 
 TEST(FormulaKeys, ArrowsLeaveAtTheEndsAfterSettlingTheRun) {

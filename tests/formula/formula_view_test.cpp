@@ -211,6 +211,23 @@ TEST(FormulaField, PaintsSelectionOrCaretAndPlacesTheCaretByPointer) {
   EXPECT_GT(tinted, 10);
 }
 
+// A tap settles the waiting word before it finds its place: the word run
+// "Area" becomes four letters, and a tap after them lands after them.
+TEST(FormulaField, ATapSettlesTheWaitingWordFirst) {
+  FormulaEditor editor;
+  for (const char* k : {"A", "r", "e", "a"}) editor.type(k);
+  FormulaField field{&editor, kSize, 0xFF000000};
+  const QSizeF size = field.geometry()->size();
+  field.pointer(QPointF(size.width() + 5, size.height() / 2), false);
+  EXPECT_EQ(editor.openPiece(), nullptr);
+  EXPECT_EQ(editor.root().size(), 4);
+  EXPECT_EQ(editor.index(), 4);
+  // A tap between the r and the e puts the caret there.
+  const std::unique_ptr<FormulaGeometry> g = field.geometry();
+  field.pointer(g->caretRect({&editor.root(), 2}).center(), false);
+  EXPECT_EQ(editor.index(), 2);
+}
+
 TEST(FormulaField, CaretBlinksAt530Ms) {
   EXPECT_TRUE(caretShownAfter(0));
   EXPECT_TRUE(caretShownAfter(529));

@@ -108,6 +108,39 @@ TEST(LatexFixedPoint, ReproducersSettleOnTheFirstWrite) {
   };
   for (const char16_t* c : cases) expectSettled(QString::fromUtf16(c));
   expectSettled(QString(150, u'{') + "x");
+  // A literal "#" before "@" or "?", an atom that writes nothing among the
+  // letters of a subscript, a thin space in a group before chemistry, a
+  // lone backslash past a hundred braces, U+180E at the edge, which the
+  // page's Markdown takes for blank, a word of plain digits before chemistry,
+  // and a chemistry argument whose "{" no charge opened.
+  const char16_t* const found[] = {u"#{@",          u"#{?",          u"\\#{@",         u"_{ft\\pu",
+                                   u"x_{ab\\ce{{}", u"x_{ab#@}",     u"\\,{\\ce{H3",   u"x\u180E",
+                                   u"\u180Ex",      u"\\pu{}\u180E", u"1\\ce1\\ce{W(", u"\\begin{a}_\\ce{^I{+"};
+  for (const char16_t* c : found) expectSettled(QString::fromUtf16(c));
+  expectSettled(QString(20, u'#') + QString(20, u'@'));
+  expectSettled(QString(100, u'{') + "\\begin{\\");
+  expectSettled(QStringLiteral("\\frac{").repeated(kMaxNesting + 5) + "\\begin{\\");
+  expectSettled(QStringLiteral("\\frac{").repeated(kMaxNesting + 5) + "\\begin\\");
+  expectSettled(QString(100, u'{') + "\\frac12");
+}
+
+// What the examples above lost, each save anew.
+TEST(LatexFixedPoint, StoredFormsKeepWhatTheyShow) {
+  // The "#" and "@" of a pair that is no slot.
+  const QString hashes = toLatex(*parseLatex(QString(20, u'#') + QString(20, u'@')));
+  EXPECT_EQ(hashes.count(u'#'), 19);
+  EXPECT_EQ(hashes.count(u'@'), 19);
+  EXPECT_EQ(toLatex(*parseLatex(QStringLiteral("#{@"))), "#{}@");
+  // The thin space before chemistry that no digit asked for.
+  EXPECT_EQ(test::shape(*parseLatex(toLatex(*parseLatex(QStringLiteral("\\,{\\ce{H3}}"))))),
+            test::shape(*parseLatex(QStringLiteral("\\,{\\ce{H3}}"))));
+  EXPECT_EQ(toLatex(*parseLatex(QStringLiteral("2\\,\\ce{H2O}"))), "2\\,\\ce{H2O}");
+  // Letters of a subscript stay upright from the first save on.
+  EXPECT_EQ(toLatex(*parseLatex(QStringLiteral("_{ft\\pu"))), "{}_{\\mathrm{ft}}");
+  // Deep text keeps a closed environment name, and its Markdown form stays a formula.
+  const QString deep = toLatex(*parseLatex(QString(100, u'{') + "\\begin{\\"));
+  EXPECT_FALSE(deep.endsWith(u'\\')) << deep.toStdString();
+  EXPECT_EQ(throughMarkdown(deep), deep);
 }
 
 TEST(LatexFixedPoint, ControlSpaceAtTheEndIsKept) {

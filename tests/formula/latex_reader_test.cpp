@@ -103,6 +103,17 @@ TEST(LatexReader, BuildsTheTreeShapes) {
       {u"\\begin{pmatrix}a\\endash\\end{pmatrix}", u"[grid:pmatrix:1([a \\endash])]"},
       {u"\U0001D400x", u"[\U0001D400 x]"},
       {u"%$&", u"[% $ &]"},
+      // A group keeps a script inside it from joining one before it, and a
+      // thin space before it from being taken for chemistry's or a unit's;
+      // so does "{}" between them.
+      {u"x^2{_3}", u"[x script^([2]) script_([3])]"},
+      {u"\\,{\\ce{H2O}}", u"[\\, word:H2O]"},
+      {u"\\,{}\\ce{H2O}", u"[\\, word:H2O]"},
+      {u"\\,{}\\pu{m}", u"[\\, unit:m]"},
+      {u"\\,\\,\\pu{m}", u"[\\, unit:m]"},
+      {u"{a\\,\\pu{m}}", u"[a unit:m]"},
+      {u"{x^2}_3", u"[x script_^([3] [2])]"},
+      {u"{x^2_3}", u"[x script_^([3] [2])]"},
   };
   for (const auto& [latex, want] : cases) {
     EXPECT_EQ(shapeOf(QString::fromUtf16(latex)), QString::fromUtf16(want)) << QString::fromUtf16(latex).toStdString();
@@ -144,11 +155,19 @@ TEST(LatexReader, ReadsMalformedInputAsFarAsItGoes) {
   }
 }
 
+// Plain groups add no structure, so however many there are, what they hold
+// is read as it would be without them.
+TEST(LatexReader, PlainGroupsAddNoDepth) {
+  for (const char16_t* inner : {u"\\frac12", u"\\sqrt[3]x", u"x^\\alpha", u"\\begin{cases}a\\end{cases}"}) {
+    const QString plain = QString::fromUtf16(inner);
+    EXPECT_EQ(shapeOf(QString(kMaxNesting + 20, u'{') + plain), shapeOf(plain)) << plain.toStdString();
+  }
+}
+
 TEST(LatexReader, DeepNestingEndsCleanlyAndStaysBounded) {
   const int n = 5000;
   const QString braces = QString(n, u'{') + "x" + QString(n, u'}');
-  // Braces carry no structure; past the cap they are passed over, so the
-  // text settles at once.
+  // Braces carry no structure and add no depth, so the text settles at once.
   EXPECT_EQ(reread(braces), "x");
   const QString opened = QString(n, u'{');
   EXPECT_NO_THROW(reread(opened));

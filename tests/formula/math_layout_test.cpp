@@ -53,6 +53,7 @@ class OwnFont {
   }
   double advance(char32_t cp) const { return double(hb_font_get_glyph_h_advance(font_, glyph(cp))) / upem_; }
   double italic(char32_t cp) const { return double(hb_ot_math_get_glyph_italics_correction(font_, glyph(cp))) / upem_; }
+  double topAccent(quint32 gid) const { return double(hb_ot_math_get_glyph_top_accent_attachment(font_, gid)) / upem_; }
 
  private:
   QByteArray bytes_;
@@ -412,6 +413,31 @@ TEST(MathLayout, AccentsSitOnTheirBody) {
   EXPECT_NEAR(rule->bounds.height(), own.em(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS), kEps);
   EXPECT_NEAR(-rule->bounds.bottom() - xTop, own.em(HB_OT_MATH_CONSTANT_OVERBAR_VERTICAL_GAP), kEps);
   EXPECT_NEAR(bar.height, -rule->bounds.top() + own.em(HB_OT_MATH_CONSTANT_OVERBAR_EXTRA_ASCENDER), kEps);
+}
+
+// The accent's attachment point meets the letter's, also for the zero-width
+// combining accents, whose attachment lies left of their origin; and their
+// ink is centred there, not a quarter em beside it.
+TEST(MathLayout, AccentsMeetTheLettersAttachmentPoint) {
+  const OwnFont own;
+  const char16_t* const accents[] = {u"\\hat", u"\\vec", u"\\bar", u"\\dot", u"\\tilde", u"\\ddot", u"\\check"};
+  const char16_t* const letters[] = {u"x", u"v", u"a", u"n", u"c", u"A", u"X", u"M"};
+  for (const char16_t* accent : accents) {
+    for (const char16_t* letter : letters) {
+      const QString cmd = QString::fromUtf16(accent);
+      const QString latex = cmd + u'{' + QString::fromUtf16(letter) + u'}';
+      const MathLayout l = lay(latex);
+      const DisplayItem* mark = itemAt(l, 0);
+      const DisplayItem* base = itemAt(l, int(cmd.size()) + 1);
+      ASSERT_TRUE(mark && base) << latex.toStdString();
+      const double baseAttach = base->origin.x() + own.topAccent(base->gid);
+      const double markAttach = mark->origin.x() + own.topAccent(mark->gid);
+      EXPECT_NEAR(markAttach, baseAttach, kEps) << latex.toStdString();
+      const QRectF ink = mark->font->ink(mark->gid);
+      const double inkMiddle = mark->origin.x() + (ink.left() + ink.right()) / 2;
+      EXPECT_NEAR(inkMiddle, baseAttach, 0.06) << latex.toStdString();
+    }
+  }
 }
 
 TEST(MathLayout, LargeOperatorsTakeLimitsInDisplayStyleOnly) {

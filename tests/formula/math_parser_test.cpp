@@ -146,6 +146,19 @@ TEST(MathParser, TextKeepsTheSpanOfEveryDecodedCharacter) {
   EXPECT_EQ(latex.mid(t.textRanges[1].start, t.textRanges[1].end - t.textRanges[1].start), "\\_");
   EXPECT_EQ(latex.mid(t.textRanges[3].start, t.textRanges[3].end - t.textRanges[3].start), "\\backslash{}");
   EXPECT_EQ(spanOf(latex, t), latex);
+  // The text symbols for "^" and "~", and the older escapes, show the same.
+  for (const char* shown : {"\\text{x\\textasciicircum{}2\\textasciitilde{}3}", "\\text{x\\^2\\~3}",
+                            "\\text{x\\textasciicircum 2\\textasciitilde3}"}) {
+    const QString text = QString::fromUtf8(shown);
+    const MathNode n = parseMath(text);
+    ASSERT_EQ(n.kids.size(), 1u) << shown;
+    EXPECT_EQ(n.kids[0].text, "x^2~3") << shown;
+    ASSERT_EQ(n.kids[0].textRanges.size(), 5u) << shown;
+    // The span of the "^" runs from its backslash to the "2".
+    const SourceRange caret = n.kids[0].textRanges[1];
+    EXPECT_EQ(text[caret.start], u'\\') << shown;
+    EXPECT_EQ(text[caret.end], u'2') << shown;
+  }
 }
 
 TEST(MathParser, ChemistryIndicesAndChargesHangOnAPhantom) {

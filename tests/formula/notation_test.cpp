@@ -61,10 +61,22 @@ TEST(Notation, UnitNiceTurnsWholeWordsIntoSigns) {
 TEST(Notation, EscapesTextBothWays) {
   EXPECT_EQ(escapeText(u"\\"), "\\backslash{}");
   EXPECT_EQ(escapeText(u"a_b"), "a\\_b");
-  EXPECT_EQ(escapeText(u"{}$&#%_^~"), "\\{\\}\\$\\&\\#\\%\\_\\^\\~");
+  // "^" and "~" as text symbols, which no TeX reader takes for accents.
+  EXPECT_EQ(escapeText(u"{}$&#%_^~"), "\\{\\}\\$\\&\\#\\%\\_\\textasciicircum{}\\textasciitilde{}");
   EXPECT_EQ(unescapeText(u"\\backslash{}"), "\\");
   EXPECT_EQ(unescapeText(u"\\backslash x"), "\\ x");
-  const char16_t* texts[] = {u"a_b", u"\\", u"50% of {x}", u"\\backslash", u"\\{", u"~^#", u"plain"};
+  // The older escapes read as before; the text symbols with or without "{}",
+  // but not as the start of a longer control word.
+  const std::pair<const char16_t*, const char16_t*> read[] = {
+      {u"x\\^2\\~3\\%", u"x^2~3%"},
+      {u"x\\textasciicircum{}2\\textasciitilde{}3", u"x^2~3"},
+      {u"\\textasciicircum 2\\textasciitilde}", u"^2~}"},
+      {u"\\textasciicircumx", u"\\textasciicircumx"},
+  };
+  for (const auto& [in, out] : read)
+    EXPECT_EQ(unescapeText(in), QString::fromUtf16(out)) << QString::fromUtf16(in).toStdString();
+  const char16_t* texts[] = {u"a_b", u"\\",    u"50% of {x}",          u"\\backslash", u"\\{",
+                             u"~^#", u"plain", u"\\textasciicircum{}", u"^~x^{2}"};
   for (const char16_t* t : texts) {
     EXPECT_EQ(unescapeText(escapeText(t)), QString::fromUtf16(t)) << QString::fromUtf16(t).toStdString();
   }

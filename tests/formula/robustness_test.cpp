@@ -71,21 +71,43 @@ const char16_t* const kTokens[] = {
     u"e",
     u"\\ce",
     u"\\xrightarrow",
+    u"#",
+    u"@",
+    u"?",
+    u"\\pu",
+    u"f",
+    u"t",
+    u"\u180E",
+    u"\\frac12",
+    u"\\begin{\\",
 };
+
+// What opens one more level, for text that nests up to and past the cap.
+const char16_t* const kOpeners[] = {u"{",       u"\\frac{",        u"x^{",  u"_", u"\\sqrt[",
+                                    u"\\left(", u"\\begin{cases}", u"\\vec"};
 
 }  // namespace
 
-// Arbitrary text reads without failing, and what it writes settles: read
-// again, it writes the same text.
-TEST(FormulaRobustness, RandomLatexRoundTripsStably) {
+// Arbitrary text reads without failing, and what it writes is a fixed point
+// from the first write on: read again, it writes the very same text.
+TEST(FormulaRobustness, RandomLatexSettlesOnTheFirstWrite) {
   std::mt19937 rng(20261231);
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     const QString latex = test::randomLatex(rng, 24, kTokens);
-    // Runs the writer keeps verbatim (a unit that is none) may settle on the first reading.
-    const QString once = toLatex(*parseLatex(toLatex(*parseLatex(latex))));
-    const QString twice = toLatex(*parseLatex(once));
-    EXPECT_EQ(twice, once) << "input: " << latex.toStdString();
+    const QString written = toLatex(*parseLatex(latex));
+    EXPECT_EQ(toLatex(*parseLatex(written)), written) << "input: " << latex.toStdString();
     emitLatex(*parseLatex(latex), true);
+    if (HasFailure()) break;
+  }
+  // The same near and past the nesting cap.
+  std::uniform_int_distribution<int> depth(kMaxNesting - 10, kMaxNesting + 20);
+  std::uniform_int_distribution<size_t> opener(0, std::size(kOpeners) - 1);
+  for (int i = 0; i < 400; ++i) {
+    QString latex;
+    for (int n = depth(rng); n > 0; --n) latex += QString::fromUtf16(kOpeners[opener(rng)]);
+    latex += test::randomLatex(rng, 8, kTokens);
+    const QString written = toLatex(*parseLatex(latex));
+    EXPECT_EQ(toLatex(*parseLatex(written)), written) << "input: " << latex.toStdString();
     if (HasFailure()) break;
   }
 }

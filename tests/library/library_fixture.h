@@ -27,6 +27,8 @@ class FaultyOps : public FileOps {
   bool readOnly = false;
   // Called before every whole-file read.
   std::function<void(const QString& path)> beforeRead;
+  // Called before every whole-file write; may throw.
+  std::function<void(const QString& path)> beforeWrite;
   std::vector<int> sleeps;
   int renames = 0;
 
@@ -66,5 +68,8 @@ void touch(const QString& path, std::int64_t ms);
 bool exists(const QString& path);
 // The names in a folder, sorted.
 QStringList namesIn(const QString& folder);
+// A folder or file under a name given as raw bytes (which need not be UTF-8).
+void rawFolder(const QByteArray& path);
+void rawFile(const QByteArray& path, const QByteArray& bytes = {});
 
 }  // namespace plumwick::test

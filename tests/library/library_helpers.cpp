@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/library/library_disk.h"
 #include "tests/library/library_fixture.h"
@@ -26,6 +29,7 @@ void FaultyOps::renameNoReplace(const QString& from, const QString& to) {
 }
 
 void FaultyOps::writeDurably(const QString& path, const QByteArray& bytes) {
+  if (beforeWrite) beforeWrite(path);
   if (readOnly) throw FileSystemError("Read-only file system", path, EROFS);
   if (diskFull) {
     FileOps::writeDurably(path, bytes.left(bytes.size() / 2));
@@ -72,6 +76,17 @@ QStringList namesIn(const QString& folder) {
   for (const auto& e : LibraryDisk::entries(folder)) out << e.name;
   out.sort();
   return out;
+}
+
+void rawFolder(const QByteArray& path) {
+  ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.toStdString();
+}
+
+void rawFile(const QByteArray& path, const QByteArray& bytes) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0) << path.toStdString();
+  EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+  ::close(fd);
 }
 
 }  // namespace plumwick::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <map>
 
 #include "tests/library/library_fixture.h"
@@ -141,6 +142,40 @@ TEST(LibraryScan, FactsOfFolderNotes) {
   EXPECT_EQ(f.library.titleOf(f.at("Cover")), "Cover");
   EXPECT_EQ(f.library.titleOf(f.at("Bad json")), "Bad json");
   EXPECT_EQ(f.library.titleOf(f.library.createNote("5 March", f.root, true)), "5 March");
+}
+
+TEST(LibraryScan, CardFactsNeverLeaveTheNoteThroughALink) {
+  LibraryFixture f;
+  QTemporaryDir outside;
+  put(outside.filePath("note.md"), "Outside text");
+  put(outside.filePath("cover.pdf"), "%PDF");
+  struct Case {
+    QString folder;
+    QByteArray manifest;
+    const char* linkAt;  // made inside the note
+    QString linkTo;
+  };
+  const Case cases[] = {
+      {"Linked text folder", R"({"pages":[{"kind":"flow","md":"sub/note.md"}]})", "sub", outside.path()},
+      {"Linked cover folder", R"({"pages":[{"kind":"pdf","src":"sub/cover.pdf","index":0}]})", "sub", outside.path()},
+      {"Cover is a link", R"({"pages":[{"kind":"pdf","src":"source/note.pdf","index":0}]})", "source/note.pdf",
+       outside.filePath("cover.pdf")},
+  };
+  for (const Case& c : cases) {
+    const QString note = folderNote(f.at(c.folder), "Own text", c.manifest);
+    const QString link = note + "/" + c.linkAt;
+    QDir().mkpath(QFileInfo(link).path());
+    ASSERT_EQ(::symlink(c.linkTo.toUtf8(), link.toUtf8()), 0);
+  }
+  const Listing l = f.library.scan(f.root);
+  ASSERT_EQ(l.notes.size(), std::size(cases));
+  for (const Case& c : cases) {
+    const NoteInfo* n = noteTitled(l, c.folder);
+    ASSERT_TRUE(n) << c.folder.toStdString();
+    EXPECT_EQ(n->snippet, "Own text") << c.folder.toStdString();
+    EXPECT_FALSE(n->coverPdf) << c.folder.toStdString();
+    EXPECT_EQ(f.library.cardFactsOf(f.at(c.folder)), (CardFacts{1, QString("Own text")})) << c.folder.toStdString();
+  }
 }
 
 TEST(LibraryScan, NoteTimeIsItsNewestFile) {
@@ -330,6 +365,45 @@ TEST(LibraryScan, WalksOverAllFoldersAndFolderNotes) {
   for (const auto& n : f.library.folderNotes({"Unsorted"})) notes << f.library.rel(n);
   notes.sort();
   EXPECT_EQ(notes, (QStringList{"A/Nested", "b/Note", "b/Shelf/InShelf"}));
+}
+
+TEST(LibraryScan, NamesThatAreNotUtf8AreLeftOutEverywhere) {
+  LibraryFixture f;
+  const QByteArray root = QFile::encodeName(f.root);
+  put(f.at("Maths/Kept.pdf"), "%PDF");
+  put(f.at("Maths/Topic/x.txt"));
+  test::rawFile(root + "/Maths/Exam\xe9.pdf", "%PDF");
+  test::rawFolder(root +
+                  "/Maths/Alg\xe8"
+                  "bre");
+  test::rawFolder(root +
+                  "/Maths/Alg\xe8"
+                  "bre/Week");
+  test::rawFolder(root + "/Cell\xff");
+  test::rawFile(root + "/Cell\xff/note.md", "cells");
+  test::rawFile(root + "/Top\xfe.pdf", "%PDF");
+  test::touch(f.at("Maths/Kept.pdf"), test::startMs - test::day);
+
+  // The folder's card counts what its own listing shows, and nothing else
+  // offers an entry whose name cannot be given back to the file system.
+  const Listing top = f.library.scan(f.root);
+  ASSERT_EQ(top.folders.size(), 1u);
+  EXPECT_EQ(top.folders[0].name, "Maths");
+  EXPECT_TRUE(top.notes.empty());
+  const Listing maths = f.library.scan(f.at("Maths"));
+  EXPECT_EQ(top.folders[0].notes, int(maths.notes.size()));
+  EXPECT_EQ(top.folders[0].topics, int(maths.folders.size()));
+  EXPECT_EQ(top.folders[0].notes, 1);
+  EXPECT_EQ(top.folders[0].topics, 1);
+
+  std::vector<QString> folders;
+  for (const auto& d : f.library.allFolders(f.root)) folders.push_back(f.library.rel(d.folder));
+  EXPECT_EQ(folders, (std::vector<QString>{"Maths", "Maths/Topic"}));
+  for (const QString& folder : folders) EXPECT_TRUE(QDir(f.at(folder)).exists()) << folder.toStdString();
+  EXPECT_TRUE(f.library.folderNotes({}).empty());
+  const auto latest = f.library.latest();
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(latest->note.entity, f.at("Maths/Kept.pdf"));
 }
 
 TEST(LibraryScan, KindsOfEntry) {

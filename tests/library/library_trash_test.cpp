@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "app/library/library_disk.h"
 #include "tests/library/library_fixture.h"
 
 namespace plumwick {
@@ -159,6 +160,81 @@ TEST(LibraryTrash, BadPlaceListGivesRootAndIsReplacedAtTheNextDelete) {
   f.now += 1;
   f.library.trashItem(f.at("Maths/c.pdf"));
   EXPECT_EQ(test::readFile(f.at(".trash/.places.json")), QString(R"({"%1":"Maths"})").arg(stamped(f.now, "c.pdf")));
+}
+
+TEST(LibraryTrash, PlaceListSurvivesAFailedWrite) {
+  struct Case {
+    const char* what;
+    std::function<void(test::FaultyOps&)> arm;
+  };
+  const auto refuse = [](const QString& path) {
+    if (path.contains(".places.json")) throw FileSystemError("Permission denied", path, EACCES);
+  };
+  const Case cases[] = {
+      {"disk full", [](test::FaultyOps& ops) { ops.diskFull = true; }},
+      {"write refused", [&](test::FaultyOps& ops) { ops.beforeWrite = refuse; }},
+      {"replace refused", [&](test::FaultyOps& ops) { ops.beforeRename = [&](auto&, auto& to) { refuse(to); }; }},
+  };
+  for (const Case& c : cases) {
+    LibraryFixture f;
+    put(f.at("Maths/a.pdf"));
+    put(f.at("Maths/b.pdf"));
+    f.library.trashItem(f.at("Maths/a.pdf"));
+    const QByteArray before = test::readFile(f.at(".trash/.places.json"));
+    c.arm(f.ops);
+    f.now += 1;
+    const QString b = f.library.trashItem(f.at("Maths/b.pdf"));
+    f.ops = test::FaultyOps();
+    EXPECT_TRUE(exists(b)) << c.what;
+    EXPECT_EQ(test::readFile(f.at(".trash/.places.json")), before) << c.what;
+    EXPECT_FALSE(exists(f.at(".trash/.places.json.tmp"))) << c.what;
+    const auto list = f.library.trashed();
+    ASSERT_EQ(list.size(), 2u) << c.what;
+    EXPECT_EQ(list[0].place, "") << c.what;  // b lost only its own record
+    EXPECT_EQ(list[1].place, "Maths") << c.what;
+  }
+}
+
+TEST(LibraryTrash, DeletedNotesNeverLeaveTheLibraryThroughALink) {
+  struct Case {
+    const char* link;  // relative to the root
+    bool outside;      // pointing out of the library, else nowhere
+  };
+  const Case cases[] = {{".trash", true}, {".trash", false}, {".trash/.kept", true}, {".trash/.kept", false}};
+  for (const Case& c : cases) {
+    LibraryFixture f;
+    QTemporaryDir outside;
+    put(outside.filePath("theirs.txt"), "theirs");
+    QDir().mkpath(QFileInfo(f.at(c.link)).path());
+    const QString target = c.outside ? outside.path() : outside.filePath("missing");
+    ASSERT_EQ(::symlink(target.toUtf8(), f.at(c.link).toUtf8()), 0);
+
+    folderNote(f.at("Maths/Cells"), "cells");
+    const QString trashed = f.library.trashItem(f.at("Maths/Cells"));
+    EXPECT_TRUE(trashed.startsWith(f.at(".trash/"))) << c.link;
+    EXPECT_EQ(test::readFile(trashed + "/note.md"), "cells") << c.link;
+    EXPECT_EQ(f.library.trashed().size(), 1u) << c.link;
+    // An untouched new note is set aside inside the library as well.
+    const QString blank = f.library.createNote("5 March", f.root, true);
+    EXPECT_TRUE(f.library.dropIfEmpty(blank)) << c.link;
+    EXPECT_EQ(test::namesIn(f.library.kept()).size(), 1u) << c.link;
+    for (const QString& dir : {f.library.trash(), f.library.kept()}) EXPECT_TRUE(LibraryDisk::isFolder(dir)) << c.link;
+    EXPECT_EQ(test::namesIn(outside.path()), QStringList{"theirs.txt"}) << c.link;
+
+    f.now += 31 * day;
+    f.library.emptyOldTrash();
+    EXPECT_TRUE(f.library.trashed().empty()) << c.link;
+    EXPECT_TRUE(test::namesIn(f.library.kept()).isEmpty()) << c.link;
+    EXPECT_EQ(test::readFile(outside.filePath("theirs.txt")), "theirs") << c.link;
+  }
+
+  // A trash that is some other file is refused; the entry stays put.
+  LibraryFixture f;
+  put(f.at(".trash"), "not a folder");
+  folderNote(f.at("Maths/Cells"), "cells");
+  EXPECT_THROW(f.library.trashItem(f.at("Maths/Cells")), FileSystemError);
+  EXPECT_EQ(test::readFile(f.at("Maths/Cells/note.md")), "cells");
+  EXPECT_EQ(test::readFile(f.at(".trash")), "not a folder");
 }
 
 TEST(LibraryTrash, FailuresLeaveTheEntryWhole) {

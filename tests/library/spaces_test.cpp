@@ -149,6 +149,58 @@ TEST(Spaces, NewSemesterOfTheTopSpaceAndAFailingDisk) {
   EXPECT_EQ(all[0].current().name, "Term");
 }
 
+TEST(Spaces, NewSemesterLeavesOutNamesThatAreNotUtf8) {
+  SpacesFixture f;
+  const QByteArray root = QFile::encodeName(f.root);
+  put(f.at("Maths/folder.json"), R"({"color":1})");
+  put(f.at("Maths/Algebra/x.txt"));
+  test::rawFolder(root + "/Maths/G\xe9om\xe9trie");
+  test::rawFolder(root + "/Maths/G\xe9om\xe9trie/Week");
+  const Semester s = f.spaces.newSemester(f.spaces.read().at(0), "Term 2", QString("Term 1"), {f.at("Maths")});
+  EXPECT_EQ(test::namesIn(s.dir + "/Maths"), (QStringList{"Algebra", "folder.json"}));
+  EXPECT_EQ(f.spaces.read().at(0).current().dir, s.dir);
+}
+
+TEST(Spaces, FailedNewSemesterIsRolledBack) {
+  struct Case {
+    const char* what;
+    std::function<void(test::FaultyOps&)> arm;
+  };
+  const Case cases[] = {
+      {"second subject unreadable",
+       [](test::FaultyOps& ops) {
+         ops.beforeRead = [](const QString& path) {
+           if (path.endsWith("History/folder.json")) throw FileSystemError("Permission denied", path, EACCES);
+         };
+       }},
+      {"first semester's name not written",
+       [](test::FaultyOps& ops) {
+         ops.beforeWrite = [](const QString& path) {
+           if (path.contains("space.json")) throw FileSystemError("No space left on device", path, ENOSPC);
+         };
+       }},
+  };
+  for (const Case& c : cases) {
+    SpacesFixture f;
+    const Space work = f.spaces.newSpace("Work", "briefcase", true);
+    const QByteArray spaceFile = test::readFile(work.dir + "/space.json");
+    for (const char* subject : {"Maths", "History", "Art"}) put(work.dir + "/" + subject + "/folder.json", "{}");
+    put(work.dir + "/History/Wars/x.txt");
+    const QStringList before = test::namesIn(work.dir);
+    c.arm(f.ops);
+    EXPECT_THROW(f.spaces.newSemester(work, "Term 2", QString("Term 1"),
+                                      {work.dir + "/Maths", work.dir + "/History", work.dir + "/Art"}),
+                 FileSystemError)
+        << c.what;
+    f.ops = test::FaultyOps();
+    EXPECT_EQ(test::namesIn(work.dir), before) << c.what;
+    EXPECT_EQ(test::readFile(work.dir + "/space.json"), spaceFile) << c.what;
+    const Space again = f.spaces.read().at(1);
+    ASSERT_EQ(again.semesters.size(), 1u) << c.what;
+    EXPECT_EQ(again.semesters[0].name, "") << c.what;
+  }
+}
+
 TEST(Spaces, TermNames) {
   const std::pair<QDateTime, QString> cases[] = {
       {local(2026, 1, 31), "Autumn semester 2025"},  {local(2026, 8, 1), "Autumn semester 2026"},

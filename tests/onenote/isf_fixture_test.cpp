@@ -14,6 +14,7 @@
 using namespace plumwick;
 
 TEST(IsfFixtures, DecodeToTheirPointCounts) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const QByteArray json = test::readFile(test::sharedFixture("isf/expected.json"));
   ASSERT_FALSE(json.isEmpty());
   const QJsonArray cases = QJsonDocument::fromJson(json).object()["cases"].toArray();

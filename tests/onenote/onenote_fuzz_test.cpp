@@ -129,6 +129,7 @@ QString samplePage() {
 }  // namespace
 
 TEST(OneNoteFuzz, MutatedInkFiles) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   std::mt19937 rng(2026);
   for (const char* name : isfFiles) {
     const QByteArray original = fixture(name);
@@ -151,6 +152,7 @@ TEST(OneNoteFuzz, RandomInkBytes) {
 }
 
 TEST(OneNoteFuzz, MutatedPageDocuments) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   std::mt19937 rng(104);
   const QByteArray original = samplePage().toUtf8();
   // The sample itself reads whole.

@@ -249,6 +249,7 @@ TEST(OneNotePage, CountedContent) {
 }
 
 TEST(OneNotePage, InkDrawings) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
   const QByteArray line = test::readFile(test::sharedFixture("isf/line.isf"));
   ASSERT_FALSE(line.isEmpty());
   const QString data = QString::fromLatin1(line.toBase64());

@@ -21,6 +21,11 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     ADD_FAILURE() << "could not write " << path.toStdString();
 }
 
+std::string sharedFixturesMissing() {
+  if (QFileInfo(sharedFixtures()).isDir()) return {};
+  return "fixture folder " + sharedFixtures().toStdString() + " not found; CI provides it";
+}
+
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   while (!condition()) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <string>
 
 namespace plumwick::test {
 
@@ -13,10 +14,17 @@ namespace plumwick::test {
 inline QString fixture(const QString& name) {
   return QString(PLUMWICK_TEST_FIXTURES) + "/" + name;
 }
-// A file of the shared fixtures beside the repository.
-inline QString sharedFixture(const QString& name) {
-  return QString(PLUMWICK_SHARED_DIR) + "/fixtures/" + name;
+// The shared fixtures beside the repository: CI always has them, a clone of
+// the repository alone does not.
+inline QString sharedFixtures() {
+  return QString(PLUMWICK_SHARED_DIR) + "/fixtures";
 }
+// A file of the shared fixtures.
+inline QString sharedFixture(const QString& name) {
+  return sharedFixtures() + "/" + name;
+}
+// Why the shared fixtures cannot be read, or empty when they are there.
+std::string sharedFixturesMissing();
 
 // The bytes of a file, or empty when it cannot be read.
 QByteArray readFile(const QString& path);
@@ -37,3 +45,11 @@ T await(QFuture<T> future, int timeoutMs = 10000) {
 }
 
 }  // namespace plumwick::test
+
+// Skips the test when the shared fixtures are absent; .ci/run makes sure a
+// CI run has them, so there such a test always runs.
+#define SKIP_WITHOUT_SHARED_FIXTURES()                                                           \
+  do {                                                                                           \
+    if (const std::string missing = ::plumwick::test::sharedFixturesMissing(); !missing.empty()) \
+      GTEST_SKIP() << missing;                                                                   \
+  } while (false)

@@ -1,4 +1,4 @@
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -74,6 +74,8 @@ PointerEvent PointerEvent::fromTablet(const QTabletEvent& event, std::int64_t ti
   e.globalPosition = event.globalPosition();
   e.timeUs = stamp(event, timeUs);
   e.pressure = std::clamp(event.pressure(), 0.0, 1.0);
+  const QPointingDevice* device = event.pointingDevice();
+  e.pressureRange = device && device->capabilities().testFlag(QInputDevice::Capability::Pressure);
   int bits = buttonBits(event.buttons());
   switch (event.type()) {
     case QEvent::TabletPress:

@@ -39,6 +39,8 @@ struct PointerEvent {
   QPointF globalPosition;  // logical pixels on the screen
   int buttons = 0;
   double pressure = 1.0;  // 0..1; 1 for devices without pressure
+  // A pen whose device reports pressure; without it Qt's value says nothing.
+  bool pressureRange = false;
   std::int64_t timeUs = 0;
   bool synthesized = false;  // a mouse event the system made from touch or pen
 

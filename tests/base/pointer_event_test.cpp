@@ -1,4 +1,4 @@
-#include "app/editor/pointer_event.h"
+#include "app/base/pointer_event.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,14 @@ struct Devices {
                          QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
                          1,
                          3};
+  // A pen whose driver gives no pressure range.
+  QPointingDevice plainPen{"plain pen",
+                           10,
+                           QInputDevice::DeviceType::Stylus,
+                           QPointingDevice::PointerType::Pen,
+                           QInputDevice::Capability::Position,
+                           1,
+                           3};
   QPointingDevice touch{"touch",
                         9,
                         QInputDevice::DeviceType::TouchScreen,
@@ -111,9 +119,13 @@ TEST(PointerEvent, FromTablet) {
     EXPECT_TRUE(e.isPen());
     EXPECT_EQ(e.barrel(), c.barrel);
     EXPECT_DOUBLE_EQ(e.pressure, c.pressureOut);
+    EXPECT_TRUE(e.pressureRange);
     EXPECT_EQ(e.timeUs, 50123);
     EXPECT_EQ(e.position, QPointF(3, 4));
   }
+  QTabletEvent plain(QEvent::TabletPress, &devices.plainPen, QPointF(3, 4), QPointF(30, 40), 0, 0, 0, 0, 0, 0,
+                     Qt::NoModifier, Qt::NoButton, Qt::LeftButton);
+  EXPECT_FALSE(PointerEvent::fromTablet(plain).pressureRange) << "its pressure says nothing";
 }
 
 TEST(PointerEvent, FromTouchGivesOneEventPerChangedPoint) {
