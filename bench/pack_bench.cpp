@@ -1,21 +1,25 @@
-// Packing a 100-page note whose PDF pages carry 50 strokes of 100 points each
-// (5,000 Ink annotations) into its packed note PDF, on a worker thread as
-// the program does; measured against qpdf rewriting the same source PDF
-// (the 100 pages before any ink) in the same run, and reported as a ratio.
+// The saved note of a 100-page worksheet with handwriting on every page (50
+// strokes of 100 points a page, 5,000 in all): saving it into its packed PDF
+// and opening it again (unpacking into a working folder), in the warm
+// process and as whole processes with their peak memory; qpdf rewriting the
+// saved PDF; and the size of what is saved. Each figure stands beside its
+// anchor from the same rounds: qpdf rewriting the worksheet itself, or, for
+// whole processes, the same program started and left idle.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
-#include <cmath>
-#include <stdexcept>
+#include <filesystem>
 
-#include "app/base/json_text.h"
-#include "app/base/pool_run.h"
+#include "app/base/fonts.h"
 #include "app/container/note_pack.h"
+#include "app/container/note_unpack.h"
 #include "app/container/pack_tools.h"
-#include "app/model/note_files.h"
+#include "bench/child_runs.h"
+#include "bench/note_material.h"
+#include "bench/paired_rounds.h"
 #include "bench/pdf_bench_helpers.h"
 
 namespace {
@@ -24,73 +28,155 @@ using namespace plumwick;
 
 constexpr int pageCount = 100;
 
-Doc inkedPage() {
-  QList<Stroke> strokes;
-  for (int k = 0; k < 50; ++k) {
-    Stroke s(k % 5 == 0 ? 0x66FFD400 : 0xFF1D4ED8);
-    for (int i = 0; i < 100; ++i) {
-      s.points.append(QPointF(40 + 6.4 * i, 30 + 19 * k + 6 * std::sin(i * 0.3)));
-      s.widths.append(2 + std::fmod(i * 0.37, 1.5));
-    }
-    strokes.append(s);
-  }
-  return Doc(strokes, {});
+const PackTools& tools() {
+  static const PackTools t{&bench::worksheetLook(), renderedFormulaPng(), QString(PLUMWICK_DATA_DIR "/fonts")};
+  return t;
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) throw std::runtime_error("write failed");
-}
-
-// The note folder: one PDF page entry per source page, each with its ink.
-void makeNote(const QString& folder) {
-  writeBytes(folder + "/source/book.pdf", bench::blankPages(pageCount));
-  Manifest manifest;
-  manifest.title = "Ink";
-  const Doc doc = inkedPage();
-  for (int p = 0; p < pageCount; ++p) {
-    PageEntry entry = PageEntry::pdf("source/book.pdf", p);
-    manifest.pages.push_back(entry);
-    NoteFiles(folder, entry, false).saveNow(doc);
-  }
-  manifest.writeNow(folder);
-}
-
-const textBox::Look& look() {
-  static const textBox::Look l{MdTheme(0xFF4F7CF7)};
-  return l;
-}
-
-const PackTools tools{&look(), renderedFormulaPng(), QStringLiteral(PLUMWICK_DATA_DIR "/fonts")};
-
-// Seconds per qpdf rewrite of the source, from the run before the pack's.
-double qpdfSeconds = 0;
-
-// qpdf reading and writing the note's source PDF, process start included.
-void QpdfRewritesTheSourcePdf(benchmark::State& state) {
+// The note, its worksheet alone and its saved PDF, made once.
+struct Material {
   QTemporaryDir dir;
-  const QString in = dir.filePath("book.pdf");
-  writeBytes(in, bench::blankPages(pageCount));
-  qpdfSeconds = bench::timeQpdfRewrite(state, in, dir.filePath("out.pdf"));
-}
-BENCHMARK(QpdfRewritesTheSourcePdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+  QString worksheet = dir.filePath("worksheet.pdf");
+  QString folder = dir.filePath("note");
+  QString saved = dir.filePath("note.pdf");
+  QString opened = dir.filePath("opened");
+  QString scratch = dir.filePath("scratch.pdf");
 
-void PackInkedNote100Pages(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString folder = dir.filePath("note");
-  makeNote(folder);
-  const QString out = dir.filePath("note.pdf");
-  QElapsedTimer timer;
-  timer.start();
-  for (auto _ : state) writeNotePdfAsync(folder, out, tools).waitForFinished();
-  const double seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
-  state.counters["bytes"] = double(QFileInfo(out).size());
-  // The goal: at most 20 times qpdf's rewrite of the source.
-  if (qpdfSeconds > 0) state.counters["x_qpdf"] = seconds / qpdfSeconds;
+  Material() {
+    const QByteArray pdf = bench::worksheetPdf(pageCount);
+    bench::writeBytes(worksheet, pdf);
+    bench::makeInkedNote(folder, pdf, pageCount);
+    writeNotePdf(folder, saved, tools());
+  }
+};
+
+Material& material() {
+  static Material m;
+  return m;
 }
-BENCHMARK(PackInkedNote100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+double qpdfOnWorksheet() {
+  return bench::qpdfSeconds(material().worksheet, material().scratch);
+}
+
+void clearOpened() {
+  std::filesystem::remove_all(material().opened.toStdString());
+}
+
+double fileMb(const QString& path) {
+  return double(QFileInfo(path).size()) / 1e6;
+}
+
+// What weighs in the zip: the ink files, as stored and as deflated.
+void inkWeight(benchmark::State& state) {
+  FileMap inks;
+  const QDir pages(material().folder + "/pages");
+  for (const QString& name : pages.entryList({"*.ink.json"}, QDir::Files)) {
+    QFile file(pages.filePath(name));
+    if (file.open(QIODevice::ReadOnly)) inks.emplace_back("pages/" + name, file.readAll());
+  }
+  double bytes = 0;
+  for (const auto& [name, content] : inks) bytes += double(content.size());
+  state.counters["ink_MB"] = bytes / 1e6;
+  state.counters["ink_zipped_MB"] = double(zipFiles(inks).size()) / 1e6;
+}
+
+// Saving in the warm program, on the pool as the program does.
+void SaveNote(benchmark::State& state) {
+  Material& m = material();
+  bench::pairedRounds(state, qpdfOnWorksheet, [&] {
+    return bench::seconds([&] { writeNotePdfAsync(m.folder, m.saved, tools()).waitForFinished(); });
+  });
+  state.counters["saved_MB"] = fileMb(m.saved);
+  state.counters["worksheet_MB"] = fileMb(m.worksheet);
+  inkWeight(state);
+}
+BENCHMARK(SaveNote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+// Opening the saved note: unpacking it into a fresh working folder.
+void OpenNote(benchmark::State& state) {
+  Material& m = material();
+  bench::pairedRounds(state, qpdfOnWorksheet, [&] {
+    clearOpened();
+    return bench::seconds([&] {
+      if (!unpackNote(m.saved, m.opened).result()) throw std::runtime_error("no packed note");
+    });
+  });
+  clearOpened();
+}
+BENCHMARK(OpenNote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+// Whole processes: the time from start to exit, and the peak memory above
+// the idle program's.
+void wholeProcess(benchmark::State& state, const QStringList& args, const std::function<void()>& before) {
+  std::vector<double> idle, peak;
+  bench::pairedRounds(
+      state,
+      [&] {
+        const bench::ChildRun run = bench::runChild({"idle"});
+        idle.push_back(run.peakMb);
+        return run.seconds;
+      },
+      [&] {
+        before();
+        const bench::ChildRun run = bench::runChild(args);
+        peak.push_back(run.peakMb);
+        return run.seconds;
+      });
+  state.counters["idle_MB"] = bench::median(idle);
+  state.counters["peak_MB"] = bench::median(peak);
+  state.counters["above_idle_MB"] = bench::median(peak) - bench::median(idle);
+}
+
+void SaveNoteWholeProcess(benchmark::State& state) {
+  Material& m = material();
+  wholeProcess(state, {"pack", m.folder, m.saved}, [] {});
+}
+BENCHMARK(SaveNoteWholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+void OpenNoteWholeProcess(benchmark::State& state) {
+  Material& m = material();
+  wholeProcess(state, {"unpack", m.saved, m.opened}, clearOpened);
+  clearOpened();
+}
+BENCHMARK(OpenNoteWholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+// What the saved PDF costs another program that reads and writes it whole.
+void QpdfRewritesSavedNote(benchmark::State& state) {
+  Material& m = material();
+  bench::pairedRounds(state, qpdfOnWorksheet, [&] { return bench::qpdfSeconds(m.saved, m.scratch); });
+}
+BENCHMARK(QpdfRewritesSavedNote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// One thing done in a process of its own: "idle", "pack <folder> <pdf>" or
+// "unpack <pdf> <folder>".
+int child(const QStringList& args) {
+  try {
+    if (args.value(0) == "pack" && args.size() == 3) writeNotePdfAsync(args[1], args[2], tools()).waitForFinished();
+    if (args.value(0) == "unpack" && args.size() == 3 && !unpackNote(args[1], args[2]).result()) return 1;
+  } catch (const std::exception&) {
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::optional<QStringList> childArgs = bench::childArgs(argc, argv);
+  int one = 1;
+  QGuiApplication app(childArgs ? one : argc, argv);
+  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
+  if (childArgs) {
+    const int code = child(*childArgs);
+    PdfEngine::shared().shutdown();
+    bench::reportPeak();
+    return code;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PdfEngine::shared().shutdown();
+  return 0;
+}

@@ -1,6 +1,7 @@
 // What a pen stroke costs on a full page: a frame of the pages area at
 // 1280 px while a 200-point stroke is drawn over 5,000 committed strokes,
-// committing and undoing one stroke there, and a near PDF page rendered
+// committing that stroke and undoing it as the pupil waits for each (the
+// editor's step and the frame that shows it), and a near PDF page rendered
 // through the render loop beside the same render asked of the engine directly.
 #include <benchmark/benchmark.h>
 
@@ -19,8 +20,11 @@
 #include "app/editor/page_painters.h"
 #include "app/editor/page_pictures.h"
 #include "app/editor/page_stack.h"
+#include "app/editor/undo_journal.h"
 #include "app/pdf/pdf_engine.h"
+#include "bench/editor_rig.h"
 #include "bench/ink_samples.h"
+#include "bench/paired_rounds.h"
 
 using namespace plumwick;
 
@@ -57,18 +61,19 @@ struct Frame {
   }
 };
 
+// A frame while the pen is down: the wet stroke has 200 points, and its end
+// moves with every frame as the pen's last sample does.
 void FrameWhileDrawing(benchmark::State& state) {
   const QList<Stroke> committed = pageOfInk(5000);
   QRandomGenerator rng(7);
   const Stroke full = bench::scribble(rng, QPointF(300, 300), 200);
   Frame frame;
   frame.paint(committed, std::nullopt);  // the page as it was before the pen went down
-  int n = 1;
+  int n = 0;
   for (auto _ : state) {
-    Stroke live(full.color);
-    n = n % 200 + 1;
-    live.points = full.points.mid(0, n);
-    live.widths = full.widths.mid(0, n);
+    Stroke live = full;
+    live.points.last() += QPointF(0.3 * (n % 5), 0.2 * (n % 3));
+    ++n;
     frame.paint(committed, live);
     benchmark::DoNotOptimize(frame.target.constBits());
   }
@@ -84,40 +89,38 @@ void FullRepaintWithoutCache(benchmark::State& state) {
   }
 }
 
+// What the pupil waits for when the pen comes up at the end of a 200-point
+// stroke over 5,000 others: the editor commits it and the next frame shows it.
 void CommitStroke(benchmark::State& state) {
-  const QList<Stroke> committed = pageOfInk(5000);
-  QRandomGenerator rng(9);
-  Frame frame;
-  frame.paint(committed, std::nullopt);
+  bench::WritingRig w;
   for (auto _ : state) {
-    state.PauseTiming();
-    QList<Stroke> after = committed;
-    after << bench::scribble(rng, QPointF(100 + rng.bounded(500.0), 100 + rng.bounded(400.0)), 200);
-    state.ResumeTiming();
-    frame.paint(after, std::nullopt);  // the frame that shows the committed stroke
-    benchmark::DoNotOptimize(frame.target.constBits());
-    state.PauseTiming();
-    frame.paint(committed, std::nullopt);
-    state.ResumeTiming();
+    w.writeTo(200);
+    w.paint();  // the last frame with the stroke wet
+    const PointerEvent up = w.sample(PointerPhase::up);
+    state.SetIterationTime(bench::seconds([&] {
+      w.state->endStroke(up, false);
+      w.paint();
+    }));
+    journal::undoAny(*w.state);  // the page as it was, for the next round
+    w.paint();
   }
+  benchmark::DoNotOptimize(w.target.constBits());
 }
 
+// Undoing the stroke just drawn, the last step, until the frame shows the
+// page without it.
 void UndoStroke(benchmark::State& state) {
-  const QList<Stroke> committed = pageOfInk(5000);
-  QRandomGenerator rng(11);
-  Frame frame;
-  frame.paint(committed, std::nullopt);
+  bench::WritingRig w;
   for (auto _ : state) {
-    state.PauseTiming();
-    QList<Stroke> after = committed;
-    after.removeAt(int(rng.bounded(5000)));
-    state.ResumeTiming();
-    frame.paint(after, std::nullopt);
-    benchmark::DoNotOptimize(frame.target.constBits());
-    state.PauseTiming();
-    frame.paint(committed, std::nullopt);
-    state.ResumeTiming();
+    w.writeTo(200);
+    w.state->endStroke(w.sample(PointerPhase::up), false);
+    w.paint();
+    state.SetIterationTime(bench::seconds([&] {
+      journal::undoAny(*w.state);
+      w.paint();
+    }));
   }
+  benchmark::DoNotOptimize(w.target.constBits());
 }
 
 // -- The render loop --
@@ -200,8 +203,8 @@ void RenderLoopNearPage(benchmark::State& state) {
 
 BENCHMARK(FrameWhileDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullRepaintWithoutCache)->Unit(benchmark::kMillisecond);
-BENCHMARK(CommitStroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(UndoStroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(CommitStroke)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(UndoStroke)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(DirectRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderLoopNearPage)->Unit(benchmark::kMillisecond);
 

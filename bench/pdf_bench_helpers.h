@@ -32,6 +32,19 @@ inline QByteArray blankPages(int pageCount) {
   return out;
 }
 
+// The seconds of one `qpdf in out`, process start included; -1 when it failed.
+inline double qpdfSeconds(const QString& in, const QString& out) {
+  QElapsedTimer timer;
+  timer.start();
+  QProcess qpdf;
+  qpdf.start("qpdf", {in, out});
+  qpdf.waitForFinished(120000);
+  const double seconds = double(timer.nsecsElapsed()) / 1e9;
+  // Exit code 3 is a success with warnings.
+  const bool ok = qpdf.exitStatus() == QProcess::NormalExit && (qpdf.exitCode() == 0 || qpdf.exitCode() == 3);
+  return ok ? seconds : -1;
+}
+
 // Times `qpdf in out` once per iteration, as manual time; gives the mean
 // seconds of one rewrite (0 when qpdf failed).
 inline double timeQpdfRewrite(benchmark::State& state, const QString& in, const QString& out) {

@@ -126,9 +126,10 @@ struct Deflated {
   zip_uint32_t crc = 0;
 };
 
-// The level of the zip's files: the usual one. The fastest saves little time
-// here (the zip is made on the pool beside the pages) and stores ink a tenth larger.
-constexpr int zipLevel = 6;
+// The level of the zip's files. A page of handwriting is hundreds of
+// kilobytes of numbers: the fast levels store it a twentieth larger than the
+// usual one in a quarter of the time, and the zip is what the save waits for.
+constexpr int zipLevel = 2;
 
 // Deflates here rather than in libzip, so that files can be compressed
 // several at a time and ahead of the archive; libzip itself compresses one
@@ -259,26 +260,33 @@ class ZipOut {
 };
 
 // The files compressed for a zip on the pool from the moment this is made;
-// `files` must outlive it, and it waits for the work when it goes.
+// it waits for the work when it goes. Each file's bytes are let go once
+// compressed, and the compressed ones once zipped: a page of ink is large.
 class DeflatedFiles {
  public:
-  explicit DeflatedFiles(const FileMap& files)
-      : files(files),
-        done(files.size()),
-        work(files.size(), [this](std::size_t i) { done[i] = deflated(this->files[i].second); }) {}
-  // The zip of `first`, then the files, as zipFiles makes it.
+  explicit DeflatedFiles(FileMap taken)
+      : files(std::move(taken)), done(files.size()), work(files.size(), [this](std::size_t i) {
+          done[i] = deflated(files[i].second);
+          files[i].second = QByteArray();
+        }) {}
+  // The zip of `first`, then the files, as zipFiles makes it. Once only.
   QByteArray zipAfter(const FileMap& first) {
     std::vector<Deflated> head(first.size());
     poolEach(first.size(), [&](std::size_t i) { head[i] = deflated(first[i].second); });
     work.finish();
-    ZipOut zip;
-    for (std::size_t i = 0; i < first.size(); ++i) zip.add(first[i].first, head[i]);
-    for (std::size_t i = 0; i < files.size(); ++i) zip.add(files[i].first, done[i]);
-    return zip.finish();
+    QByteArray out;
+    {
+      ZipOut zip;
+      for (std::size_t i = 0; i < first.size(); ++i) zip.add(first[i].first, head[i]);
+      for (std::size_t i = 0; i < files.size(); ++i) zip.add(files[i].first, done[i]);
+      out = zip.finish();
+    }
+    done.clear();
+    return out;
   }
 
  private:
-  const FileMap& files;
+  FileMap files;
   std::vector<Deflated> done;
   PoolBatch work;  // last: it goes first, waiting for the jobs that fill `done`
 };
@@ -387,7 +395,7 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
   const std::vector<PackedSubNote> subNotes = attachedNotes(folder, tools);
 
   // The folder's files are compressed on the pool while the pages are made.
-  DeflatedFiles deflating(files);
+  DeflatedFiles deflating(std::move(files));
   ExportInfo info;
   ExportHooks hooks;
   hooks.readFile = [&](const QString& path) { return readNoteFile(folder, path); };

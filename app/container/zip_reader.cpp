@@ -101,6 +101,8 @@ void ZipReader::stream(int index, const std::function<void(const char*, std::siz
 
 QByteArray ZipReader::read(int index) const {
   QByteArray out;
+  if (index >= 0 && std::size_t(index) < list.size() && list[std::size_t(index)].size <= std::uint64_t(1) << 30)
+    out.reserve(qsizetype(list[std::size_t(index)].size));
   stream(index, [&](const char* data, std::size_t size) { out.append(data, qsizetype(size)); });
   return out;
 }

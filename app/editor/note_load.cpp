@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <algorithm>
 #include <cmath>
 
 #include "app/base/app_module.h"
 #include "app/base/pool_run.h"
 #include "app/base/trace.h"
 #include "app/canvas/canvas_doc.h"
+#include "app/container/pool_each.h"
 #include "app/container/raster_layer.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/note_save.h"
@@ -48,38 +50,42 @@ void trace(const QString& line) {
   Trace::note(line);
 }
 
-// Everything that only needs the file system, read off the UI thread.
+// Everything that only needs the file system, read off the UI thread, the
+// pages several at a time; the first failure in page order fails the read.
 NoteLoad::Read readFolder(const QString& folder, bool sheet) {
   if (!QDir().mkpath(folder)) throw FileSystemError("Could not create the note folder", folder);
   NoteLoad::Read read;
   read.folder = folder;
   read.manifest = Manifest::readNow(folder);
-  for (const PageEntry& entry : read.manifest.pages) {
-    PageRead page{entry, NoteFiles(folder, entry, sheet), {}, {}, false, std::nullopt, {}, {}, {}, {}};
+  std::vector<std::optional<PageRead>> pages(read.manifest.pages.size());
+  poolEach(pages.size(), [&](std::size_t i) {
+    const PageEntry& entry = read.manifest.pages[i];
+    PageRead& page =
+        pages[i].emplace(PageRead{entry, NoteFiles(folder, entry, sheet), {}, {}, false, std::nullopt, {}, {}, {}, {}});
     page.doc = page.files.loadNow();
     page.text = page.files.loadTextNow();
-    read.pages.push_back(std::move(page));
-  }
+  });
+  for (std::optional<PageRead>& page : pages) read.pages.push_back(std::move(*page));
   trace("note: page files read (" + QString::number(read.pages.size()) + " pages)");
-  for (PageRead& page : read.pages)
+  poolEach(read.pages.size(), [&](std::size_t i) {
+    PageRead& page = read.pages[i];
     if (page.entry.kind == PageKind::pdf && page.entry.ink)
       page.hasLayer = QFileInfo::exists(layerPng(folder, page.entry));
-  for (PageRead& page : read.pages) {
-    if (!page.entry.side) continue;
-    page.sideFiles.emplace(folder, *page.entry.side, sheet);
-    page.sideDoc = page.sideFiles->loadNow();
-    page.sideText = page.sideFiles->loadTextNow();
-  }
-  for (PageRead& page : read.pages) {
-    if (page.entry.kind != PageKind::canvas) continue;
-    QByteArray bytes;
-    try {
-      QFile file(resolveNotePath(folder, "pages/" + page.entry.id + ".canvas"));
-      if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    } catch (const NoteFormatError&) {
+    if (page.entry.side) {
+      page.sideFiles.emplace(folder, *page.entry.side, sheet);
+      page.sideDoc = page.sideFiles->loadNow();
+      page.sideText = page.sideFiles->loadTextNow();
     }
-    page.canvas = std::make_shared<CanvasDoc>(bytes.isEmpty() ? CanvasDoc::empty() : CanvasDoc::parse(bytes));
-  }
+    if (page.entry.kind == PageKind::canvas) {
+      QByteArray bytes;
+      try {
+        QFile file(resolveNotePath(folder, "pages/" + page.entry.id + ".canvas"));
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+      } catch (const NoteFormatError&) {
+      }
+      page.canvas = std::make_shared<CanvasDoc>(bytes.isEmpty() ? CanvasDoc::empty() : CanvasDoc::parse(bytes));
+    }
+  });
   return read;
 }
 
@@ -167,67 +173,90 @@ void NoteLoad::takeRead(QFuture<Read> f) {
   openPdfs(read, 0);
 }
 
-void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t from) {
-  while (from < read->pages.size() && read->pages[from].entry.kind != PageKind::pdf) ++from;
-  if (from == read->pages.size()) {
+// The PDF pages of the note, one source document after another, all pages
+// of a document asked for in one go.
+void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t source) {
+  std::vector<QString> sources;
+  for (const PageRead& page : read->pages)
+    if (page.entry.kind == PageKind::pdf && page.entry.src && page.entry.index &&
+        std::find(sources.begin(), sources.end(), *page.entry.src) == sources.end())
+      sources.push_back(*page.entry.src);
+  if (source == sources.size()) {
     // Once per load, with or without PDF pages: one line per page would fill the trace.
     trace("note: PDF opened");
     if (!state || !state->mounted()) return end(false);
     build(*read);
     return end(true);
   }
+  const QString src = sources[source];
+  QVector<int> indexes;
+  std::vector<std::size_t> pages;
+  for (std::size_t i = 0; i < read->pages.size(); ++i) {
+    const PageEntry& entry = read->pages[i].entry;
+    if (entry.kind == PageKind::pdf && entry.src == src && entry.index) {
+      indexes << *entry.index;
+      pages.push_back(i);
+    }
+  }
   auto self = shared_from_this();
-  pdfPageOf(read->pages[from].entry)
-      .then(QCoreApplication::instance(), [self, read, from](QFuture<std::optional<PdfPageRef>> f) {
-        try {
-          read->pages[from].pdfPage = f.result();
-        } catch (...) {
-        }
-        self->openPdfs(read, from + 1);
-      });
+  QPointer<InkPageState> s = state;
+  documentOf(src)
+      .then(QCoreApplication::instance(),
+            [s, indexes](PdfHandle doc) {
+              if (!s) throw std::runtime_error("The editor closed");
+              return s->pdf.pageInfos(doc, indexes).then([doc](QVector<std::optional<PdfPageInfo>> infos) {
+                return std::make_pair(doc, infos);
+              });
+            })
+      .unwrap()
+      .then(QCoreApplication::instance(),
+            [read, pages, indexes](std::pair<PdfHandle, QVector<std::optional<PdfPageInfo>>> got) {
+              for (std::size_t k = 0; k < pages.size() && qsizetype(k) < got.second.size(); ++k)
+                if (const std::optional<PdfPageInfo>& info = got.second[qsizetype(k)]; info && usable(*info))
+                  read->pages[pages[k]].pdfPage = PdfPageRef{got.first, indexes[qsizetype(k)], *info};
+            })
+      .onFailed([](const std::exception&) {})
+      .onFailed([] {})
+      .then(QCoreApplication::instance(), [self, read, source] { self->openPdfs(read, source + 1); })
+      .onCanceled(QCoreApplication::instance(), [self, read, source] { self->openPdfs(read, source + 1); });
+}
+
+QFuture<PdfHandle> NoteLoad::documentOf(const QString& source) {
+  if (!state) return QtFuture::makeExceptionalFuture<PdfHandle>(std::make_exception_ptr(std::runtime_error("gone")));
+  if (auto found = state->pdfs.find(source); found != state->pdfs.end())
+    return QtFuture::makeReadyFuture(found->second);
+  QString path;
+  try {
+    path = resolveNotePath(state->page.folder.path(), source);
+  } catch (const NoteFormatError&) {
+    return QtFuture::makeExceptionalFuture<PdfHandle>(std::current_exception());
+  }
+  QPointer<InkPageState> s = state;
+  return state->pdf.openFile(path).then(QCoreApplication::instance(), [s, source](PdfHandle doc) -> PdfHandle {
+    if (!s || !s->mounted()) {
+      if (s) s->pdf.close(doc);
+      throw std::runtime_error("The editor closed");
+    }
+    auto [at, fresh] = s->pdfs.emplace(source, doc);
+    if (!fresh) s->pdf.close(doc);  // another caller opened it meanwhile
+    return at->second;
+  });
 }
 
 QFuture<std::optional<PdfPageRef>> NoteLoad::pdfPageOf(const PageEntry& entry) {
   using Result = std::optional<PdfPageRef>;
   if (!state || !entry.src || !entry.index) return QtFuture::makeReadyFuture(Result());
-  QString path;
-  try {
-    path = resolveNotePath(state->page.folder.path(), *entry.src);
-  } catch (const NoteFormatError&) {
-    return QtFuture::makeReadyFuture(Result());
-  }
-  const QString source = *entry.src;
   const int index = *entry.index;
   QPointer<InkPageState> s = state;
-  auto pageOf = [s, index](PdfHandle doc) -> QFuture<Result> {
-    if (!s) return QtFuture::makeReadyFuture(Result());
-    PdfProvider& pdf = s->pdf;
-    return pdf.pageCount(doc)
-        .then(QCoreApplication::instance(),
-              [s, doc, index](int count) -> QFuture<Result> {
-                if (!s || index < 0 || index >= count) return QtFuture::makeReadyFuture(Result());
-                return s->pdf.pageInfo(doc, index).then([doc, index](PdfPageInfo info) -> Result {
-                  if (!usable(info)) return std::nullopt;
-                  return PdfPageRef{doc, index, info};
-                });
-              })
-        .unwrap();
-  };
-  QFuture<PdfHandle> opened;
-  if (auto found = state->pdfs.find(source); found != state->pdfs.end()) {
-    opened = QtFuture::makeReadyFuture(found->second);
-  } else {
-    opened = state->pdf.openFile(path).then(QCoreApplication::instance(), [s, source](PdfHandle doc) -> PdfHandle {
-      if (!s || !s->mounted()) {
-        if (s) s->pdf.close(doc);
-        throw std::runtime_error("The editor closed");
-      }
-      auto [at, fresh] = s->pdfs.emplace(source, doc);
-      if (!fresh) s->pdf.close(doc);  // another caller opened it meanwhile
-      return at->second;
-    });
-  }
-  return opened.then(QCoreApplication::instance(), pageOf)
+  return documentOf(*entry.src)
+      .then(QCoreApplication::instance(),
+            [s, index](PdfHandle doc) -> QFuture<Result> {
+              if (!s) return QtFuture::makeReadyFuture(Result());
+              return s->pdf.pageInfos(doc, {index}).then([doc, index](QVector<std::optional<PdfPageInfo>> infos) {
+                if (infos.isEmpty() || !infos.front() || !usable(*infos.front())) return Result();
+                return Result(PdfPageRef{doc, index, *infos.front()});
+              });
+            })
       .unwrap()
       .onFailed([](const std::exception&) { return Result(); })
       .onFailed([] { return Result(); });

@@ -41,7 +41,10 @@ class NoteLoad : public QObject, public std::enable_shared_from_this<NoteLoad> {
  private:
   NoteLoad(InkPageState& state, std::shared_ptr<NoteSave> save);
   void takeRead(QFuture<Read> read);
-  void openPdfs(std::shared_ptr<Read> read, std::size_t from);
+  // Opens the note's PDF pages, source by source from `source` on, then builds the records.
+  void openPdfs(std::shared_ptr<Read> read, std::size_t source);
+  // The open document of a note-relative source path, opened when missing.
+  QFuture<PdfHandle> documentOf(const QString& source);
   void build(const Read& read);
   void end(bool ok);
 

@@ -108,8 +108,13 @@ void PagePictures::updateNear() {
     state.lastScale = state.scale;
   }
   std::weak_ptr<int> alive = life;
-  state.settleTimer.start(changed ? 0 : settleUs, [this, alive] {
-    if (!alive.expired()) viewSettled();
+  // New near pages are drawn at once: a later call that changes nothing
+  // must not put them off until the view rests, as the load's last one would.
+  settleSoon = changed || (settleSoon && state.settleTimer.isActive());
+  state.settleTimer.start(settleSoon ? 0 : settleUs, [this, alive] {
+    if (alive.expired()) return;
+    settleSoon = false;
+    viewSettled();
   });
   state.extrasTimer.start(extrasUs, [this, alive] {
     if (alive.expired() || !loadExtras) return;

@@ -72,6 +72,7 @@ class PagePictures {
   InkPageState& state;
   std::shared_ptr<int> life = std::make_shared<int>(0);
   int want = 0;
+  bool settleSoon = false;  // the settle timer runs at 0 for new near pages
 };
 
 // The layer to paint for snapshot `doc`: none without a layer, the layer

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
+
+#include "app/model/note_paths.h"
 
 namespace plumwick {
 namespace {
@@ -195,15 +198,49 @@ bool readStroke(Scanner& in, QList<Stroke>& out) {
   return true;
 }
 
+// A picture as the program writes it: its id, a path that stays inside the
+// note folder and a rectangle of at least four numbers (the rest unread).
+bool readPicture(Scanner& in, QList<Picture>& out) {
+  if (!in.take('{')) return false;
+  bool seenId = false, seenPath = false, seenRect = false;
+  std::string_view id, path;
+  std::vector<double> rect;
+  if (!in.peek('}')) {
+    do {
+      std::string_view key;
+      if (!in.plainString(key) || !in.take(':')) return false;
+      if (key == "id" && !seenId) {
+        seenId = true;
+        if (!in.plainString(id)) return false;
+      } else if (key == "s" && !seenPath) {
+        seenPath = true;
+        if (!in.plainString(path)) return false;
+      } else if (key == "r" && !seenRect) {
+        seenRect = true;
+        if (!in.numbers([&](double v) { rect.push_back(v); })) return false;
+      } else {
+        return false;
+      }
+    } while (in.take(','));
+  }
+  // Without an id the strict reader makes a new one; a bad path it words.
+  if (!in.take('}') || !seenId || !seenPath || rect.size() < 4) return false;
+  const QString file = QString::fromLatin1(path.data(), qsizetype(path.size()));
+  if (!isSafeNotePath(file)) return false;
+  out.append(Picture(file, {rect[0], rect[1], rect[2], rect[3]}, QString::fromLatin1(id.data(), qsizetype(id.size()))));
+  return true;
+}
+
 }  // namespace
 
 std::optional<Doc> fastInkDoc(const QByteArray& bytes) {
   Scanner in(bytes);
   if (!in.take('{')) return std::nullopt;
-  bool seenVersion = false, seenStrokes = false;
-  bool seenEmpty[4] = {};
-  constexpr std::string_view emptyLists[4] = {"texts", "highlights", "cuts", "pictures"};
+  bool seenVersion = false, seenStrokes = false, seenPictures = false;
+  bool seenEmpty[3] = {};
+  constexpr std::string_view emptyLists[3] = {"texts", "highlights", "cuts"};
   QList<Stroke> strokes;
+  QList<Picture> pictures;
   if (!in.peek('}')) {
     do {
       std::string_view key;
@@ -221,16 +258,25 @@ std::optional<Doc> fastInkDoc(const QByteArray& bytes) {
           } while (in.take(','));
           if (!in.take(']')) return std::nullopt;
         }
+      } else if (key == "pictures" && !seenPictures) {
+        seenPictures = true;
+        if (!in.take('[')) return std::nullopt;
+        if (!in.take(']')) {
+          do {
+            if (!readPicture(in, pictures)) return std::nullopt;
+          } while (in.take(','));
+          if (!in.take(']')) return std::nullopt;
+        }
       } else {
         int list = 0;
-        while (list < 4 && key != emptyLists[list]) ++list;
-        if (list == 4 || seenEmpty[list] || !in.take('[') || !in.take(']')) return std::nullopt;
+        while (list < 3 && key != emptyLists[list]) ++list;
+        if (list == 3 || seenEmpty[list] || !in.take('[') || !in.take(']')) return std::nullopt;
         seenEmpty[list] = true;
       }
     } while (in.take(','));
   }
   if (!in.take('}') || !in.atEnd() || !seenStrokes) return std::nullopt;
-  return Doc(std::move(strokes), {});
+  return Doc(std::move(strokes), {}, {}, {}, std::move(pictures));
 }
 
 }  // namespace plumwick

@@ -12,9 +12,10 @@
 namespace plumwick {
 
 // The snapshot, equal to what the strict reader gives for the same bytes,
-// when the file is an object of "v", "strokes" and empty "texts",
-// "highlights", "cuts" and "pictures" lists, each stroke having "c", "p",
-// "w" and an "id" without escapes or non-ASCII characters; nothing otherwise.
+// when the file is an object of "v", "strokes", "pictures" and empty
+// "texts", "highlights" and "cuts" lists, each stroke having "c", "p", "w"
+// and an "id", each picture an "id", "s" (a path inside the note folder)
+// and "r", texts without escapes or non-ASCII characters; nothing otherwise.
 std::optional<Doc> fastInkDoc(const QByteArray& bytes);
 
 }  // namespace plumwick

@@ -1,11 +1,15 @@
 #include "app/pdf/ink_update.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <thread>
 
 #include "app/pdf/mupdf_guard.h"
 #include "app/pdf/pdf_batches.h"
@@ -209,12 +213,60 @@ void appendXref(QByteArray& out, std::vector<XrefEntry>& entries) {
   }
 }
 
-// The inks appended as an incremental update of `saved`, whose table stands at `xref`.
-QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetype xref) {
+// Ink lists to one object stream: a few hundred kilobytes of numbers each.
+constexpr std::size_t listsPerStream = 100;
+
+// The object streams of the ink lists, deflated several at a time: a page
+// of ink holds tens of thousands of numbers, and the worker would
+// otherwise compress them all alone.
+std::vector<QByteArray> deflatedStreams(const std::vector<QByteArray>& texts) {
+  std::vector<QByteArray> out(texts.size());
+  std::atomic<std::size_t> nextText{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (std::size_t i; (i = nextText.fetch_add(1)) < texts.size();) {
+      QByteArray& packed = out[i];
+      packed.resize(qsizetype(compressBound(uLong(texts[i].size()))));
+      uLongf size = uLongf(packed.size());
+      if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                    reinterpret_cast<const Bytef*>(texts[i].constData()), uLong(texts[i].size()), 1) != Z_OK)
+        failed = true;
+      packed.truncate(qsizetype(size));
+    }
+  };
+  const std::size_t helpers =
+      std::min<std::size_t>(texts.size() / 4, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  std::vector<std::thread> threads;
+  for (std::size_t h = 0; h < std::min<std::size_t>(helpers, 3); ++h) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failed) throw PdfError(QStringLiteral("Could not compress the ink"));
+  return out;
+}
+
+// A cross-reference stream's field of `bytes` bytes, big-endian.
+void appendField(QByteArray& out, qint64 value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+struct StreamEntry {
+  int number = 0;
+  int type = 1;        // 1: at an offset; 2: in an object stream
+  qint64 where = 0;    // offset, or the object stream's number
+  int generation = 0;  // or the index in the object stream
+};
+
+// The inks appended as an incremental update of `saved`, whose last
+// cross-reference section stands at `xref`. `compact`: ink lists in object
+// streams and a cross-reference stream (PDF 1.5); else everything plain with
+// a cross-reference table.
+QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetype xref, bool compact) {
   fz_context* ctx = context();
   const auto placements = byPage(request);
   int next = 0;
   guarded("Could not read the saved PDF", [&] { next = pdf_xref_len(ctx, doc); });
+  // Numbers of an ink: the annotation, its appearance, its list when compact.
+  const int per = compact ? 3 : 2;
   std::vector<PageRewrite> pages;
   for (const auto& [page, list] : placements) {
     PageRewrite rewrite;
@@ -239,7 +291,7 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
       for (const InkObject& ink : *p->inks) {
         rewrite.inks.push_back({&ink, next});
         here.push_back(next);
-        next += 2;
+        next += per;
       }
     }
     guarded("Could not write the ink update", [&] {
@@ -251,38 +303,84 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
     pages.push_back(std::move(rewrite));
   }
 
+  // The ink lists' object streams, numbered after everything else.
+  std::vector<QByteArray> listStreams;  // header and lists
+  std::vector<QByteArray> dictionaries;
+  std::vector<int> listStreamNumbers;
+  std::vector<StreamEntry> entries;
+  if (compact) {
+    std::vector<const Numbered*> lists;
+    for (const PageRewrite& page : pages)
+      for (const Numbered& n : page.inks) lists.push_back(&n);
+    for (std::size_t first = 0; first < lists.size(); first += listsPerStream) {
+      const std::size_t count = std::min(listsPerStream, lists.size() - first);
+      const int number = next++;
+      QByteArray head, body;
+      for (std::size_t i = 0; i < count; ++i) {
+        const Numbered& n = *lists[first + i];
+        appendInt(head, n.number + 2);
+        head += ' ';
+        appendInt(head, body.size());
+        head += ' ';
+        body += n.ink->inkList;
+        body += '\n';
+        entries.push_back({n.number + 2, 2, number, int(i)});
+      }
+      QByteArray dictionary = "<</Type/ObjStm/N ";
+      appendInt(dictionary, qsizetype(count));
+      dictionary += "/First ";
+      appendInt(dictionary, head.size());
+      dictionaries.push_back(dictionary);
+      listStreamNumbers.push_back(number);
+      listStreams.push_back(head + body);
+    }
+  }
+  const std::vector<QByteArray> packedLists = compact ? deflatedStreams(listStreams) : std::vector<QByteArray>();
+  listStreams.clear();
+
+  const int xrefNumber = compact ? next++ : 0;
   ObjOwner trailer;
   guarded("Could not write the ink update", [&] {
     trailer.p = pdf_copy_dict(ctx, pdf_trailer(ctx, doc));
-    pdf_dict_del(ctx, trailer.p, PDF_NAME(XRefStm));
+    // What described the previous section's own stream goes.
+    for (pdf_obj* key : {PDF_NAME(XRefStm), PDF_NAME(Type), PDF_NAME(W), PDF_NAME(Index), PDF_NAME(Filter),
+                         PDF_NAME(DecodeParms), PDF_NAME(Length)})
+      pdf_dict_del(ctx, trailer.p, key);
     pdf_dict_put_int(ctx, trailer.p, PDF_NAME(Size), next);
     pdf_dict_put_int(ctx, trailer.p, PDF_NAME(Prev), xref);
   });
-  const QByteArray trailerText = printed(trailer.p);
 
-  qsizetype size = request.saved.size() + 256 + trailerText.size();
+  qsizetype size = request.saved.size() + 512;
   for (const PageRewrite& page : pages) {
     size += page.dictionary.size() + 64;
     for (const Numbered& n : page.inks)
-      size += n.ink->entries.size() + n.ink->formEntries.size() + n.ink->stream.size() + 160;
+      size += n.ink->entries.size() + n.ink->formEntries.size() + n.ink->stream.size() + 200 +
+              (compact ? 0 : n.ink->inkList.size());
   }
+  for (const QByteArray& p : packedLists) size += p.size() + 100;
   QByteArray out;
   out.reserve(size);
   out += request.saved;
   if (!out.endsWith('\n')) out += '\n';
-  std::vector<XrefEntry> entries;
   for (const PageRewrite& page : pages) {
     for (const Numbered& n : page.inks) {
-      entries.push_back({n.number, 0, out.size()});
+      entries.push_back({n.number, 1, out.size(), 0});
       appendObjectStart(out, n.number, 0);
       out += "<<";
       out += n.ink->entries;
+      out += "/InkList";
+      if (compact) {
+        out += ' ';
+        appendRef(out, n.number + 2, 0);
+      } else {
+        out += n.ink->inkList;
+      }
       out += "/P ";
       appendRef(out, page.number, page.generation);
       out += "/AP<</N ";
       appendRef(out, n.number + 1, 0);
       out += ">>>>\nendobj\n";
-      entries.push_back({n.number + 1, 0, out.size()});
+      entries.push_back({n.number + 1, 1, out.size(), 0});
       appendObjectStart(out, n.number + 1, 0);
       out += "<<";
       out += n.ink->formEntries;
@@ -292,15 +390,61 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
       out += n.ink->stream;
       out += "\nendstream\nendobj\n";
     }
-    entries.push_back({page.number, page.generation, out.size()});
+    entries.push_back({page.number, 1, out.size(), page.generation});
     appendObjectStart(out, page.number, page.generation);
     out += page.dictionary;
     out += "\nendobj\n";
   }
+  for (std::size_t i = 0; i < packedLists.size(); ++i) {
+    entries.push_back({listStreamNumbers[i], 1, out.size(), 0});
+    appendObjectStart(out, listStreamNumbers[i], 0);
+    out += dictionaries[i];
+    out += "/Filter/FlateDecode/Length ";
+    appendInt(out, packedLists[i].size());
+    out += ">>\nstream\n";
+    out += packedLists[i];
+    out += "\nendstream\nendobj\n";
+  }
   const qsizetype table = out.size();
-  appendXref(out, entries);
-  out += "trailer\n";
-  out += trailerText;
+  if (!compact) {
+    std::vector<XrefEntry> plain;
+    for (const StreamEntry& e : entries) plain.push_back({e.number, e.generation, qsizetype(e.where)});
+    appendXref(out, plain);
+    out += "trailer\n";
+    out += printed(trailer.p);
+  } else {
+    entries.push_back({xrefNumber, 1, table, 0});
+    std::sort(entries.begin(), entries.end(),
+              [](const StreamEntry& a, const StreamEntry& b) { return a.number < b.number; });
+    // Offsets in 4 bytes, so a file up to 4 GB; generations and indexes in 2.
+    QByteArray rows;
+    QByteArray index = "[";
+    for (std::size_t first = 0; first < entries.size();) {
+      std::size_t end = first + 1;
+      while (end < entries.size() && entries[end].number == entries[end - 1].number + 1) ++end;
+      appendInt(index, entries[first].number);
+      index += ' ';
+      appendInt(index, qsizetype(end - first));
+      index += ' ';
+      for (std::size_t i = first; i < end; ++i) {
+        appendField(rows, entries[i].type, 1);
+        appendField(rows, entries[i].where, 4);
+        appendField(rows, entries[i].generation, 2);
+      }
+      first = end;
+    }
+    index[index.size() - 1] = ']';
+    const std::vector<QByteArray> packedRows = deflatedStreams({rows});
+    appendObjectStart(out, xrefNumber, 0);
+    out += printed(trailer.p).chopped(2);
+    out += "/Type/XRef/W[1 4 2]/Index";
+    out += index;
+    out += "/Filter/FlateDecode/Length ";
+    appendInt(out, packedRows.front().size());
+    out += ">>\nstream\n";
+    out += packedRows.front();
+    out += "\nendstream\nendobj\n";
+  }
   out += "\nstartxref\n";
   appendInt(out, table);
   out += "\n%%EOF\n";
@@ -345,7 +489,7 @@ void addThroughEngine(pdf_document* doc, const InkUpdateRequest& request) {
       for (const InkPlacement* p : list) {
         std::vector<int>& here = numbers.emplace_back();
         for (const InkObject& ink : *p->inks) {
-          const QByteArray annotText = "<<" + ink.entries + ">>";
+          const QByteArray annotText = "<<" + ink.entries + "/InkList" + ink.inkList + ">>";
           const QByteArray formText = "<<" + ink.formEntries + ">>";
           ObjOwner annot, form, appearance, added;
           BufferOwner data;
@@ -402,16 +546,20 @@ InkObject inkObject(const InkAnnot& source) {
   appendReal(e, ink->color.alpha, 6);
   e += "/Border[0 0 ";
   appendReal(e, ink->borderWidth, 4);
-  e += "]/InkList[[";
-  for (qsizetype i = 0; i < ink->points.size(); ++i) {
-    if (i > 0) e += ' ';
-    appendReal(e, ink->points[i].x(), 2);
-    e += ' ';
-    appendReal(e, ink->points[i].y(), 2);
-  }
-  e += "]]/T";
+  e += "]/T";
   e += textString(ourAnnotationTag);
   e += "/F 4";
+
+  QByteArray& l = out.inkList;
+  l.reserve(qsizetype(ink->points.size()) * 16 + 8);
+  l += "[[";
+  for (qsizetype i = 0; i < ink->points.size(); ++i) {
+    if (i > 0) l += ' ';
+    appendReal(l, ink->points[i].x(), 2);
+    l += ' ';
+    appendReal(l, ink->points[i].y(), 2);
+  }
+  l += "]]";
 
   QByteArray& f = out.formEntries;
   f = "/Type/XObject/Subtype/Form/BBox";
@@ -441,8 +589,18 @@ QByteArray appendInkOn(const InkUpdateRequest& request) {
     encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, doc.p), PDF_NAME(Encrypt)) != nullptr;
   });
   if (locked) throw PdfError(QStringLiteral("Could not read the saved PDF: it is protected by a password"));
+  // Object streams came with PDF 1.5; an older file gets plain objects and a
+  // table, when its last section is one.
+  int version = 0;
+  qint64 last = -1;
+  guarded("Could not read the saved PDF", [&] {
+    version = doc.p->version;
+    if (!doc.p->repair_attempted) last = doc.p->startxref;
+  });
+  if (!encrypted && version >= 15 && last > 0 && last < request.saved.size())
+    return appended(doc.p, request, qsizetype(last), true);
   const qsizetype xref = classicXref(request.saved);
-  if (!encrypted && xref >= 0) return appended(doc.p, request, xref);
+  if (!encrypted && xref >= 0) return appended(doc.p, request, xref, false);
   // The engine writes what it has to encrypt itself.
   const PdfHandle handle = scope().adopt(doc.release());
   QByteArray out;

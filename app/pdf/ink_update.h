@@ -13,12 +13,13 @@
 
 namespace plumwick {
 
-// One Ink annotation as the text of its two objects: the entries of the
-// annotation's dictionary without /P and /AP (they name other objects), and
-// its appearance: the Flate-compressed stream and the entries of the
-// stream's dictionary without /Length.
+// One Ink annotation as the text of its objects: the entries of the
+// annotation's dictionary without /P, /AP and /InkList (they may name other
+// objects), its ink list, and its appearance: the Flate-compressed stream
+// and the entries of the stream's dictionary without /Length.
 struct InkObject {
   QByteArray entries;
+  QByteArray inkList;  // the array of /InkList
   QByteArray formEntries;
   QByteArray stream;
 };
@@ -47,9 +48,11 @@ struct InkUpdateRequest {
 // The saved PDF with the inks on their pages. Appended as an incremental
 // update: the annotations and their appearances as new objects, each page
 // again with its longer /Annots, a cross-reference section for them that
-// points back to the file's own, and a trailer. An encrypted document (its
-// new objects must be encrypted too) gets the same objects through the
-// engine and is saved whole. Fails with PdfError when the PDF does not read,
+// points back to the file's own, and a trailer. In a file of PDF 1.5 or
+// later the ink lists, nearly all of the bytes, are objects of their own
+// held in compressed object streams, and the section is a cross-reference
+// stream. An encrypted document (its new objects must be encrypted too)
+// gets the same objects through the engine and is saved whole. Fails with PdfError when the PDF does not read,
 // a page is missing or a placement lies outside its page's /Annots. Runs on
 // the worker (through onPdfEngine).
 QByteArray appendInkOn(const InkUpdateRequest& request);

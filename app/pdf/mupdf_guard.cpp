@@ -1,5 +1,6 @@
 #include "app/pdf/mupdf_guard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -24,6 +25,7 @@ WorkerScope::WorkerScope() : ctx(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAU
 }
 
 WorkerScope::~WorkerScope() {
+  forgetLists();
   for (auto& [handle, doc] : docs) pdf_drop_document(ctx, doc);
   docs.clear();
   current = nullptr;
@@ -37,6 +39,7 @@ PdfHandle WorkerScope::adopt(pdf_document* doc) {
 }
 
 void WorkerScope::drop(PdfHandle handle) {
+  forgetLists(handle);
   const auto it = docs.find(handle);
   if (it == docs.end()) return;
   pdf_drop_document(ctx, it->second);
@@ -44,6 +47,7 @@ void WorkerScope::drop(PdfHandle handle) {
 }
 
 pdf_document* WorkerScope::release(PdfHandle handle) {
+  forgetLists(handle);
   const auto it = docs.find(handle);
   if (it == docs.end()) return nullptr;
   pdf_document* doc = it->second;
@@ -54,6 +58,49 @@ pdf_document* WorkerScope::release(PdfHandle handle) {
 pdf_document* WorkerScope::find(PdfHandle handle) const {
   const auto it = docs.find(handle);
   return it == docs.end() ? nullptr : it->second;
+}
+
+const WorkerScope::PageList& WorkerScope::pageList(PdfHandle handle, int page) {
+  for (auto it = lists.begin(); it != lists.end(); ++it) {
+    if (it->handle != handle || it->page != page) continue;
+    std::rotate(it, it + 1, lists.end());
+    return lists.back();
+  }
+  PageOwner loaded;
+  loadPage(handle, page, loaded);
+  PageList made{handle, page, nullptr, {}, {}};
+  ListOwner list;
+  DeviceOwner device;
+  DeviceOwner measure;
+  guarded("Could not draw the page", [&] {
+    made.bounds = pdf_bound_page(ctx, loaded.p);
+    list.p = fz_new_display_list(ctx, made.bounds);
+    device.p = fz_new_list_device(ctx, list.p);
+    pdf_run_page_with_usage(ctx, loaded.p, device.p, fz_identity, "View", nullptr);
+    fz_close_device(ctx, device.p);
+    measure.p = fz_new_bbox_device(ctx, &made.content);
+    fz_run_display_list(ctx, list.p, measure.p, fz_identity, fz_infinite_rect, nullptr);
+    fz_close_device(ctx, measure.p);
+  });
+  made.list = list.release();
+  constexpr std::size_t kept = 8;
+  if (lists.size() >= kept) {
+    fz_drop_display_list(ctx, lists.front().list);
+    lists.erase(lists.begin());
+  }
+  lists.push_back(made);
+  return lists.back();
+}
+
+void WorkerScope::forgetLists(PdfHandle handle) {
+  for (auto it = lists.begin(); it != lists.end();) {
+    if (handle != 0 && it->handle != handle) {
+      ++it;
+      continue;
+    }
+    fz_drop_display_list(ctx, it->list);
+    it = lists.erase(it);
+  }
 }
 
 WorkerScope& scope() {

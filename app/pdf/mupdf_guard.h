@@ -19,6 +19,7 @@ extern "C" {
 #include <cstring>
 #include <exception>
 #include <map>
+#include <vector>
 
 namespace plumwick::mupdf {
 
@@ -36,10 +37,27 @@ class WorkerScope {
   pdf_document* release(PdfHandle handle);
   pdf_document* find(PdfHandle handle) const;
 
+  // A page's display list, made once and kept for the next drawings of the
+  // page (larger, in tiles, at another zoom), which then neither load nor
+  // read the page again. The few pages drawn last are kept.
+  struct PageList {
+    PdfHandle handle = 0;
+    int page = 0;
+    fz_display_list* list = nullptr;
+    fz_rect bounds{};
+    fz_rect content{};  // what the page draws on, in the same space as `bounds`
+  };
+  // The list of the page, made when missing; valid until the next call.
+  const PageList& pageList(PdfHandle handle, int page);
+  // Forgets the lists of a document, or of every document (handle 0), for
+  // when it may have changed or goes.
+  void forgetLists(PdfHandle handle = 0);
+
   fz_context* const ctx;
 
  private:
   std::map<PdfHandle, pdf_document*> docs;
+  std::vector<PageList> lists;  // the most recently drawn last
 };
 
 // The worker's state and context; PdfError when called off the worker thread.
@@ -106,6 +124,7 @@ using OutputOwner = Owned<fz_output, fz_drop_output>;
 using TextPageOwner = Owned<fz_stext_page, fz_drop_stext_page>;
 using LinkOwner = Owned<fz_link, fz_drop_link>;
 using ObjOwner = Owned<pdf_obj, pdf_drop_obj>;
+using ListOwner = Owned<fz_display_list, fz_drop_display_list>;
 
 // Loads page `index` (from 0) of the document; PdfError when there is no such page.
 void loadPage(PdfHandle handle, int index, PageOwner& page);

@@ -1,5 +1,8 @@
 #include "app/pdf/pdf_batches.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "app/pdf/mupdf_guard.h"
@@ -139,6 +142,20 @@ void insertIntoTree(fz_context* ctx, pdf_document* doc, pdf_obj* key, pdf_obj* f
   pdf_array_insert(ctx, array, fileSpec, 2 * at + 1);
 }
 
+// Whether deflate can shrink the data: a zip or a packed PDF it cannot, and
+// those are stored in the file as Flate's stored blocks instead, which
+// saving copies as they are rather than deflating them again for nothing,
+// and every reader copies out again.
+bool worthDeflating(const QByteArray& bytes) {
+  constexpr qsizetype probe = 64 * 1024;
+  if (bytes.size() < probe) return true;
+  QByteArray sample(qsizetype(compressBound(uLong(probe))), Qt::Uninitialized);
+  uLongf sampled = uLongf(sample.size());
+  return compress2(reinterpret_cast<Bytef*>(sample.data()), &sampled, reinterpret_cast<const Bytef*>(bytes.constData()),
+                   uLong(probe), 1) != Z_OK ||
+         sampled < uLongf(probe * 9 / 10);
+}
+
 }  // namespace
 
 const char16_t* BatchArena::keep(std::u16string text) {
@@ -201,15 +218,35 @@ void addAttachment(PdfHandle handle, const QString& name, const QByteArray& byte
     if (key == name) throw PdfError(addFailed + name);
   }
   const QByteArray utf8 = name.toUtf8();
+  const bool stored = !worthDeflating(bytes);
   BufferOwner data;
   ObjOwner fileSpec;
   ObjOwner key;
   try {
     guarded("Could not store the embedded file", [&] {
       fz_context* ctx = context();
-      data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                              size_t(bytes.size()));
-      fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+      if (!stored) {
+        data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                size_t(bytes.size()));
+        fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+      } else {
+        // Written straight into the stream's buffer: the data may be large.
+        data.p = fz_new_buffer(ctx, 1);
+        fileSpec.p = pdf_add_embedded_file(ctx, doc, utf8.constData(), nullptr, data.p, -1, -1, 0);
+        fz_drop_buffer(ctx, data.p);
+        data.p = nullptr;
+        data.p = fz_new_buffer(ctx, size_t(compressBound(uLong(bytes.size()))));
+        uLongf size = uLongf(data.p->cap);
+        if (compress2(data.p->data, &size, reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size()), 0) !=
+            Z_OK)
+          fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
+        data.p->len = size_t(size);
+        pdf_obj* stream = pdf_dict_getp(ctx, fileSpec.p, "EF/F");
+        pdf_update_stream(ctx, doc, stream, data.p, 1);
+        pdf_dict_put(ctx, stream, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+        pdf_dict_del(ctx, stream, PDF_NAME(DecodeParms));
+        pdf_dict_put_int(ctx, pdf_dict_get(ctx, stream, PDF_NAME(Params)), PDF_NAME(Size), bytes.size());
+      }
       key.p = pdf_new_text_string(ctx, utf8.constData());
       insertIntoTree(ctx, doc, key.p, fileSpec.p);
     });
@@ -247,7 +284,8 @@ fz_rect rectOf(const PdfBox& box) {
 }
 
 // Strips one page; false when the page cannot be found (it is skipped).
-bool stripPage(pdf_document* doc, int page, int keep, const PageBoxes* boxes, bool& foreign) {
+bool stripPage(pdf_document* doc, int page, int keep, const PageBoxes* boxes, const std::map<int, bool>* known,
+               bool& foreign) {
   pdf_obj* pageObj = nullptr;
   pdf_obj* annots = nullptr;
   int count = 0;
@@ -263,13 +301,19 @@ bool stripPage(pdf_document* doc, int page, int keep, const PageBoxes* boxes, bo
   }
   // Downwards, so that the positions still to visit stay valid.
   for (int at = count - 1; at >= std::max(keep, 0); --at) {
-    pdf_obj* annot = nullptr;
-    guarded("Could not read an annotation", [&] {
-      annot = pdf_array_get(context(), annots, at);
-      if (!pdf_is_dict(context(), annot)) annot = nullptr;
-    });
-    if (!annot) continue;  // unreadable: neither ours nor counted as foreign
-    if (annotString(annot, "T") == ourAnnotationTag)
+    std::optional<bool> ours;
+    if (known)
+      if (const auto it = known->find(at); it != known->end()) ours = it->second;
+    if (!ours) {
+      pdf_obj* annot = nullptr;
+      guarded("Could not read an annotation", [&] {
+        annot = pdf_array_get(context(), annots, at);
+        if (!pdf_is_dict(context(), annot)) annot = nullptr;
+      });
+      if (!annot) continue;  // unreadable: neither ours nor counted as foreign
+      ours = annotString(annot, "T") == ourAnnotationTag;
+    }
+    if (*ours)
       guarded("Could not remove an annotation", [&] { pdf_array_delete(context(), annots, at); });
     else
       foreign = true;
@@ -296,10 +340,76 @@ bool stripOurs(const StripRequest& request) {
   for (int page = 0; page < pages; ++page) {
     const auto keep = request.before.find(page);
     const auto boxes = request.boxes.find(page);
+    const auto known = request.known.find(page);
     stripPage(doc, page, keep == request.before.end() ? 0 : keep->second,
-              boxes == request.boxes.end() ? nullptr : &boxes->second, foreign);
+              boxes == request.boxes.end() ? nullptr : &boxes->second,
+              known == request.known.end() ? nullptr : &known->second, foreign);
+  }
+  for (const int number : request.freed) {
+    guarded("Could not free an ink list", [&] {
+      fz_context* ctx = context();
+      if (number > 0 && number < pdf_xref_len(ctx, doc) && pdf_get_xref_entry(ctx, doc, number)->type == 'o')
+        pdf_delete_object(ctx, doc, number);
+    });
   }
   return foreign;
+}
+
+std::vector<RawAnnotPlace> annotPlacesOn(const AnnotPlacesRequest& request) {
+  pdf_document* doc = document(request.handle);
+  std::vector<RawAnnotPlace> out;
+  bool encrypted = false;
+  int pages = 0;
+  std::vector<qint64> starts;  // of every object in the file, to know where each one ends
+  try {
+    guarded("Could not read the cross-reference table", [&] {
+      fz_context* ctx = context();
+      encrypted = doc->crypt != nullptr;
+      if (encrypted) return;
+      pages = pdf_count_pages(ctx, doc);
+      const int objects = pdf_xref_len(ctx, doc);
+      starts.reserve(std::size_t(objects) + 1);
+      for (int i = 1; i < objects; ++i) {
+        const pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, i);
+        if (e && e->type == 'n' && e->ofs > 0) starts.push_back(e->ofs);
+      }
+    });
+  } catch (const PdfError&) {
+    return out;  // the engine reads every annotation then
+  }
+  if (encrypted) return out;
+  std::sort(starts.begin(), starts.end());
+  qint64 fileSize = 0;
+  guarded("Could not read the file size", [&] { fileSize = doc->file_size; });
+  // Larger objects are no annotations worth reading from the bytes.
+  constexpr qint64 maxObject = qint64(1) << 20;
+  for (int page = 0; page < pages; ++page) {
+    const auto keep = request.before.find(page);
+    const int from = std::max(keep == request.before.end() ? 0 : keep->second, 0);
+    try {
+      guarded("Could not read the page's annotations", [&] {
+        fz_context* ctx = context();
+        pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, page), PDF_NAME(Annots));
+        const int count = pdf_array_len(ctx, annots);
+        for (int at = from; at < count; ++at) {
+          pdf_obj* ref = pdf_array_get(ctx, annots, at);
+          if (!pdf_is_indirect(ctx, ref)) continue;
+          const int number = pdf_to_num(ctx, ref);
+          if (number <= 0 || number >= pdf_xref_len(ctx, doc)) continue;
+          const pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, number);
+          // An object already read may have changed since it was written.
+          if (!e || e->type != 'n' || e->obj || e->stm_buf || e->ofs <= 0) continue;
+          const auto next = std::upper_bound(starts.begin(), starts.end(), qint64(e->ofs));
+          const qint64 end = next == starts.end() ? fileSize : *next;
+          if (end <= e->ofs || end - e->ofs > maxObject) continue;
+          out.push_back({page, at, number, pdf_to_gen(ctx, ref), qint64(e->ofs), end});
+        }
+      });
+    } catch (const PdfError&) {
+      // The page is left to the engine, which skips what it cannot read.
+    }
+  }
+  return out;
 }
 
 NamedFiles readAllOn(const PdfHandle& handle) {

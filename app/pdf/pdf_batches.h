@@ -80,6 +80,29 @@ struct StripRequest {
   PdfHandle handle = 0;
   std::map<int, PageBoxes> boxes;
   std::map<int, int> before;  // annotations at the start of /Annots to leave alone
+  // Annotations already told apart (page, then position in /Annots, to
+  // whether it is the note's); the engine reads the others.
+  std::map<int, std::map<int, bool>> known;
+  // Objects that only the note's annotations named (their ink lists): those
+  // held in object streams are freed with them, as saving would read every
+  // object held so.
+  std::vector<int> freed;
+};
+
+// An annotation whose object lies as plain text in the document's file, so
+// that its author can be read from the bytes (rawIsOurs).
+struct RawAnnotPlace {
+  int page = 0;
+  int position = 0;  // in the page's /Annots
+  int number = 0;
+  int generation = 0;
+  qint64 start = 0;  // the object's text in the file
+  qint64 end = 0;    // where the next object begins, or the file ends
+};
+
+struct AnnotPlacesRequest {
+  PdfHandle handle = 0;
+  std::map<int, int> before;  // as for StripRequest
 };
 
 // The author text that marks the note's own annotations.
@@ -94,6 +117,10 @@ std::map<int, int> annotCountsOn(const AnnotCountRequest& request);
 // looking only at positions from the page's `before` count on, and puts back
 // the recorded boxes. True when an annotation by anyone else was found there.
 bool stripOurs(const StripRequest& request);
+// The annotations that stripOurs would look at whose objects the engine has
+// not read yet and which lie as plain text in the file; none for an
+// encrypted document, whose strings only the engine can read.
+std::vector<RawAnnotPlace> annotPlacesOn(const AnnotPlacesRequest& request);
 
 // The work behind them, also for other batches.
 // Every embedded file in name-tree order; for duplicate names the first one

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "app/pdf/mupdf_guard.h"
 #include "app/pdf/render_buffers.h"
@@ -22,34 +24,47 @@ PdfHandle adoptOpened(DocumentOwner& doc, const QString& what) {
   return scope().adopt(doc.release());
 }
 
-fz_rect boundsOf(pdf_page* page) {
-  fz_rect bounds{};
-  guarded("Could not measure the page", [&] { bounds = pdf_bound_page(context(), page); });
-  return bounds;
-}
+// How a page is drawn: with alpha (blue, green, red, alpha, premultiplied)
+// or opaque (32-bit pixels of QImage::Format_RGB32), each row 4 * width bytes.
+enum class Pixels { withAlpha, opaque };
 
-std::optional<PdfBox> ownBox(pdf_obj* pageObj, pdf_obj* key) {
-  std::optional<PdfBox> out;
-  fz_rect r{};
-  bool present = false;
-  guarded("Could not read the page boxes", [&] {
-    pdf_obj* box = pdf_dict_get(context(), pageObj, key);
-    if (pdf_is_array(context(), box)) {
-      present = true;
-      r = pdf_to_rect(context(), box);
-    }
-  });
-  if (present) out = toBox(r);
-  return out;
+// The engine draws opaque pixels of 3 bytes, which a picture cannot hold
+// as they are: they are drawn in bands this large, so that each band is
+// widened into the picture while still in the cache.
+constexpr std::size_t bandBytes = 512 * 1024;
+
+// Draws the page's display list over `box` (pixels of the full rendering)
+// into `bits`, opaque on white: band by band into 3-byte pixels, each band
+// widened into its rows of `bits`.
+void drawOpaque(fz_display_list* list, const fz_matrix& ctm, const fz_irect& box, unsigned char* bits) {
+  thread_local std::vector<unsigned char> band;
+  const int width = box.x1 - box.x0;
+  const int rows = std::max(16, int(bandBytes / (std::size_t(width) * 3)));
+  band.resize(std::size_t(width) * 3 * std::size_t(rows));
+  for (int top = box.y0; top < box.y1; top += rows) {
+    const fz_irect part{box.x0, top, box.x1, std::min(box.y1, top + rows)};
+    PixmapOwner pix;
+    DeviceOwner dev;
+    guarded("Could not draw the page", [&] {
+      fz_context* ctx = context();
+      pix.p = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), part, nullptr, 0, band.data());
+      fz_clear_pixmap_with_value(ctx, pix.p, 0xff);
+      dev.p = fz_new_draw_device(ctx, fz_identity, pix.p);
+      fz_run_display_list(ctx, list, dev.p, ctm, fz_rect_from_irect(part), nullptr);
+      fz_close_device(ctx, dev.p);
+    });
+    const std::size_t offset = std::size_t(top - box.y0) * std::size_t(width);
+    rgbToRgb32(band.data(), reinterpret_cast<std::uint32_t*>(bits) + offset,
+               std::size_t(width) * std::size_t(part.y1 - part.y0));
+  }
 }
 
 // Renders into memory that `allocate` gives for the target size; false when
 // there is nothing to draw (no page size, empty area).
-bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area,
+bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area, Pixels kind,
                 const std::function<unsigned char*(int, int)>& allocate) {
-  PageOwner page;
-  loadPage(handle, pageIndex, page);
-  const fz_rect bounds = boundsOf(page.p);
+  const mupdf::WorkerScope::PageList& page = scope().pageList(handle, pageIndex);
+  const fz_rect bounds = page.bounds;
   const double w = bounds.x1 - bounds.x0;
   const double h = bounds.y1 - bounds.y0;
   if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || fullWidth <= 0) return false;
@@ -65,17 +80,73 @@ bool renderWith(PdfHandle handle, int pageIndex, int fullWidth, QRect area,
   unsigned char* bits = allocate(area.width(), area.height());
   const fz_irect box{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
   const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(float(scale), float(scale)));
+  // Rows above and below what the page draws on are white: filled, not drawn.
+  // Both kinds of pixel are 0xFFFFFFFF in white.
+  const std::size_t rowBytes = std::size_t(area.width()) * 4;
+  fz_irect drawn = fz_intersect_irect(fz_expand_irect(fz_round_rect(fz_transform_rect(page.content, ctm)), 2), box);
+  if (fz_is_empty_irect(drawn)) drawn = {box.x0, box.y0, box.x1, box.y0};
+  std::memset(bits, 0xFF, std::size_t(drawn.y0 - box.y0) * rowBytes);
+  std::memset(bits + std::size_t(drawn.y1 - box.y0) * rowBytes, 0xFF, std::size_t(box.y1 - drawn.y1) * rowBytes);
+  const fz_irect rows{box.x0, drawn.y0, box.x1, drawn.y1};
+  if (rows.y1 <= rows.y0) return true;
+  unsigned char* first = bits + std::size_t(rows.y0 - box.y0) * rowBytes;
+  if (kind == Pixels::opaque) {
+    drawOpaque(page.list, ctm, rows, first);
+    return true;
+  }
   PixmapOwner pix;
   DeviceOwner dev;
   guarded("Could not draw the page", [&] {
     fz_context* ctx = context();
-    pix.p = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), box, nullptr, 1, bits);
+    pix.p = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), rows, nullptr, 1, first);
     fz_clear_pixmap_with_value(ctx, pix.p, 0xff);
     dev.p = fz_new_draw_device(ctx, fz_identity, pix.p);
-    pdf_run_page_with_usage(ctx, page.p, dev.p, ctm, "View", nullptr);
+    fz_run_display_list(ctx, page.list, dev.p, ctm, fz_rect_from_irect(rows), nullptr);
     fz_close_device(ctx, dev.p);
   });
   return true;
+}
+
+// The size and boxes of a page from its dictionary alone, as the engine
+// bounds a loaded page: loading it would read its annotations and links
+// too, and a long note asks for every page.
+PdfPageInfo infoOf(pdf_document* doc, int pageIndex) {
+  PdfPageInfo info;
+  fz_rect bounds{}, media{}, crop{};
+  bool hasMedia = false, hasCrop = false, ownMedia = false, ownCrop = false;
+  fz_rect mediaOwn{}, cropOwn{};
+  double rotate = 0;
+  guarded("Could not load the page", [&] {
+    fz_context* ctx = context();
+    pdf_obj* obj = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    fz_rect mediabox{};
+    fz_matrix ctm{};
+    pdf_page_obj_transform(ctx, obj, &mediabox, &ctm);
+    bounds = fz_transform_rect(mediabox, ctm);
+    pdf_obj* own = pdf_dict_get(ctx, obj, PDF_NAME(MediaBox));
+    if (pdf_is_array(ctx, own)) ownMedia = true, mediaOwn = pdf_to_rect(ctx, own);
+    own = pdf_dict_get(ctx, obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, own)) ownCrop = true, cropOwn = pdf_to_rect(ctx, own);
+    pdf_obj* m = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox));
+    if (pdf_is_array(ctx, m)) hasMedia = true, media = pdf_to_rect(ctx, m);
+    pdf_obj* c = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, c)) hasCrop = true, crop = pdf_to_rect(ctx, c);
+    rotate = pdf_to_real(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+  });
+  info.width = bounds.x1 - bounds.x0;
+  info.height = bounds.y1 - bounds.y0;
+  if (ownMedia) info.mediaBox = toBox(mediaOwn);
+  if (ownCrop) info.cropBox = toBox(cropOwn);
+  // The engine's own default for a page without any media box.
+  info.effectiveMediaBox = hasMedia && !fz_is_empty_rect(media) ? toBox(media) : PdfBox{0, 0, 612, 792};
+  info.effectiveCropBox = hasCrop ? toBox(crop) : info.effectiveMediaBox;
+  const PdfBox& mb = info.effectiveMediaBox;
+  const PdfBox& cb = info.effectiveCropBox;
+  PdfBox b{std::fmax(mb.x0, cb.x0), std::fmax(mb.y0, cb.y0), std::fmin(mb.x1, cb.x1), std::fmin(mb.y1, cb.y1)};
+  info.boundingBox = b.isEmpty() ? mb : b;
+  const long quarter = std::isfinite(rotate) ? std::lround(rotate / 90.0) : 0;
+  info.rotation = int(((quarter % 4) + 4) % 4) * 90;
+  return info;
 }
 
 void appendUnit(PdfPageText& out, char16_t unit, const QRectF& box) {
@@ -128,41 +199,49 @@ int pageCount(PdfHandle handle) {
 }
 
 PdfPageInfo pageInfo(PdfHandle handle, int pageIndex) {
-  PageOwner page;
-  loadPage(handle, pageIndex, page);
-  PdfPageInfo info;
-  const fz_rect bounds = boundsOf(page.p);
-  info.width = bounds.x1 - bounds.x0;
-  info.height = bounds.y1 - bounds.y0;
-  pdf_obj* obj = page.p->obj;
-  info.mediaBox = ownBox(obj, PDF_NAME(MediaBox));
-  info.cropBox = ownBox(obj, PDF_NAME(CropBox));
-  fz_rect media{}, crop{};
-  bool hasMedia = false, hasCrop = false;
-  double rotate = 0;
-  guarded("Could not read the page boxes", [&] {
-    fz_context* ctx = context();
-    pdf_obj* m = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox));
-    if (pdf_is_array(ctx, m)) hasMedia = true, media = pdf_to_rect(ctx, m);
-    pdf_obj* c = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
-    if (pdf_is_array(ctx, c)) hasCrop = true, crop = pdf_to_rect(ctx, c);
-    rotate = pdf_to_real(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate)));
+  pdf_document* doc = document(handle);
+  int count = 0;
+  guarded("Could not read the page list", [&] { count = pdf_count_pages(context(), doc); });
+  if (pageIndex < 0 || pageIndex >= count) throw PdfError(QString("The PDF has no page %1").arg(pageIndex + 1));
+  return infoOf(doc, pageIndex);
+}
+
+QVector<std::optional<PdfPageInfo>> pageInfos(PdfHandle handle, const QVector<int>& pages) {
+  pdf_document* doc = document(handle);
+  int count = 0;
+  // The page tree as a map for the time of the batch: finding each page of
+  // a long flat tree by itself would walk the tree again and again.
+  bool mapped = false;
+  guarded("Could not read the page list", [&] {
+    count = pdf_count_pages(context(), doc);
+    pdf_load_page_tree(context(), doc);
+    mapped = true;
   });
-  // The engine's own default for a page without any media box.
-  info.effectiveMediaBox = hasMedia && !fz_is_empty_rect(media) ? toBox(media) : PdfBox{0, 0, 612, 792};
-  info.effectiveCropBox = hasCrop ? toBox(crop) : info.effectiveMediaBox;
-  const PdfBox& m = info.effectiveMediaBox;
-  const PdfBox& c = info.effectiveCropBox;
-  PdfBox b{std::fmax(m.x0, c.x0), std::fmax(m.y0, c.y0), std::fmin(m.x1, c.x1), std::fmin(m.y1, c.y1)};
-  info.boundingBox = b.isEmpty() ? m : b;
-  const long quarter = std::isfinite(rotate) ? std::lround(rotate / 90.0) : 0;
-  info.rotation = int(((quarter % 4) + 4) % 4) * 90;
-  return info;
+  struct Unmap {
+    pdf_document* doc;
+    bool mapped;
+    ~Unmap() {
+      if (mapped) pdf_drop_page_tree(context(), doc);
+    }
+  } unmap{doc, mapped};
+  QVector<std::optional<PdfPageInfo>> out;
+  out.reserve(pages.size());
+  for (const int page : pages) {
+    std::optional<PdfPageInfo> info;
+    if (page >= 0 && page < count) {
+      try {
+        info = infoOf(doc, page);
+      } catch (const PdfError&) {
+      }
+    }
+    out << info;
+  }
+  return out;
 }
 
 PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
   PdfPixels out;
-  const bool drawn = renderWith(doc, page, fullWidth, area, [&](int w, int h) {
+  const bool drawn = renderWith(doc, page, fullWidth, area, Pixels::withAlpha, [&](int w, int h) {
     out.width = w;
     out.height = h;
     out.bgra = QByteArray(qsizetype(w) * h * 4, Qt::Uninitialized);
@@ -173,8 +252,8 @@ PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
 
 QImage renderImage(PdfHandle doc, int page, int fullWidth, QRect area) {
   QImage image;
-  const bool drawn = renderWith(doc, page, fullWidth, area, [&](int w, int h) {
-    image = pooledImage(w, h);
+  const bool drawn = renderWith(doc, page, fullWidth, area, Pixels::opaque, [&](int w, int h) {
+    image = pooledImage(w, h, QImage::Format_RGB32);
     if (image.isNull()) throw PdfError("Not enough memory to draw the page");
     return image.bits();
   });

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 #include <functional>
+#include <optional>
 
 #include "app/pdf/pdf_types.h"
 
@@ -19,6 +20,8 @@ void close(PdfHandle doc, const std::function<void()>& closed);
 
 int pageCount(PdfHandle doc);
 PdfPageInfo pageInfo(PdfHandle doc, int page);
+// None for a page that is not in the document or does not load.
+QVector<std::optional<PdfPageInfo>> pageInfos(PdfHandle doc, const QVector<int>& pages);
 
 // See PdfProvider::renderPixels for the sizes; null results mean "nothing to draw".
 PdfPixels renderPixels(PdfHandle doc, int page, int fullWidth, QRect area = {});

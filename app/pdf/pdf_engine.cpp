@@ -92,17 +92,25 @@ void PdfEngine::post(std::function<void()> job) {
   worker->wake.notify_one();
 }
 
+void PdfEngine::forgetDrawnPages() {
+  try {
+    mupdf::scope().forgetLists();
+  } catch (const PdfError&) {
+    // No engine on this thread: nothing was drawn.
+  }
+}
+
 void PdfEngine::drain() {
   std::unique_lock lock(worker->mutex);
   worker->idle.wait(lock, [&] { return worker->jobs.empty() && !worker->running; });
 }
 
 QFuture<PdfHandle> PdfEngine::openFile(const QString& path) {
-  return compute<PdfHandle>([path] { return pdfwork::openFile(path); });
+  return run<PdfHandle>([path] { return pdfwork::openFile(path); });
 }
 
 QFuture<PdfHandle> PdfEngine::openMemory(const QByteArray& bytes) {
-  return compute<PdfHandle>([bytes] { return pdfwork::openMemory(bytes); });
+  return run<PdfHandle>([bytes] { return pdfwork::openMemory(bytes); });
 }
 
 QFuture<void> PdfEngine::close(PdfHandle doc) {
@@ -117,30 +125,35 @@ QFuture<void> PdfEngine::close(PdfHandle doc) {
 }
 
 QFuture<int> PdfEngine::pageCount(PdfHandle doc) {
-  return compute<int>([doc] { return pdfwork::pageCount(doc); });
+  return run<int>([doc] { return pdfwork::pageCount(doc); });
 }
 
 QFuture<PdfPageInfo> PdfEngine::pageInfo(PdfHandle doc, int page) {
-  return compute<PdfPageInfo>([doc, page] { return pdfwork::pageInfo(doc, page); });
+  return run<PdfPageInfo>([doc, page] { return pdfwork::pageInfo(doc, page); });
+}
+
+QFuture<QVector<std::optional<PdfPageInfo>>> PdfEngine::pageInfos(PdfHandle doc, QVector<int> pages) {
+  return run<QVector<std::optional<PdfPageInfo>>>([doc, pages] { return pdfwork::pageInfos(doc, pages); });
 }
 
 QFuture<PdfPixels> PdfEngine::renderPixels(PdfHandle doc, int page, int fullWidth, QRect area) {
-  return compute<PdfPixels>([=] { return pdfwork::renderPixels(doc, page, fullWidth, area); });
+  return run<PdfPixels>([=] { return pdfwork::renderPixels(doc, page, fullWidth, area); });
 }
 
 QFuture<QImage> PdfEngine::renderImage(PdfHandle doc, int page, int fullWidth, QRect area) {
-  return compute<QImage>([=] { return pdfwork::renderImage(doc, page, fullWidth, area); });
+  return run<QImage>([=] { return pdfwork::renderImage(doc, page, fullWidth, area); });
 }
 
 QFuture<PdfPageText> PdfEngine::pageText(PdfHandle doc, int page) {
-  return compute<PdfPageText>([doc, page] { return pdfwork::pageText(doc, page); });
+  return run<PdfPageText>([doc, page] { return pdfwork::pageText(doc, page); });
 }
 
 QFuture<QVector<PdfLink>> PdfEngine::pageLinks(PdfHandle doc, int page) {
-  return compute<QVector<PdfLink>>([doc, page] { return pdfwork::pageLinks(doc, page); });
+  return run<QVector<PdfLink>>([doc, page] { return pdfwork::pageLinks(doc, page); });
 }
 
 QFuture<QByteArray> PdfEngine::saveToBytes(PdfHandle doc) {
+  // Saving may renumber the objects of the document.
   return compute<QByteArray>([doc] { return pdfwork::saveToBytes(doc); });
 }
 

@@ -24,15 +24,14 @@ class PdfEngine final : public PdfProvider {
   static PdfEngine& shared();
 
   // Runs `job` on the worker and gives its result. The job may use the
-  // worker-side calls of app/pdf (pdf_document.h). It must not wait for
-  // another job of this engine: that would never end.
+  // worker-side calls of app/pdf (pdf_document.h) and change documents. It
+  // must not wait for another job of this engine: that would never end.
   template <class R>
   QFuture<R> compute(std::function<R()> job) {
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    post([promise, job = std::move(job)]() mutable { fulfil(*promise, job); });
-    return future;
+    return run<R>([job = std::move(job)]() -> R {
+      forgetDrawnPages();  // the job may change what they show
+      return job();
+    });
   }
 
   QFuture<PdfHandle> openFile(const QString& path) override;
@@ -40,6 +39,7 @@ class PdfEngine final : public PdfProvider {
   QFuture<void> close(PdfHandle doc) override;
   QFuture<int> pageCount(PdfHandle doc) override;
   QFuture<PdfPageInfo> pageInfo(PdfHandle doc, int page) override;
+  QFuture<QVector<std::optional<PdfPageInfo>>> pageInfos(PdfHandle doc, QVector<int> pages) override;
   QFuture<PdfPixels> renderPixels(PdfHandle doc, int page, int fullWidth, QRect area = {}) override;
   QFuture<QImage> renderImage(PdfHandle doc, int page, int fullWidth, QRect area = {}) override;
   QFuture<PdfPageText> pageText(PdfHandle doc, int page) override;
@@ -54,6 +54,17 @@ class PdfEngine final : public PdfProvider {
   void shutdown();
 
  private:
+  // A job of the engine's own, which reads documents and changes none.
+  template <class R>
+  QFuture<R> run(std::function<R()> job) {
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    post([promise, job = std::move(job)]() mutable { fulfil(*promise, job); });
+    return future;
+  }
+  // Forgets the display lists of drawn pages (on the worker).
+  static void forgetDrawnPages();
   void stop(bool dropQueued);
   void post(std::function<void()> job);
   struct Worker;

@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QImage>
 #include <QRect>
+#include <optional>
 
 #include "app/pdf/pdf_types.h"
 
@@ -22,6 +23,10 @@ class PdfProvider {
 
   virtual QFuture<int> pageCount(PdfHandle doc) = 0;
   virtual QFuture<PdfPageInfo> pageInfo(PdfHandle doc, int page) = 0;
+  // The info of each of the pages asked, in one go: none for a page that is
+  // not in the document or does not load. A long note asks for all its
+  // pages at once, and a round trip each would keep it from its first page.
+  virtual QFuture<QVector<std::optional<PdfPageInfo>>> pageInfos(PdfHandle doc, QVector<int> pages);
 
   // Renders page `page` so that the whole page would be `fullWidth` pixels
   // wide (and round(fullWidth * height / width) high) on white, with
@@ -29,7 +34,9 @@ class PdfProvider {
   // (the whole page when `area` is null). Gives a null result when the page
   // has no size or the area is empty.
   virtual QFuture<PdfPixels> renderPixels(PdfHandle doc, int page, int fullWidth, QRect area = {}) = 0;
-  // The same rendering as an image (Format_ARGB32_Premultiplied); null when there is nothing.
+  // The same rendering as an opaque image (Format_RGB32: drawn without alpha,
+  // which costs the engine a third more, and painted faster); null when
+  // there is nothing.
   virtual QFuture<QImage> renderImage(PdfHandle doc, int page, int fullWidth, QRect area = {}) = 0;
 
   // The page's characters and their boxes; see PdfPageText for the index scheme.

@@ -1,5 +1,9 @@
 #include "app/pdf/render_buffers.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -66,15 +70,42 @@ void giveBack(void* info) {
   delete buffer;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels at a time: 12 of 16 bytes read are shuffled into place and
+// the alpha byte is set.
+__attribute__((target("ssse3"))) std::size_t widenSsse3(const unsigned char* rgb, std::uint32_t* out,
+                                                        std::size_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  std::size_t i = 0;
+  // A 16-byte load past the 12 bytes used must stay inside the input.
+  for (; i + 6 <= pixels; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
-QImage pooledImage(int width, int height) {
+void rgbToRgb32(const unsigned char* rgb, std::uint32_t* out, std::size_t pixels) {
+  std::size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) i = widenSsse3(rgb, out, pixels);
+#endif
+  for (; i < pixels; ++i)
+    out[i] = 0xFF000000u | std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+}
+
+QImage pooledImage(int width, int height, QImage::Format format) {
   if (width <= 0 || height <= 0) return QImage();
   const std::size_t size = std::size_t(width) * std::size_t(height) * 4;
   unsigned char* data = take(size);
   if (!data) return QImage();
   auto* buffer = new Buffer{data, size};
-  return QImage(data, width, height, width * 4, QImage::Format_ARGB32_Premultiplied, giveBack, buffer);
+  return QImage(data, width, height, width * 4, format, giveBack, buffer);
 }
 
 RenderBufferStats renderBufferStats() {

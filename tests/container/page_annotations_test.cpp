@@ -555,7 +555,7 @@ TEST_F(WrittenPdf, WideningAndTheBoxesHandedBack) {
     EXPECT_NEAR(info.boundingBox.y1, box.y1, 0.01) << page;
   }
   // The unpacker puts every page back as it was.
-  StripRequest strip{h, before, {}};
+  StripRequest strip{h, before, {}, {}, {}};
   EXPECT_FALSE(test::await(onPdfEngine("stripOurs", stripOurs, strip)));
   const QString path = test::writeTemp("restored.pdf", saveAndClose(h));
   const PdfHandle restored = test::await(PdfEngine::shared().openFile(path));

@@ -21,6 +21,8 @@ namespace {
 class TwoPagePdf : public RecordingPdf {
  public:
   QStringList opened;
+  QList<QVector<int>> batches;  // the pages asked for together
+  int single = 0;               // pages asked for one by one
   QFuture<PdfHandle> openFile(const QString& path) override {
     opened.append(path);
     if (!QFileInfo::exists(path))
@@ -29,10 +31,20 @@ class TwoPagePdf : public RecordingPdf {
   }
   QFuture<int> pageCount(PdfHandle) override { return QtFuture::makeReadyFuture(2); }
   QFuture<PdfPageInfo> pageInfo(PdfHandle, int) override {
-    PdfPageInfo info;
-    info.width = 600;
-    info.height = 800;
-    return QtFuture::makeReadyFuture(info);
+    ++single;
+    return QtFuture::makeReadyFuture(info());
+  }
+  QFuture<QVector<std::optional<PdfPageInfo>>> pageInfos(PdfHandle, QVector<int> pages) override {
+    batches << pages;
+    QVector<std::optional<PdfPageInfo>> out;
+    for (const int p : pages) out << (p >= 0 && p < 2 ? std::optional(info()) : std::nullopt);
+    return QtFuture::makeReadyFuture(out);
+  }
+  static PdfPageInfo info() {
+    PdfPageInfo i;
+    i.width = 600;
+    i.height = 800;
+    return i;
   }
 };
 
@@ -161,6 +173,23 @@ TEST(NoteLoad, pdfPagesOpenTheirSourceOnceAndMissingPagesAreEmpty) {
     }
   }
   EXPECT_EQ(r.st().pdfs.size(), 1);
+}
+
+// A long note waits for no round trip per page: each source's pages are
+// asked for together.
+TEST(NoteLoad, pdfPagesOfASourceAreAskedForTogether) {
+  LoadRig r;
+  writeFile(r.tmp.filePath("source/a.pdf"), "%PDF-1.4");
+  writeFile(r.tmp.filePath("source/b.pdf"), "%PDF-1.4");
+  r.writeManifest({PageEntry::pdf("source/a.pdf", 1), PageEntry::pdf("source/b.pdf", 0), PageEntry::flow(),
+                   PageEntry::pdf("source/a.pdf", 0), PageEntry::pdf("source/a.pdf", 5)});
+  r.start();
+  r.finish();
+  EXPECT_EQ(r.pdf.batches, (QList<QVector<int>>{{1, 0, 5}, {0}}));
+  EXPECT_EQ(r.pdf.single, 0);
+  const bool shown[] = {true, true, false, true, false};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bool(r.st().pages[i]->pdfPage), shown[i]) << i;
+  EXPECT_EQ(r.st().pages[3]->pdfPage->index, 0);
 }
 
 TEST(NoteLoad, strokeDrawnDuringTheLoadStaysAndIsSaved) {

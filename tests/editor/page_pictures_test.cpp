@@ -206,6 +206,24 @@ TEST(PagePictures, SmallFirstThenSharpOnceSettled) {
   EXPECT_FALSE(rig.state->rendering);
 }
 
+// Pages that became near are drawn at once, even when the view is looked
+// at again before the settle runs, as the load does right after it.
+TEST(PagePictures, NewNearPagesAreNotPutOffByALaterLook) {
+  PictureRig rig;
+  rig.pages(1);
+  rig.view(QPointF(0, 0));  // near now
+  rig.view(QPointF(0, 0));  // nothing changed
+  rig.clock.advance(0);
+  EXPECT_EQ(rig.pdf.asks.size(), 1u);
+  rig.pdf.answer();
+  rig.frame();
+  rig.pdf.asks.clear();
+  // Once settled, a look that changes nothing waits for the view to rest.
+  rig.view(QPointF(0, 5));
+  rig.clock.advance(0);
+  EXPECT_TRUE(rig.state->settleTimer.isActive());
+}
+
 TEST(PagePictures, FirstPictureOfAnOnScreenPageIsSharpWhenTheViewRests) {
   PictureRig rig;
   rig.pages(1, 1, 1.5);

@@ -31,7 +31,11 @@ TEST(InkFastRead, MatchesTheStrictReaderOnWrittenFiles) {
       }
       strokes.append(s);
     }
-    const QByteArray bytes = jsonBytes(Doc(strokes, {}).toInkJson());
+    QList<Picture> pictures;
+    for (int k = 0; k < round % 3; ++k)
+      pictures.append(Picture("assets/0123456789abcdef0123456789abcde" + QString::number(k) + ".png",
+                              {any(random), any(random), any(random), odd[k]}));
+    const QByteArray bytes = jsonBytes(Doc(strokes, {}, {}, {}, pictures).toInkJson());
     const std::optional<Doc> quick = fastInkDoc(bytes);
     ASSERT_TRUE(quick) << bytes.left(200).toStdString();
     EXPECT_EQ(*quick, strictly(bytes));
@@ -46,6 +50,7 @@ TEST(InkFastRead, LeavesTheUnknownToTheStrictReader) {
       " {\n\t\"strokes\" : [ {\"w\":[],\"p\":[ 1 , -0, 2e3,-4.5E-1],\"c\":-1,\"id\":\"a\"} ] ,\"texts\":[]}\r\n",
       R"({"strokes":[{"id":"b","c":18446744073709551615,"p":[18446744073709551616,1],"w":[0.5]}]})",
       R"({"strokes":[{"id":"c","c":4294967296,"p":[],"w":[]}],"cuts":[],"pictures":[],"highlights":[]})",
+      R"({"strokes":[],"pictures":[{"id":"p","s":"assets/a.png","r":[0,1,2.5,3,99]},{"r":[4,3,2,1],"s":"b","id":"q"}]})",
   };
   for (const QByteArray& bytes : read) {
     SCOPED_TRACE(bytes.toStdString());
@@ -74,6 +79,12 @@ TEST(InkFastRead, LeavesTheUnknownToTheStrictReader) {
       R"({"strokes":[{"c":1,"p":[],"w":[],"x":2}]})",
       R"({"strokes":[],"texts":[{"x":1}]})",
       R"({"strokes":[],"other":[]})",
+      R"({"strokes":[],"pictures":[{"s":"a.png","r":[0,0,1,1]}]})",              // no id: the strict reader makes one
+      R"({"strokes":[],"pictures":[{"id":"p","s":"../a.png","r":[0,0,1,1]}]})",  // outside the note
+      R"({"strokes":[],"pictures":[{"id":"p","s":"/a.png","r":[0,0,1,1]}]})",
+      R"({"strokes":[],"pictures":[{"id":"p","s":"a.png","r":[0,0,1]}]})",  // three numbers
+      R"({"strokes":[],"pictures":[{"id":"p","s":"a.png","r":[0,0,1,1],"x":1}]})",
+      R"({"strokes":[],"pictures":{}})",
   };
   for (const QByteArray& bytes : left) {
     SCOPED_TRACE(bytes.toStdString());

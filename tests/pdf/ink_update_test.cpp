@@ -80,7 +80,10 @@ QStringList annotsOf(const QJsonObject& json, int page) {
     const QJsonObject annot = object(ref)["value"].toObject();
     QString kind = annot["/Subtype"].toString();
     if (kind == "/Ink") {
-      const QJsonArray first = annot["/InkList"].toArray()[0].toArray();
+      // The list may be an object of its own.
+      QJsonValue list = annot["/InkList"];
+      if (list.isString()) list = object(list)["value"];
+      const QJsonArray first = list.toArray().at(0).toArray();
       kind += " " + annot["/T"].toString() + " " + QString::number(first[1].toDouble());
     }
     out << kind;
@@ -96,7 +99,8 @@ TEST(InkUpdate, ObjectsAreTextInTheEnginesShape) {
   const InkObject out = inkObject(ink);
   EXPECT_EQ(out.entries,
             "/Type/Annot/Subtype/Ink/Rect[90 0 210.5 110.1235]/C[0 0.831373 1]/CA 0.4/Border[0 0 8]"
-            "/InkList[[100.5 -1.01 3.1 100.25]]/T(Plumwick)/F 4");
+            "/T(Plumwick)/F 4");
+  EXPECT_EQ(out.inkList, "[[100.5 -1.01 3.1 100.25]]");
   EXPECT_EQ(out.formEntries,
             "/Type/XObject/Subtype/Form/BBox[90 0 210.5 110.1235]/Matrix[1 0 0 1 0 0]"
             "/Resources<</ExtGState<</GS0<</Type/ExtGState/CA 0.4/ca 0.4>>>>>>/Filter/FlateDecode");
@@ -168,6 +172,39 @@ TEST(InkUpdate, InksLandInPlaceForEveryKindOfFile) {
     const auto counts = test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 2}}));
     EXPECT_EQ(counts.at(0), 5);
     EXPECT_EQ(counts.at(2), 3);
+    test::await(engine().close(h));
+  }
+}
+
+// In a file of PDF 1.5 the ink lists go compressed into object streams,
+// listed by a cross-reference stream; an older file gets them plain, with a
+// table. Either way every reader finds the same ink.
+TEST(InkUpdate, InkListsAreCompressedWhereTheFileAllows) {
+  const QByteArray saved = savedWithHighlight();
+  ASSERT_TRUE(saved.startsWith("%PDF-1.7"));
+  QByteArray older = saved;
+  older.replace(0, 8, "%PDF-1.4");
+  std::vector<InkAnnot> many;
+  for (int i = 0; i < 250; ++i) many.push_back(stroke(20 + i));
+  for (const bool compact : {true, false}) {
+    SCOPED_TRACE(compact ? "PDF 1.7" : "PDF 1.4");
+    const InkUpdateRequest request{compact ? saved : older, {{2, {{0, objects(many)}}}}};
+    const QByteArray out = test::await(onPdfEngine("appendInkOn", appendInkOn, request));
+    const QByteArray update = out.mid(request.saved.size());
+    EXPECT_EQ(update.contains("/Type/ObjStm"), compact);
+    EXPECT_EQ(update.contains("/Type/XRef"), compact);
+    EXPECT_EQ(update.count("/InkList[["), compact ? 0 : 250);
+    EXPECT_EQ(update.contains("\nxref\n"), !compact);
+    const QString file = test::writeTemp(QString("ink-lists-%1.pdf").arg(compact), out);
+    int code = -1;
+    const QByteArray check = test::runTool("qpdf", {"--check", file}, &code);
+    EXPECT_EQ(code, 0) << check.toStdString();
+    const QStringList annots = annotsOf(qpdfJson(file), 2);
+    ASSERT_EQ(annots.size(), 250);
+    EXPECT_EQ(annots.front(), "/Ink u:Plumwick 20");
+    EXPECT_EQ(annots.back(), "/Ink u:Plumwick 269");
+    const PdfHandle h = test::await(engine().openMemory(out));
+    EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {2}})).at(2), 250);
     test::await(engine().close(h));
   }
 }

@@ -87,6 +87,34 @@ TEST(PdfBatches, AttachAddsInOrderAndOutsideToolsSeeIt) {
   test::await(engine().close(again));
 }
 
+// A large file that deflate cannot shrink (a zip) is kept as it is inside
+// its stream, so saving does not deflate it again; one that it can shrink
+// is deflated. Both come out whole in every reader.
+TEST(PdfBatches, AttachStoresWhatDoesNotCompress) {
+  QByteArray random(300 * 1024, Qt::Uninitialized);
+  std::uint32_t x = 12345;
+  for (char& c : random) c = char((x = x * 1664525u + 1013904223u) >> 24);
+  const QByteArray text = QByteArray("a line of text that repeats\n").repeated(10000);
+  const PdfHandle h = open(test::textPdf());
+  test::await(onPdfEngine("attachOn", attachOn, AttachRequest{h, {{"a.zip", random}, {"b.md", text}}, {}}));
+  const QByteArray saved = test::await(engine().saveToBytes(h));
+  test::await(engine().close(h));
+  EXPECT_TRUE(saved.contains(random.mid(100000, 4096)));  // stored, not deflated again
+  EXPECT_FALSE(saved.contains(text.left(4096)));
+  EXPECT_LT(saved.size(), random.size() + text.size() / 10);
+  EXPECT_EQ(detachedNames(saved), (QStringList{"a.zip", "b.md"}));
+  QTemporaryDir out;
+  const QString file = test::writeTemp("stored.pdf", saved);
+  for (const auto& [index, bytes] : {std::pair{1, random}, std::pair{2, text}}) {
+    const QString to = out.filePath(QString::number(index));
+    test::runTool("pdfdetach", {"-save", QString::number(index), "-o", to, file});
+    EXPECT_EQ(test::readFile(to), bytes) << index;
+  }
+  const PdfHandle again = open(saved);
+  EXPECT_EQ(readAll(again), (NamedFiles{{"a.zip", random}, {"b.md", text}}));
+  test::await(engine().close(again));
+}
+
 TEST(PdfBatches, AttachReplacesANameThatIsAlsoRemoved) {
   const PdfHandle h = open(test::attachmentsPdf());
   test::await(onPdfEngine("attachOn", attachOn, AttachRequest{h, {{"a.txt", "third"}}, {"a.txt"}}));
@@ -197,7 +225,9 @@ TEST(PdfBatches, StripOursTakesOffTaggedAnnotationsFromTheKeptCountOn) {
                              {{1, {{0, 0, 600, 800}, std::nullopt}},
                               {0, {{0, 0, 600, 800}, PdfBox{10, 10, 590, 790}}},
                               {9, {{0, 0, 1, 1}, std::nullopt}}},
-                             {{0, 2}, {2, 5}}};
+                             {{0, 2}, {2, 5}},
+                             {},
+                             {}};
   EXPECT_FALSE(test::await(onPdfEngine("stripOurs", stripOurs, request)));
   EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 1, 2}})),
             (std::map<int, int>{{0, 3}, {1, 0}, {2, 1}}));  // the null entry is skipped, not counted foreign
@@ -211,7 +241,7 @@ TEST(PdfBatches, StripOursTakesOffTaggedAnnotationsFromTheKeptCountOn) {
   EXPECT_EQ(countAfterSave(h, 0), 3);
 
   // An untagged annotation from the kept count on is foreign and stays.
-  const StripRequest all{h, {}, {}};
+  const StripRequest all{h, {}, {}, {}, {}};
   EXPECT_TRUE(test::await(onPdfEngine("stripOurs", stripOurs, all)));
   EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{h, {0, 2}})),
             (std::map<int, int>{{0, 2}, {2, 1}}));

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/pdf/mupdf_guard.h"
+#include "app/pdf/pdf_batches.h"
 #include "app/pdf/pdf_engine.h"
 #include "app/pdf/render_buffers.h"
 #include "tests/pdf/pdf_fixture_helpers.h"
@@ -158,8 +159,8 @@ int darkPixels(const QImage& image, QRect area) {
 TEST(PdfDocument, RendersThePageWithAnnotationsOnWhite) {
   const PdfHandle h = openText();
   const QImage image = test::await(engine().renderImage(h, 0, 1440));
-  ASSERT_EQ(image.size(), QSize(1440, 2038));  // 1440 * 842 / 595 = 2037.8
-  EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(image.size(), QSize(1440, 2038));       // 1440 * 842 / 595 = 2037.8
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);  // opaque: nothing needs alpha
   const double k = 1440 / 595.0;
   // The square annotation's own appearance: red over PDF (400..450, 400..450).
   EXPECT_EQ(image.pixel(int(425 * k), int((842 - 425) * k)), qRgb(255, 0, 0));
@@ -176,6 +177,26 @@ TEST(PdfDocument, RendersThePageWithAnnotationsOnWhite) {
   test::await(engine().close(h));
 }
 
+// A page is drawn again from what was read of it the first time, until a
+// batch may have changed the document.
+TEST(PdfDocument, PagesAreDrawnAnewAfterABatch) {
+  const PdfHandle h = openText();
+  const double k = 700 / 595.0;
+  const QPoint square(int(425 * k), int((842 - 425) * k));
+  EXPECT_EQ(test::await(engine().renderImage(h, 0, 700)).pixel(square), qRgb(255, 0, 0));
+  EXPECT_EQ(test::await(engine().renderImage(h, 0, 1400)).pixel(square * 2), qRgb(255, 0, 0));
+  // The square is the third annotation of the page; taking it off is a change.
+  StripRequest strip{h, {}, {}, {{0, {{2, true}}}}, {}};
+  test::await(onPdfEngine("stripOurs", stripOurs, strip));
+  EXPECT_EQ(test::await(engine().renderImage(h, 0, 700)).pixel(square), qRgb(255, 255, 255));
+  const PdfPixels pixels = test::await(engine().renderPixels(h, 0, 700));
+  EXPECT_EQ(QImage(reinterpret_cast<const uchar*>(pixels.bgra.constData()), pixels.width, pixels.height,
+                   QImage::Format_ARGB32_Premultiplied)
+                .pixel(square),
+            qRgb(255, 255, 255));
+  test::await(engine().close(h));
+}
+
 TEST(PdfDocument, AreaIsCutFromTheFullRendering) {
   const PdfHandle h = openText();
   const QImage full = test::await(engine().renderImage(h, 0, 1440));
@@ -189,6 +210,39 @@ TEST(PdfDocument, AreaIsCutFromTheFullRendering) {
       worst = std::max(worst, std::abs(qGray(part.pixel(x, y)) - qGray(expected.pixel(x, y))));
   EXPECT_LE(worst, 8);
   EXPECT_GT(darkPixels(part, part.rect()), 100);
+  test::await(engine().close(h));
+}
+
+// Pages sized from their dictionaries measure as they are drawn, turned,
+// cut and scaled; asked for together, pages not in the document give none.
+TEST(PdfDocument, PageInfoMeasuresThePageAsItIsDrawn) {
+  const PdfHandle h = test::await(engine().openMemory(test::makePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 /MediaBox [0 0 400 300] /Rotate 90 >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [10 20 610 820] /CropBox [50 50 400 600] /Rotate 270 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 180 /UserUnit 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 0 /CropBox [-50 -50 700 900] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 500] /Rotate 45 >>",
+  })));
+  QVector<int> pages{0, 1, 2, 3, 4};
+  for (const int page : pages) {
+    const PdfPageInfo info = test::await(engine().pageInfo(h, page));
+    const QImage drawn = test::await(engine().renderImage(h, page, 300));
+    EXPECT_EQ(drawn.height(), std::lround(300 * info.height / info.width)) << page;
+  }
+  const QVector<std::optional<PdfPageInfo>> infos = test::await(engine().pageInfos(h, {3, 9, -1, 0, 3}));
+  ASSERT_EQ(infos.size(), 5);
+  EXPECT_FALSE(infos[1]);
+  EXPECT_FALSE(infos[2]);
+  for (const int at : {0, 3, 4}) {
+    ASSERT_TRUE(infos[at]) << at;
+    const PdfPageInfo one = test::await(engine().pageInfo(h, at == 3 ? 0 : 3));
+    EXPECT_EQ(infos[at]->width, one.width) << at;
+    EXPECT_EQ(infos[at]->height, one.height) << at;
+    EXPECT_EQ(infos[at]->rotation, one.rotation) << at;
+    EXPECT_EQ(infos[at]->boundingBox, one.boundingBox) << at;
+  }
   test::await(engine().close(h));
 }
 
@@ -215,6 +269,26 @@ TEST(PdfDocument, RenderOfAHugePageIsRefusedBeforeAllocating) {
   // A band of the same page within the limit still draws.
   EXPECT_EQ(test::await(engine().renderImage(h, 0, 48, QRect(0, 0, 48, 1000))).size(), QSize(48, 1000));
   test::await(engine().close(h));
+}
+
+// Opaque pixels are widened from 3 bytes to 4 whatever the count and
+// wherever the output starts.
+TEST(PdfDocument, WidenedPixelsKeepTheirColours) {
+  std::vector<unsigned char> rgb(3 * 64);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 37 + 11);
+  std::vector<std::uint32_t> out(80);
+  for (std::size_t count = 0; count <= 64; ++count) {
+    for (std::size_t start = 0; start < 4; ++start) {
+      std::fill(out.begin(), out.end(), 0x12345678u);
+      rgbToRgb32(rgb.data(), out.data() + start, count);
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool inside = i >= start && i < start + count;
+        const std::size_t p = i - start;
+        const std::uint32_t want = inside ? qRgb(rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]) : 0x12345678u;
+        ASSERT_EQ(out[i], want) << count << " from " << start << " at " << i;
+      }
+    }
+  }
 }
 
 TEST(PdfDocument, PictureMemoryIsReusedAndRedrawnWhole) {

@@ -1,0 +1,93 @@
+#pragma once
+// The material of the note benchmarks, as a pupil's note holds it: a
+// worksheet of real text pages (an embedded face, compressed page contents)
+// written on by hand, 50 strokes of 100 points on every page.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/container/fresh_pages.h"
+#include "app/model/manifest.h"
+#include "app/model/note_files.h"
+#include "app/pdf/pdf_engine.h"
+
+namespace plumwick::bench {
+
+inline void writeBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) throw std::runtime_error("write failed");
+}
+
+inline const textBox::Look& worksheetLook() {
+  static const textBox::Look look{MdTheme(0xFF2563EB)};
+  return look;
+}
+
+// A worksheet of `pages` A4 pages of exercises, drawn by the fresh-page
+// writer. Needs the program's fonts (runWithFonts).
+inline QByteArray worksheetPdf(int pages) {
+  std::vector<FreshPart> parts;
+  for (int p = 0; p < pages; ++p) {
+    QString text = QStringLiteral("# Worksheet %1: rivers and the sea\n\n").arg(p + 1);
+    text +=
+        "Read the text, then answer every question in full sentences. Write your answers on the lines, "
+        "and show your working where a question asks for a number.\n\n";
+    for (int q = 1; q <= 9; ++q)
+      text += QStringLiteral(
+                  "%1. Where does the river in part %2 begin, and which sea does it reach? Name two towns it "
+                  "passes and say why people settled there. ____________________________________\n\n")
+                  .arg(q)
+                  .arg(p + q);
+    parts.push_back({text, Doc()});
+  }
+  FreshSources sources;
+  sources.fontFolder = QString(PLUMWICK_DATA_DIR) + "/fonts";
+  sources.read = [](const QString&) { return std::optional<QByteArray>(); };
+  return exportPdfPages(PdfEngine::shared(), parts, sources, worksheetLook()).result();
+}
+
+// Handwriting on page `page`: lines of words, each word one stroke of
+// `points` points drawn in loops, with the pressure's widths. The same on
+// every run; the numbers are as unround as a pen's.
+inline QList<Stroke> handwriting(int page, int strokes = 50, int points = 100) {
+  QRandomGenerator rng(quint32(1000 + page));
+  QList<Stroke> out;
+  double x = 50, y = 140;
+  for (int k = 0; k < strokes; ++k) {
+    Stroke s(k % 7 == 6 ? 0xFFC0262D : 0xFF1D3F8F);
+    double turn = rng.bounded(6.28);
+    double pressure = 0.5;
+    const double size = 6 + rng.bounded(3.0);
+    for (int i = 0; i < points; ++i) {
+      turn += 0.35 + rng.bounded(0.2);
+      pressure = std::clamp(pressure + rng.bounded(0.1) - 0.05, 0.2, 0.9);
+      x += 0.55 + rng.bounded(0.3);
+      s.points << QPointF(x + std::cos(turn) * size * 0.6, y + std::sin(turn) * size);
+      s.widths << 1.2 + 1.6 * pressure;
+    }
+    out << s;
+    x += 14 + rng.bounded(10.0);
+    if (x > 600) x = 50, y += 64;
+  }
+  return out;
+}
+
+// The note folder of a worksheet of `pages` pages with handwriting on each:
+// the source PDF, the manifest and one ink file a page.
+inline void makeInkedNote(const QString& folder, const QByteArray& worksheet, int pages) {
+  writeBytes(folder + "/source/worksheet.pdf", worksheet);
+  Manifest manifest;
+  manifest.title = "Rivers";
+  for (int p = 0; p < pages; ++p) {
+    const PageEntry entry = PageEntry::pdf("source/worksheet.pdf", p);
+    manifest.pages.push_back(entry);
+    NoteFiles(folder, entry, false).saveNow(Doc(handwriting(p), {}));
+  }
+  manifest.writeNow(folder);
+}
+
+}  // namespace plumwick::bench
