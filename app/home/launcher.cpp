@@ -68,7 +68,7 @@ void Launcher::place() {
   body->setGeometry(0, top, width(), std::max(0, height() - top));
   homeScreen->setGeometry(body->rect());
   for (auto& [route, s] : shown)
-    if (!s.popup && s.editor) s.editor->setGeometry(body->rect());
+    if (!s.popup && s.editor) s.editor->setGeometry(rect());
 }
 
 void Launcher::resizeEvent(QResizeEvent*) {
@@ -81,12 +81,12 @@ void Launcher::show(const NoteRouteRef& route) {
     s.editor = new NoteEditorHost(route->page());
     s.popup = openFromRoute(this, s.editor, route->alignment(), route->animate(), Ds::reducedMotion());
   } else {
-    s.editor = new NoteEditorHost(route->page(), body);
-    s.editor->setGeometry(body->rect());
+    // The whole window: the editor shows the tabs in its own bar.
+    s.editor = new NoteEditorHost(route->page(), this);
+    s.editor->setGeometry(rect());
     s.editor->show();
     s.editor->raise();
   }
-  s.editor->setFocus(Qt::OtherFocusReason);
   shown[route.get()] = s;
 }
 

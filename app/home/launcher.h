@@ -1,8 +1,8 @@
 #pragma once
 // The home side that the root screen shows: the launcher state with its
-// boot, the home screen, the tab strip of the tabbed layout, and the note
-// routes over them (a popup that grows over the whole window, or a tab in
-// the place of the home below the strip).
+// boot, the home screen with the tab strip of the tabbed layout above it,
+// and the note routes over them: a popup that grows over the whole window,
+// or a tab that takes the whole window at once.
 #include <QPointer>
 #include <QString>
 #include <QWidget>

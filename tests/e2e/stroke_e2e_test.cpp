@@ -10,6 +10,7 @@
 #include "app/model/doc.h"
 #include "app/model/manifest.h"
 #include "app/model/note_files.h"
+#include "tests/e2e/editor_e2e_helpers.h"
 #include "tests/e2e/program_helpers.h"
 #include "tests/e2e/x_display_helpers.h"
 #include "tests/support/test_support.h"
@@ -19,50 +20,10 @@ using test::XDisplay;
 
 namespace {
 
-// The editor's top bar from the window's top: the 3 px accent line, the note
-// row of 50 px and its 1 px rule, then the tool row of 50 px.
-constexpr int toolRowMiddle = 3 + 50 + 1 + 25;
-// The tool row reads Pen, Eraser, Text highlighter, Lasso, "Hand and mouse
-// draw too".
-constexpr int handToggleIcon = 4;
-
 // Two zigzags on the first page, in window pixels, well clear of the page
 // text's first line.
 const std::vector<QPoint> strokeA{{290, 370}, {430, 450}, {570, 370}, {710, 450}};
 const std::vector<QPoint> strokeB{{290, 540}, {430, 610}, {570, 540}, {710, 610}};
-
-// The columns where the tool row's icons paint, one centre per icon.
-std::vector<int> toolIconCentres(const QImage& shot, const QRect& window) {
-  std::vector<int> centres;
-  const QRect row = QRect(window.x(), window.y() + toolRowMiddle - 12, window.width(), 25) & shot.rect();
-  int first = -1, last = -1;
-  for (int x = row.left(); x <= row.right(); ++x) {
-    bool ink = false;
-    for (int y = row.top(); y <= row.bottom() && !ink; ++y) ink = test::isInk(shot.pixel(x, y));
-    if (!ink) continue;
-    if (first >= 0 && x - last > 8) {
-      centres.push_back((first + last) / 2);
-      first = -1;
-    }
-    if (first < 0) first = x;
-    last = x;
-  }
-  if (first >= 0) centres.push_back((first + last) / 2);
-  return centres;
-}
-
-// Pixels of a toggle's "on" disc, a light tint of the accent, in the box of
-// the button centred at `centre`.
-int onDiscPixels(const QImage& shot, QPoint centre) {
-  int n = 0;
-  const QRect box = QRect(centre - QPoint(22, 22), QSize(44, 44)) & shot.rect();
-  for (int y = box.top(); y <= box.bottom(); ++y)
-    for (int x = box.left(); x <= box.right(); ++x) {
-      const QRgb p = shot.pixel(x, y);
-      n += qGray(p) > 180 && qBlue(p) > qRed(p) + 15;
-    }
-  return n;
-}
 
 class StrokeE2e : public ::testing::Test {
  protected:
@@ -82,7 +43,8 @@ class StrokeE2e : public ::testing::Test {
     const auto found = x.window(r.process.processId());
     ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
     frame = *found;
-    ASSERT_TRUE(test::waitUntil([&] { return toolIconCentres(x.grab(), frame).size() > handToggleIcon; }, 20000))
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::toolIconCentres(x.grab(), frame).size() > test::handToggleIcon; }, 20000))
         << "the tool row was not painted; " << x.lastError().toStdString();
   }
 
@@ -97,13 +59,13 @@ class StrokeE2e : public ::testing::Test {
   // Clicks "Hand and mouse draw too" where the tool row paints it and waits
   // for its "on" look, so a mouse press writes.
   void letTheMouseDraw() {
-    const std::vector<int> icons = toolIconCentres(x.grab(), frame);
-    ASSERT_GT(icons.size(), size_t(handToggleIcon));
-    const QPoint toggle(icons[handToggleIcon], frame.y() + toolRowMiddle);
-    ASSERT_LT(onDiscPixels(x.grab(), toggle), 100) << "the toggle is on already";
+    const std::vector<int> icons = test::toolIconCentres(x.grab(), frame);
+    ASSERT_GT(icons.size(), size_t(test::handToggleIcon));
+    const QPoint toggle(icons[test::handToggleIcon], frame.y() + test::toolRowMiddle);
+    ASSERT_LT(test::onDiscPixels(x.grab(), toggle), 100) << "the toggle is on already";
     ASSERT_TRUE(x.click(toggle)) << x.lastError().toStdString();
     ASSERT_TRUE(x.moveTo(screen({1000, 680})));  // off the button, so its look is not the hover's
-    ASSERT_TRUE(test::waitUntil([&] { return onDiscPixels(x.grab(), toggle) > 400; }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return test::onDiscPixels(x.grab(), toggle) > 400; }, 10000))
         << "\"Hand and mouse draw too\" did not turn on";
   }
 
