@@ -1,6 +1,7 @@
 #include "app/home/launcher_state.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <algorithm>
 
 #include "app/base/app_module.h"
@@ -123,6 +124,11 @@ void LauncherState::start() {
   // Subscribed before the boot begins, so no outside path is lost.
   outsideOpens = connect(&externalOpens(), &ExternalOpens::opened, this,
                          [this](const QString& path) { act(openExternal(path), "open " + path); });
+  // Back in the foreground, the pupil may have changed the default PDF program.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) act(checkPdfDefault(), "check the PDF program");
+    });
   boot();
 }
 

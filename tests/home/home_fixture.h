@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct HomeFixture {
   std::vector<Problem> problems;
   bool convertNotes = false;
   bool reducedMotion = false;
+  FileOps* ops = nullptr;  // the real file layer when none
+  std::function<QFuture<bool>()> pdfDefault;
   EditorRecorder editors;
   std::unique_ptr<LauncherState> s;
 

@@ -38,6 +38,8 @@ LauncherState& HomeFixture::make() {
   };
   env.step = [this](const QString& step) { steps << step; };
   env.convertNotes = convertNotes;
+  env.ops = ops;
+  env.pdfDefaultSuggestion = pdfDefault;
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;
