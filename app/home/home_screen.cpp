@@ -134,8 +134,8 @@ QWidget* HomeScreen::buildError(const QString& message, bool boot) {
 
 QWidget* HomeScreen::buildContent() {
   if (state.bootError()) return buildError("Plumwick could not read your notes.\n\n" + *state.bootError(), true);
-  if (!state.listing()) {
-    auto* empty = new QWidget;  // nothing is shown until the library has been read
+  if (!state.booted()) {
+    auto* empty = new QWidget;  // nothing is shown until the library is known
     empty->setObjectName("home-empty");
     return empty;
   }
@@ -206,6 +206,14 @@ QWidget* HomeScreen::notesPlace() {
   col->addLayout(head);
   col->addSpacing(16);
 
+  // A large library takes a moment to read: the home is there at once, its
+  // list follows when the shown folder has been read.
+  if (!state.listing()) {
+    auto* reading = new QWidget;
+    reading->setObjectName("home-reading");
+    col->addWidget(reading);
+    return box;
+  }
   const Listing& listing = *state.listing();
   const QString inboxDir = state.inbox() ? state.inbox()->dir() : QString();
   int shown = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The home screen: the shown place of the library, drawn anew from the
 // launcher state whenever it changes (once per turn of the event loop).
-// Until the first listing is read it is empty; when the boot failed it shows
-// the error and a way to try again. The content is a plain list of the shown
+// Until the library is known it is empty; its list follows once the shown
+// folder has been read, so a large library never holds the home back. When
+// the boot failed it shows the error and a way to try again. The content is a plain list of the shown
 // folder's subjects and notes with the way to a new note; places are the
 // notes, the Unsorted inbox and the trash.
 #include <QPointer>
