@@ -63,6 +63,7 @@ struct HomeFixture {
   bool reducedMotion = false;
   FileOps* ops = nullptr;  // the real file layer when none
   std::function<QFuture<bool>()> pdfDefault;
+  std::function<QFuture<std::optional<QString>>(const QString&)> chooseFolder;
   EditorRecorder editors;
   std::unique_ptr<LauncherState> s;
 

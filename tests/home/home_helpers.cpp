@@ -40,6 +40,7 @@ LauncherState& HomeFixture::make() {
   env.convertNotes = convertNotes;
   env.ops = ops;
   env.pdfDefaultSuggestion = pdfDefault;
+  env.chooseFolder = chooseFolder;
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;

@@ -333,3 +333,47 @@ TEST(NoteOpening, AnOutsidePdfBecomesANoteInUnsortedAndOpensAgainAsThatNote) {
 
 }  // namespace
 }  // namespace plumwick::test
+
+namespace plumwick::test {
+namespace {
+
+TEST(NoteOpening, ThePdfGetterWritesTheNoteBackAndGivesItsLibraryPdf) {
+  HomeFixture h;
+  writePackedNote(h.at("Waves.pdf"), "amplitude");
+  h.boot();
+  const NoteRouteRef route = openNote(h, h.at("Waves.pdf"));
+  writeFile(route->page().folder.path() + "/pages/t1.md", "wavelength\n");
+  EXPECT_EQ(await(route->page().libraryPdf(), 30000), h.at("Waves.pdf"));
+  EXPECT_EQ(textInPdf(h.at("Waves.pdf")), "wavelength");
+}
+
+TEST(NoteOpening, ANoteWaitingInTheInboxGetsAFilingThatRecordsTheChosenFolder) {
+  HomeFixture h;
+  const QString outside = h.dir.filePath("Worksheet.pdf");
+  writeFile(outside, blankPdf(1));
+  writeFolderNote(h.at("Physics/Waves"), "Sound");  // a topic with a note in it
+  std::optional<QString> chosen;
+  h.chooseFolder = [&](const QString&) { return readyFuture(chosen); };
+  LauncherState& s = h.boot();
+  s.act(s.openExternal(outside), "outside");
+  ASSERT_TRUE(waitUntil([&] { return h.top() != nullptr; }, 30000));
+  const auto filing = h.top()->page().filing;
+  ASSERT_TRUE(filing);
+  struct Case {
+    std::optional<QString> folder;
+    std::optional<QString> label;
+  };
+  for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{h.at("Physics/Waves"), QString("Physics / Waves")},
+                        Case{h.notes, QString("Notes")}}) {
+    chosen = c.folder;
+    EXPECT_EQ(await(filing->choose()), c.label);
+  }
+  // Closed, it goes where it was filed last; notes outside the inbox get no filing.
+  s.toHome();
+  ASSERT_TRUE(h.settle(30000));
+  EXPECT_TRUE(QFileInfo::exists(h.at("Worksheet/plumwick.json")));
+  EXPECT_FALSE(openNote(h, h.at("Physics/Waves/Sound"))->page().filing);
+}
+
+}  // namespace
+}  // namespace plumwick::test
