@@ -149,20 +149,21 @@ QFuture<void> LauncherState::runBoot() {
   try {
     Trace::note("home: starting");
     note("home: starting");
+    // The steps that only touch the disk run as one job of the worker, in
+    // their order: every hop between the threads costs a turn of the loop.
     const std::optional<QString> given = notesFolder, documents = env.documents;
     FileOps* fileOps = &ops;
     auto settling = onWorker([given, documents, fileOps] {
-      if (!given && documents) return libraryFolderIn(*documents, *fileOps);
-      return libraryFolder(given, *fileOps);
+      const QString root = !given && documents ? libraryFolderIn(*documents, *fileOps) : libraryFolder(given, *fileOps);
+      auto library = std::make_shared<NoteLibrary>(root, *fileOps);
+      library->migrate();
+      library->emptyOldTrash();
+      return library;
     });
-    const QString root = co_await guard(this, settling);
+    const std::shared_ptr<NoteLibrary> library = co_await guard(this, settling);
+    const QString root = library->root();
     note("library folder");
-    auto library = std::make_shared<NoteLibrary>(root, ops);
-    auto migrating = onWorker([library] { library->migrate(); });
-    co_await guard(this, migrating);
     note("migrate");
-    auto emptying = onWorker([library] { library->emptyOldTrash(); });
-    co_await guard(this, emptying);
     note("empty old trash");
 
     const QString state = plumwick::stateFolder(stateFolder);
@@ -171,8 +172,11 @@ QFuture<void> LauncherState::runBoot() {
     std::shared_ptr<DeviceState> loaded = co_await guard(this, loading);
     note("device state");
     auto shelves = std::make_shared<Spaces>(root, ops);
-    auto reading = onWorker([shelves] { return shelves->read(); });
-    std::vector<Space> read = co_await guard(this, reading);
+    LibraryWorker* work = worker.get();
+    auto reading = onWorker([shelves, state, work, fileOps] {
+      return std::make_pair(shelves->read(), std::make_shared<NoteCards>(NoteCards::fileIn(state), *work, *fileOps));
+    });
+    auto [read, cardCache] = co_await guard(this, reading);
     note("spaces");
 
     auto f = files;
@@ -182,11 +186,7 @@ QFuture<void> LauncherState::runBoot() {
     f->packer = std::make_shared<NotePdfPacker>(f->look);
     f->store = std::make_shared<NoteStore>(NoteStore::rootIn(state), *worker, packToolsFor(f->look), ops,
                                            env.storeClockUs, env.hostName);
-    FileOps* cardOps = &ops;
-    LibraryWorker* work = worker.get();
-    auto cardsRead = onWorker(
-        [state, work, cardOps] { return std::make_shared<NoteCards>(NoteCards::fileIn(state), *work, *cardOps); });
-    f->cards = co_await guard(this, cardsRead);
+    f->cards = cardCache;
     library->setCardLookup(f->cards->lookupFunction());
     f->store->sweep();
     note("note store and card cache");
