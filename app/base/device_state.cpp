@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
 #include <cmath>
@@ -90,7 +91,14 @@ std::shared_ptr<DeviceState> DeviceState::loadNow(const QString& folder) {
 }
 
 QFuture<std::shared_ptr<DeviceState>> DeviceState::load(const QString& folder) {
-  return QtConcurrent::run([folder] { return loadNow(folder); });
+  QThread* user = QThread::currentThread();
+  return QtConcurrent::run([folder, user] {
+    auto state = loadNow(folder);
+    // Made on a pool thread, whose posted events never run: the writes of a
+    // turn are posted to the thread that asked for the state.
+    state->turn->moveToThread(user);
+    return state;
+  });
 }
 
 std::optional<QString> DeviceState::last() const {

@@ -345,14 +345,14 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
   try {
     for (std::size_t first = 0; first < pages.size(); first += pagesPerBatch) {
       const std::size_t count = std::min(pagesPerBatch, pages.size() - first);
-      std::vector<std::optional<InkPage>> made(count);
+      std::vector<std::optional<InkAnnotPage>> made(count);
       poolEach(count, [&](std::size_t i) {
         const PageContent& p = pages[first + i];
         const auto info = geometry.find(p.page);
         if (info == geometry.end()) return;
         const std::optional<PageMapping> m = PageMapping::of(info->second);
         if (!m) return;
-        InkPage page{p.page, {}, {}};
+        InkAnnotPage page{p.page, {}, {}};
         for (const Stroke& stroke : p.doc.strokes())
           if (auto ink = inkAnnot(stroke, *m)) page.inks.append(std::move(*ink));
         for (const PdfHighlight& h : p.doc.highlights())
@@ -361,7 +361,7 @@ void writeInkAndHighlights(PdfHandle document, const std::vector<PageContent>& p
         if (!page.inks.isEmpty() || !page.highlights.isEmpty()) made[i] = std::move(page);
       });
       InkRequest request{document, {}};
-      for (std::optional<InkPage>& page : made)
+      for (std::optional<InkAnnotPage>& page : made)
         if (page) request.pages.push_back(std::move(*page));
       if (!request.pages.empty()) sent.push_back(onPdfEngine("inkAndHighlights", inkAndHighlights, std::move(request)));
     }
@@ -426,7 +426,7 @@ PendingInk::PendingInk(PdfHandle document, std::vector<PageContent> pagesIn)
     const PageContent& p = pages[i];
     const std::optional<PageMapping> m = hasInkOrHighlights(p) ? mappingOf(geometry, p.page) : std::nullopt;
     if (!m) continue;
-    InkPage page{p.page, {}, {}};
+    InkAnnotPage page{p.page, {}, {}};
     for (const PdfHighlight& h : p.doc.highlights())
       if (auto annot = highlightAnnot(h, *m)) page.highlights.append(std::move(*annot));
     request.pages.push_back(std::move(page));

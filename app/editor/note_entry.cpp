@@ -1,13 +1,12 @@
 #include "app/editor/note_entry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
-#include "app/base/app_module.h"
 #include "app/design/ds_snack.h"
 #include "app/editor/editor_screen.h"
-#include "app/editor/ink_page.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/note_load.h"
 #include "app/editor/note_save.h"
@@ -25,21 +24,18 @@ std::optional<QString> noteFolderAsked(const QStringList& arguments) {
   return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
 }
 
-namespace {
-
-InkPage pageFor(const QString& folder) {
-  InkPage page;
-  QDir().mkpath(folder);
-  page.folder = QDir(folder);
-  page.title = QFileInfo(folder).fileName();
-  return page;
-}
-
-}  // namespace
-
-NoteEditorHost::NoteEditorHost(const QString& folder, QWidget* parent) : QWidget(parent) {
+NoteEditorHost::NoteEditorHost(InkPage page, QWidget* parent) : QWidget(parent) {
   setObjectName("note-editor");
-  state = std::make_unique<InkPageState>(pageFor(folder));
+  // The launcher hears of the final save; so does the host, which keeps the
+  // state until it has finished.
+  auto report = std::move(page.done);
+  page.done = [this, report](QFuture<void> save) {
+    closing = save;
+    if (report) report(save);
+  };
+  const bool filing = bool(page.filing);
+  state = std::make_unique<InkPageState>(std::move(page));
+  state->filing = filing;
   // Saving first: the load tells it whether the note can be written back.
   saving = NoteSave::attach(*state);
   loading = NoteLoad::attach(*state, saving);
@@ -48,20 +44,25 @@ NoteEditorHost::NoteEditorHost(const QString& folder, QWidget* parent) : QWidget
     DsSnack::problem(this, title, message, details);
   };
   state->start();
-  // On exit the final save runs first and is awaited, so the last second of
-  // edits reaches the disk.
-  exitHook() = [host = QPointer<NoteEditorHost>(this)]() -> QFuture<void> {
-    if (!host) return QtFuture::makeReadyFuture();
-    host->state->dispose();
-    return host->saving->idle();
-  };
+}
+
+void NoteEditorHost::end() {
+  state->dispose();
 }
 
 NoteEditorHost::~NoteEditorHost() {
-  exitHook().reset();
+  state->hooks.problem = nullptr;
   state->dispose();
   delete editorScreen;
   editorScreen = nullptr;
+  // The final save still reads the state's pages and writes through its
+  // chains: they stay until it has finished, whatever its outcome.
+  if (closing && !closing->isFinished()) {
+    auto keep = std::make_shared<
+        std::tuple<std::unique_ptr<InkPageState>, std::shared_ptr<NoteSave>, std::shared_ptr<NoteLoad>>>(
+        std::move(state), std::move(saving), std::move(loading));
+    closing->then(QCoreApplication::instance(), [keep](QFuture<void>) {});
+  }
 }
 
 void NoteEditorHost::resizeEvent(QResizeEvent*) {

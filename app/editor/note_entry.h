@@ -1,12 +1,17 @@
 #pragma once
-// A way into the page editor for one note folder, until the launcher opens
-// notes itself: the folder comes from "--note <folder>" or PLUMWICK_OPEN.
+// The page editor for one note as the launcher puts it on the screen: the
+// note's editor state, its saving and loading, and its screen. The note
+// folder of "--note <folder>" (or PLUMWICK_OPEN) is read here too; the
+// launcher opens it.
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "app/editor/ink_page.h"
 
 namespace plumwick {
 
@@ -19,14 +24,20 @@ class EditorScreen;
 // The note folder asked for, made absolute against the current folder.
 std::optional<QString> noteFolderAsked(const QStringList& arguments);
 
-// Holds one open note: its editor state and screen.
+// Holds one open note: its editor state and screen. Going away ends the
+// editor: its final save starts and goes to `InkPage.done`, and the state
+// lives on, unseen, until that save has finished.
 class NoteEditorHost : public QWidget {
   Q_OBJECT
  public:
-  NoteEditorHost(const QString& folder, QWidget* parent = nullptr);
+  explicit NoteEditorHost(InkPage page, QWidget* parent = nullptr);
   ~NoteEditorHost() override;
   EditorScreen& screen() { return *editorScreen; }
   InkPageState& editor() { return *state; }
+  // Ends the editor where it stands (on exit): the final save runs now.
+  void end();
+  // The final save, once the editor has ended.
+  const std::optional<QFuture<void>>& finalSave() const { return closing; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -36,6 +47,7 @@ class NoteEditorHost : public QWidget {
   std::shared_ptr<NoteSave> saving;
   std::shared_ptr<NoteLoad> loading;
   EditorScreen* editorScreen = nullptr;
+  std::optional<QFuture<void>> closing;
 };
 
 }  // namespace plumwick

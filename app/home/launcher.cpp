@@ -1,19 +1,116 @@
 #include "app/home/launcher.h"
 
-#include <QPainter>
+#include <QDir>
+#include <QResizeEvent>
 
+#include "app/base/app_module.h"
 #include "app/design/ds.h"
+#include "app/design/ds_popup.h"
+#include "app/design/ds_snack.h"
+#include "app/editor/note_entry.h"
+#include "app/home/home_screen.h"
+#include "app/home/home_tabs.h"
 
 namespace plumwick {
 
-Launcher::Launcher(std::optional<QString> notes, std::optional<QString> state, UpdateState* u, QWidget* parent)
-    : QWidget(parent), notesDir(std::move(notes)), stateDir(std::move(state)), updates(u) {
+Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir, UpdateState*, Options options,
+                   QWidget* parent)
+    : QWidget(parent) {
   setObjectName("launcher");
+  LauncherState::Env env;
+  const QPointer<Launcher> self(this);
+  env.screenSize = [self] { return self ? QSizeF(self->window()->size()) : QSizeF(); };
+  env.reducedMotion = [] { return Ds::reducedMotion(); };
+  env.problem = [self](const QString& title, const QString& message, const std::optional<QString>& details) {
+    if (self) DsSnack::problem(self, title, message, details);
+  };
+  env.closeOverlays = [self] {
+    if (!self) return;
+    for (DsOverlayRoute* r : DsOverlayRoute::openOn(self->window()))
+      if (!qobject_cast<DsPageRoute*>(r)) r->dismiss();
+  };
+  env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
+  if (options.adjust) options.adjust(env);
+  launcherState = new LauncherState(std::move(notes), std::move(stateDir), std::move(env), this);
+  launcherState->navigator().setPresenter(this);
+
+  strip = new HomeTabs(launcherState->noteTabs(), this);
+  body = new QWidget(this);
+  homeScreen = new HomeScreen(*launcherState, body);
+  connect(launcherState, &LauncherState::changed, this, &Launcher::place);
+
+  if (options.openNote) {
+    QDir().mkpath(*options.openNote);
+    launcherState->openAtStart(*options.openNote);
+  }
+  place();
+  launcherState->start();
 }
 
-void Launcher::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), argbColor(DsColors::background));
+Launcher::~Launcher() {
+  launcherState->navigator().setPresenter(nullptr);
+  for (auto& [route, s] : shown) {
+    if (s.popup) s.popup->deleteLater();
+    if (s.editor) s.editor->deleteLater();
+  }
+}
+
+NoteEditorHost* Launcher::editorOf(const NoteRouteRef& route) const {
+  const auto it = shown.find(route.get());
+  return it == shown.end() ? nullptr : it->second.editor.data();
+}
+
+void Launcher::place() {
+  const bool tabs = launcherState->tabbed();
+  strip->setVisible(tabs);
+  const int top = tabs ? HomeTabs::barHeight : 0;
+  if (tabs) strip->setGeometry(0, 0, width(), HomeTabs::barHeight);
+  body->setGeometry(0, top, width(), std::max(0, height() - top));
+  homeScreen->setGeometry(body->rect());
+  for (auto& [route, s] : shown)
+    if (!s.popup && s.editor) s.editor->setGeometry(rect());
+}
+
+void Launcher::resizeEvent(QResizeEvent*) {
+  place();
+}
+
+void Launcher::show(const NoteRouteRef& route) {
+  Shown s;
+  if (route->kind() == RouteKind::popup) {
+    s.editor = new NoteEditorHost(route->page());
+    s.popup = openFromRoute(this, s.editor, route->alignment(), route->animate(), Ds::reducedMotion());
+  } else {
+    // The whole window: the editor shows the tabs in its own bar.
+    s.editor = new NoteEditorHost(route->page(), this);
+    s.editor->setGeometry(rect());
+    s.editor->show();
+    s.editor->raise();
+  }
+  shown[route.get()] = s;
+}
+
+void Launcher::hide(const NoteRouteRef& route) {
+  const auto it = shown.find(route.get());
+  if (it == shown.end()) return;
+  Shown s = it->second;
+  shown.erase(it);
+  if (s.popup) {
+    s.popup->dismiss();  // its closing transition ends the editor
+  } else if (s.editor) {
+    // Later: the press that asked for this may still be running inside it.
+    s.editor->QWidget::hide();
+    s.editor->deleteLater();
+  }
+  if (shown.empty()) homeScreen->setFocus(Qt::OtherFocusReason);
+}
+
+void Launcher::settled(const NoteRouteRef&) {
+  // A settled tab covers everything below it already; nothing more to draw.
+}
+
+void Launcher::flush(const NoteRouteRef& route) {
+  if (NoteEditorHost* editor = editorOf(route)) editor->end();
 }
 
 }  // namespace plumwick

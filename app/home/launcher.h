@@ -1,24 +1,67 @@
 #pragma once
-// The home side that the root screen shows.
+// The home side that the root screen shows: the launcher state with its
+// boot, the home screen with the tab strip of the tabbed layout above it,
+// and the note routes over them: a popup that grows over the whole window,
+// or a tab that takes the whole window at once.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <optional>
 
+#include "app/home/launcher_state.h"
+#include "app/home/navigator.h"
+
 namespace plumwick {
+
+class DsPageRoute;
+class HomeScreen;
+class HomeTabs;
+class NoteEditorHost;
 class UpdateState;
 
-class Launcher : public QWidget {
+class Launcher : public QWidget, public RoutePresenter {
   Q_OBJECT
  public:
-  Launcher(std::optional<QString> notesDir, std::optional<QString> stateDir, UpdateState* updates,
+  struct Options {
+    // A note folder to open at start ("--note"), made when missing.
+    std::optional<QString> openNote;
+    std::function<QFuture<bool>()> pdfDefaultSuggestion;
+    // Stands in for parts of the state's surroundings (tests).
+    std::function<void(LauncherState::Env&)> adjust;
+  };
+
+  Launcher(std::optional<QString> notesDir, std::optional<QString> stateDir, UpdateState* updates, Options options = {},
            QWidget* parent = nullptr);
+  ~Launcher() override;
+
+  LauncherState& state() { return *launcherState; }
+  HomeScreen* home() const { return homeScreen; }
+  HomeTabs* tabStrip() const { return strip; }
+  // The editor a route shows, while it is on the screen.
+  NoteEditorHost* editorOf(const NoteRouteRef& route) const;
+
+  void show(const NoteRouteRef& route) override;
+  void hide(const NoteRouteRef& route) override;
+  void settled(const NoteRouteRef& route) override;
+  void flush(const NoteRouteRef& route) override;
+  using QWidget::hide;
+  using QWidget::show;
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
-  std::optional<QString> notesDir, stateDir;
-  UpdateState* updates;
+  void place();
+  struct Shown {
+    QPointer<NoteEditorHost> editor;
+    QPointer<DsPageRoute> popup;
+  };
+  LauncherState* launcherState;
+  QWidget* body;
+  HomeScreen* homeScreen;
+  HomeTabs* strip;
+  std::map<const NoteRoute*, Shown> shown;
 };
 
 }  // namespace plumwick

@@ -235,7 +235,7 @@ void writeFreeText(pdf_page* page, const FreeTextAnnot& box, pdf_obj* resources)
 
 }  // namespace
 
-void compressInkAppearances(InkPage& page) {
+void compressInkAppearances(InkAnnotPage& page) {
   InkCompressor compressor;
   for (InkAnnot& ink : page.inks) compressor.compress(ink);
 }
@@ -278,7 +278,7 @@ void InkCompressor::compress(InkAnnot& ink) {
 std::vector<int> inkAndHighlights(const InkRequest& request) {
   const QByteArray tagUtf8 = ourAnnotationTag.toUtf8();
   std::vector<int> before;
-  for (const InkPage& entry : request.pages) {
+  for (const InkAnnotPage& entry : request.pages) {
     before.push_back(-1);
     onPage(request.handle, entry.page, [&](pdf_page* page) {
       guarded("Could not read the annotations",

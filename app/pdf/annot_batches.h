@@ -51,7 +51,8 @@ struct HighlightAnnot {
   QByteArray ops;
 };
 
-struct InkPage {
+// The note's Ink and Highlight annotations for one page.
+struct InkAnnotPage {
   int page = 0;  // from 0
   QVector<InkAnnot> inks;
   QVector<HighlightAnnot> highlights;
@@ -59,7 +60,7 @@ struct InkPage {
 
 struct InkRequest {
   PdfHandle handle = 0;
-  std::vector<InkPage> pages;
+  std::vector<InkAnnotPage> pages;
 };
 
 struct GeometryRequest {
@@ -117,7 +118,7 @@ struct LayersRequest {
 // thread but the worker will do), so that the worker and the save only copy
 // them: a page of ink is megabytes of content. Throws PdfError when memory
 // runs out.
-void compressInkAppearances(InkPage& page);
+void compressInkAppearances(InkAnnotPage& page);
 void compressInkAppearance(InkAnnot& ink);
 
 // Compresses ink appearances one after another with one compressor: an

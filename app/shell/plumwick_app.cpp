@@ -8,6 +8,7 @@
 #include "app/editor/note_entry.h"
 #include "app/home/launcher.h"
 #include "app/shell/error_screen.h"
+#include "app/shell/pdf_default.h"
 #include "app/shell/update_state.h"
 #include "app/shell/updater.h"
 
@@ -28,9 +29,11 @@ PlumwickApp::PlumwickApp(std::optional<QString> notes, std::optional<QString> st
   }
   screen = new GuardedScreen(
       [this](QWidget* parent) -> QWidget* {
-        // Until the launcher opens notes, a note folder on the command line opens straight in the editor.
-        if (auto folder = noteFolderAsked(QCoreApplication::arguments())) return new NoteEditorHost(*folder, parent);
-        return new Launcher(notesDir, stateDir, updateState, parent);
+        Launcher::Options options;
+        // A note folder on the command line opens through the launcher, in place of the last note.
+        options.openNote = noteFolderAsked(QCoreApplication::arguments());
+        options.pdfDefaultSuggestion = windowsPdfDefaultSuggestion();
+        return new Launcher(notesDir, stateDir, updateState, options, parent);
       },
       this);
 }

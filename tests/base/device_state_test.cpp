@@ -242,3 +242,12 @@ TEST(DeviceState, DeeplyNestedFileReadsAsEmptyAndStaysUsable) {
   test::await(s->setSpace("School"));
   EXPECT_EQ(readState(dir), (Json{{"space", "School"}}));
 }
+
+TEST(DeviceState, AStateLoadedOffTheUiThreadStillSavesEachTurn) {
+  QTemporaryDir dir;
+  const auto s = test::await(DeviceState::load(dir.path()));
+  ASSERT_TRUE(s);
+  QFuture<void> saved = s->setLast(QString("Physics/Waves.pdf"));
+  EXPECT_TRUE(test::waitUntil([&] { return saved.isFinished(); }, 2000));
+  EXPECT_EQ(readState(dir), (Json{{"last", "Physics/Waves.pdf"}}));
+}

@@ -15,6 +15,7 @@
 #include "app/model/doc.h"
 #include "app/model/manifest.h"
 #include "app/model/note_files.h"
+#include "tests/e2e/editor_e2e_helpers.h"
 #include "tests/e2e/program_helpers.h"
 #include "tests/e2e/x_display_helpers.h"
 #include "tests/support/test_support.h"
@@ -24,51 +25,10 @@ using test::XDisplay;
 
 namespace {
 
-// The editor's top bar from the window's top: the 3 px accent line, the note
-// row of 50 px and its 1 px rule, then the tool row of 50 px.
-constexpr int toolRowMiddle = 3 + 50 + 1 + 25;
-// The tool row reads Pen, Eraser, Text highlighter, Lasso, "Hand and mouse
-// draw too".
-constexpr int lassoIcon = 3;
-constexpr int handToggleIcon = 4;
-
 // Two zigzags on the first page, in window pixels, well clear of the page
 // text's first line.
 const std::vector<QPoint> strokeA{{290, 370}, {430, 450}, {570, 370}, {710, 450}};
 const std::vector<QPoint> strokeB{{290, 540}, {430, 610}, {570, 540}, {710, 610}};
-
-// The columns where the tool row's icons paint, one centre per icon.
-std::vector<int> toolIconCentres(const QImage& shot, const QRect& window) {
-  std::vector<int> centres;
-  const QRect row = QRect(window.x(), window.y() + toolRowMiddle - 12, window.width(), 25) & shot.rect();
-  int first = -1, last = -1;
-  for (int x = row.left(); x <= row.right(); ++x) {
-    bool ink = false;
-    for (int y = row.top(); y <= row.bottom() && !ink; ++y) ink = test::isInk(shot.pixel(x, y));
-    if (!ink) continue;
-    if (first >= 0 && x - last > 8) {
-      centres.push_back((first + last) / 2);
-      first = -1;
-    }
-    if (first < 0) first = x;
-    last = x;
-  }
-  if (first >= 0) centres.push_back((first + last) / 2);
-  return centres;
-}
-
-// Pixels of a toggle's "on" disc, a light tint of the accent, in the box of
-// the button centred at `centre`.
-int onDiscPixels(const QImage& shot, QPoint centre) {
-  int n = 0;
-  const QRect box = QRect(centre - QPoint(22, 22), QSize(44, 44)) & shot.rect();
-  for (int y = box.top(); y <= box.bottom(); ++y)
-    for (int x = box.left(); x <= box.right(); ++x) {
-      const QRgb p = shot.pixel(x, y);
-      n += qGray(p) > 180 && qBlue(p) > qRed(p) + 15;
-    }
-  return n;
-}
 
 class StrokeE2e : public ::testing::Test {
  protected:
@@ -88,7 +48,8 @@ class StrokeE2e : public ::testing::Test {
     const auto found = x.window(r.process.processId());
     ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
     frame = *found;
-    ASSERT_TRUE(test::waitUntil([&] { return toolIconCentres(x.grab(), frame).size() > handToggleIcon; }, 20000))
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::toolIconCentres(x.grab(), frame).size() > test::handToggleIcon; }, 20000))
         << "the tool row was not painted; " << x.lastError().toStdString();
   }
 
@@ -102,17 +63,17 @@ class StrokeE2e : public ::testing::Test {
 
   // Clicks a toggle of the tool row where it paints and waits for its "on" look.
   void turnOn(int icon, const char* name) {
-    const std::vector<int> icons = toolIconCentres(x.grab(), frame);
+    const std::vector<int> icons = test::toolIconCentres(x.grab(), frame);
     ASSERT_GT(icons.size(), size_t(icon));
-    const QPoint toggle(icons[icon], frame.y() + toolRowMiddle);
-    ASSERT_LT(onDiscPixels(x.grab(), toggle), 100) << name << " is on already";
+    const QPoint toggle(icons[icon], frame.y() + test::toolRowMiddle);
+    ASSERT_LT(test::onDiscPixels(x.grab(), toggle), 100) << name << " is on already";
     ASSERT_TRUE(x.click(toggle)) << x.lastError().toStdString();
     ASSERT_TRUE(x.moveTo(screen({1000, 680})));  // off the button, so its look is not the hover's
-    ASSERT_TRUE(test::waitUntil([&] { return onDiscPixels(x.grab(), toggle) > 400; }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return test::onDiscPixels(x.grab(), toggle) > 400; }, 10000))
         << name << " did not turn on";
   }
   // So that a mouse press writes.
-  void letTheMouseDraw() { turnOn(handToggleIcon, "\"Hand and mouse draw too\""); }
+  void letTheMouseDraw() { turnOn(test::handToggleIcon, "\"Hand and mouse draw too\""); }
 
   QPoint screen(QPoint inWindow) const { return frame.topLeft() + inWindow; }
 
@@ -331,7 +292,7 @@ TEST_F(StrokeE2e, AHeldRoughCircleBecomesACircleThatTheLassoMovesAndUndoTakesBac
   const QByteArray snappedBytes = inkFileBytes();
 
   // A loop around it picks it; a drag from its middle moves it 100 px right.
-  ASSERT_NO_FATAL_FAILURE(turnOn(lassoIcon, "The lasso"));
+  ASSERT_NO_FATAL_FAILURE(turnOn(test::lassoIcon, "The lasso"));
   ASSERT_TRUE(x.drag(onScreen(circlePath(centre, 140, 0, 48)), 8)) << x.lastError().toStdString();
   std::vector<QPoint> along;
   for (int dx = 0; dx <= 100; dx += 5) along.push_back(screen(centre + QPoint(dx, 0)));
