@@ -6,6 +6,7 @@
 
 #include "app/base/app_module.h"
 #include "app/design/ds_snack.h"
+#include "app/editor/canvas_road.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page.h"
 #include "app/editor/ink_page_state.h"
@@ -44,6 +45,7 @@ NoteEditorHost::NoteEditorHost(const QString& folder, QWidget* parent) : QWidget
   saving = NoteSave::attach(*state);
   loading = NoteLoad::attach(*state, saving);
   editorScreen = new EditorScreen(*state, this);
+  CanvasRoad::attach(*state, this);
   state->hooks.problem = [this](const QString& title, const QString& message, const QString& details) {
     DsSnack::problem(this, title, message, details);
   };

@@ -1,0 +1,74 @@
+#include "app/editor/canvas_road.h"
+
+#include <QPointer>
+#include <QtConcurrent>
+
+#include "app/base/swap_file.h"
+#include "app/base/trace.h"
+#include "app/canvas/canvas_doc.h"
+#include "app/canvas/canvas_screen.h"
+#include "app/editor/ink_page_state.h"
+#include "app/editor/page_record.h"
+#include "app/model/note_paths.h"
+
+namespace plumwick::CanvasRoad {
+
+QString canvasTitle(const QString& noteTitle) {
+  return noteTitle.trimmed().isEmpty() ? QStringLiteral("Canvas") : noteTitle;
+}
+
+QFuture<void> saveMap(InkPageState& s, Pg& page, const CanvasDoc& doc, FileOps* ops) {
+  if (!s.dir || !page.entry) return page.canvasWrite;
+  // Encoded now, so later changes cannot alter what this write stores.
+  const QByteArray bytes = doc.encode();
+  const QString target = resolveNotePath(s.dir->path(), "pages/" + page.entry->id + ".canvas");
+  FileOps* use = ops ? ops : &realFileOps();
+  page.canvasWrite =
+      page.canvasWrite
+          .then(QtFuture::Launch::Async, [bytes, target, use] { SwapFile::writeWhole(target, bytes, *use); })
+          .onFailed([] {});
+  page.canvasWrite.then(QCoreApplication::instance(), [] { Trace::note("canvas: saved"); });
+  return page.canvasWrite;
+}
+
+void changed(InkPageState& s, Pg& page, const CanvasDoc& doc, FileOps* ops) {
+  page.canvas = std::make_shared<CanvasDoc>(doc);
+  page.canvasTick.bump();
+  saveMap(s, page, doc, ops);
+}
+
+void attach(InkPageState& s, QWidget* over, FileOps* ops) {
+  QPointer<InkPageState> self(&s);
+  QPointer<QWidget> host(over);
+  s.hooks.openMap = [self, host, ops](Pg& page) {
+    if (!self || !host || !self->mounted() || !self->dir) return;
+    if (host->findChild<CanvasScreen*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (self->hooks.finishEdit) self->hooks.finishEdit(false, false);
+    if (!page.canvas) page.canvas = std::make_shared<CanvasDoc>(CanvasDoc::empty());
+    std::weak_ptr<Pg> weak;
+    for (const PgRef& p : self->pages)
+      if (p.get() == &page) weak = p;
+    CanvasEditor editor;
+    editor.doc = page.canvas->clone();
+    editor.title = canvasTitle(self->title());
+    editor.accent = QColor::fromRgba(self->accent());
+    editor.onChanged = [self, weak, ops](CanvasDoc d) {
+      const PgRef p = weak.lock();
+      if (self && p) changed(*self, *p, d, ops);
+    };
+    auto* screen = new CanvasScreen(std::move(editor), self->clock, host);
+    screen->setGeometry(host->rect());
+    QObject::connect(screen, &CanvasScreen::closed, host, [screen, host] {
+      screen->hide();
+      screen->deleteLater();
+      if (host) host->setFocus(Qt::OtherFocusReason);
+      Trace::note("canvas: closed");
+    });
+    screen->show();
+    screen->raise();
+    screen->setFocus(Qt::OtherFocusReason);
+    Trace::note("canvas: open");
+  };
+}
+
+}  // namespace plumwick::CanvasRoad
