@@ -40,9 +40,10 @@ void changed(InkPageState& s, Pg& page, const CanvasDoc& doc, FileOps* ops) {
 void attach(InkPageState& s, QWidget* over, FileOps* ops) {
   QPointer<InkPageState> self(&s);
   QPointer<QWidget> host(over);
-  s.hooks.openMap = [self, host, ops](Pg& page) {
-    if (!self || !host || !self->mounted() || !self->dir) return;
-    if (host->findChild<CanvasScreen*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  // One canvas screen at a time.
+  auto shown = std::make_shared<QPointer<CanvasScreen>>();
+  s.hooks.openMap = [self, host, ops, shown](Pg& page) {
+    if (!self || !host || !self->mounted() || !self->dir || *shown) return;
     if (self->hooks.finishEdit) self->hooks.finishEdit(false, false);
     if (!page.canvas) page.canvas = std::make_shared<CanvasDoc>(CanvasDoc::empty());
     std::weak_ptr<Pg> weak;
@@ -58,7 +59,9 @@ void attach(InkPageState& s, QWidget* over, FileOps* ops) {
     };
     auto* screen = new CanvasScreen(std::move(editor), self->clock, host);
     screen->setGeometry(host->rect());
-    QObject::connect(screen, &CanvasScreen::closed, host, [screen, host] {
+    *shown = screen;
+    QObject::connect(screen, &CanvasScreen::closed, host, [screen, host, shown] {
+      *shown = nullptr;
       screen->hide();
       screen->deleteLater();
       if (host) host->setFocus(Qt::OtherFocusReason);
