@@ -69,8 +69,9 @@ class ControlBox : public QWidget {
     w->show();
     relayout();
   }
+  // 2 px of padding inside the 1 px border.
   void relayout() {
-    int at = 2, across = 0;
+    int at = 3, across = 0;
     for (QWidget* w : items) {
       const QSize s = w->size().isEmpty() ? w->sizeHint() : w->size();
       across = std::max(across, vertical ? s.width() : s.height());
@@ -78,14 +79,14 @@ class ControlBox : public QWidget {
     for (QWidget* w : items) {
       const QSize s = w->size().isEmpty() ? w->sizeHint() : w->size();
       if (vertical) {
-        w->setGeometry(2 + (across - s.width()) / 2, at, s.width(), s.height());
+        w->setGeometry(3 + (across - s.width()) / 2, at, s.width(), s.height());
         at += s.height();
       } else {
-        w->setGeometry(at, 2, s.width(), s.height());
+        w->setGeometry(at, 3, s.width(), s.height());
         at += s.width();
       }
     }
-    resize(vertical ? QSize(across + 4, at + 2) : QSize(at + 2, across + 4));
+    resize(vertical ? QSize(across + 6, at + 3) : QSize(at + 3, across + 6));
   }
   const QList<QWidget*>& children() const { return items; }
 
@@ -389,9 +390,10 @@ CanvasScreen::CanvasScreen(CanvasEditor editor, FrameClock& clock, QWidget* pare
     setGeometry(parent->rect());
   }
   CanvasEditorState::Hooks hooks;
-  hooks.keys = [] {
+  hooks.keys = [this] {
     const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     HeldKeys k;
+    k.space = spaceHeld;
     k.shift = m & Qt::ShiftModifier;
     k.ctrl = m & (Qt::ControlModifier | Qt::MetaModifier);
     k.alt = m & Qt::AltModifier;
@@ -771,7 +773,18 @@ void CanvasScreen::paintEvent(QPaintEvent*) {
              p.fontMetrics().elidedText(editorState->editor.title, Qt::ElideRight, titleBox.width()));
 }
 
+void CanvasScreen::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) spaceHeld = false;
+  QWidget::keyReleaseEvent(e);
+}
+
+void CanvasScreen::focusOutEvent(QFocusEvent* e) {
+  spaceHeld = false;
+  QWidget::focusOutEvent(e);
+}
+
 void CanvasScreen::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && !editorState->editing && !editorState->editingEdge) spaceHeld = true;
   CanvasKey k;
   k.key = e->key();
   const Qt::KeyboardModifiers m = e->modifiers();

@@ -54,6 +54,9 @@ class CanvasScreen : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+  // A held Space turns drags into panning.
+  void keyReleaseEvent(QKeyEvent*) override;
+  void focusOutEvent(QFocusEvent*) override;
   bool eventFilter(QObject*, QEvent*) override;
 
  private:
@@ -84,6 +87,7 @@ class CanvasScreen : public QWidget {
   QPointer<QWidget> fieldWidget;
   std::optional<QString> fieldFor;  // the edit the field belongs to
   bool isClosed = false;
+  bool spaceHeld = false;
   bool fitScheduled = false;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
