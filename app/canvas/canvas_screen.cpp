@@ -1,6 +1,7 @@
 #include "app/canvas/canvas_screen.h"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "app/design/ds_button.h"
 #include "app/design/ds_icon.h"
 #include "app/design/ds_menu.h"
+#include "app/design/ds_motion.h"
 #include "app/design/ds_pressable.h"
 
 namespace plumwick {
@@ -428,7 +430,11 @@ CanvasScreen::CanvasScreen(CanvasEditor editor, FrameClock& clock, QWidget* pare
     placeField();
     if (zoomBox) zoomBox->update();
     for (QWidget* w : zoomBox->findChildren<QWidget*>()) w->update();
-    if (toolbar && !toolbarKeys.isEmpty()) buildToolbar();
+    // The view moved or a gesture began: the toolbar follows or hides.
+    if (bool(toolbar) != toolbarShown())
+      buildToolbar();
+    else
+      placeToolbar();
   });
   connect(&s, &CanvasEditorState::rebuildNeeded, this, [this] { build(); });
   connect(&s, &CanvasEditorState::cursorChanged, this, [this] { area->setCursor(cursorShape(editorState->cursor)); });
@@ -552,6 +558,35 @@ std::optional<QRectF> CanvasScreen::selectionBox() const {
   return s.view.rectToScreen(*box);
 }
 
+bool CanvasScreen::toolbarShown() const {
+  using detail::Mode;
+  const CanvasEditorState& s = *editorState;
+  const bool busy = s.mode == Mode::move || s.mode == Mode::resize || s.mode == Mode::marquee ||
+                    s.mode == Mode::connect || s.mode == Mode::reconnect || s.mode == Mode::pinch;
+  return !busy && !s.editing && !s.editingEdge && selectionBox();
+}
+
+double CanvasScreen::entranceValue() const {
+  const int length = Ds::motion(this, 120);
+  if (length <= 0) return 1;
+  const double t = std::clamp(double(editorState->clock.nowUs() - entranceFrom) / (length * 1000.0), 0.0, 1.0);
+  return DsCurves::easeOutCubic().valueForProgress(t);
+}
+
+void CanvasScreen::placeToolbar() {
+  const auto box = selectionBox();
+  if (!toolbar || !box) return;
+  const double v = entranceValue();
+  if (v >= 1 && entrance) entrance->stop();
+  const double w = 44 * toolbarKeys.size() + 6;
+  const QSizeF area = editorState->size;
+  const double left = std::clamp(box->center().x() - w / 2, 8.0, std::max(8.0, area.width() - w - 8));
+  double top = box->top() - 44 - 20;
+  if (top <= 8) top = std::min(box->bottom() + 20, area.height() - 44 - 70);
+  toolbar->move(int(std::lround(left)), barHeight + int(std::lround(top + (1 - v) * 4)));
+  if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(toolbar->graphicsEffect())) fade->setOpacity(v);
+}
+
 QStringList CanvasScreen::toolbarButtons() const {
   return toolbarKeys;
 }
@@ -562,10 +597,10 @@ void CanvasScreen::buildToolbar() {
   delete toolbar;
   toolbar = nullptr;
   toolbarKeys.clear();
-  const bool busy = s.mode == Mode::move || s.mode == Mode::resize || s.mode == Mode::marquee ||
-                    s.mode == Mode::connect || s.mode == Mode::reconnect || s.mode == Mode::pinch;
-  const auto box = selectionBox();
-  if (busy || s.editing || s.editingEdge || !box) return;
+  if (!toolbarShown()) {
+    toolbarKey.clear();
+    return;
+  }
   const CEdge* line = s.selectedEdge ? s.doc.edge(*s.selectedEdge) : nullptr;
   const CNode* node = s.selected.size() == 1 ? s.doc.node(s.selected.front()) : nullptr;
   const QColor accent = s.editor.accent;
@@ -667,20 +702,25 @@ void CanvasScreen::buildToolbar() {
         extra, "dir-both", "Bidirectional", 0xE0A0, [this] { editorState->setDirection(true, true); },
         line->fromArrow && line->toArrow);
   }
-  const int n = int(toolbarKeys.size());
-  const double w = 44 * n + 6;
-  const QSizeF area = s.size;
-  const double left = std::clamp(box->center().x() - w / 2, 8.0, std::max(8.0, area.width() - w - 8));
-  double top = box->top() - 44 - 20;
-  if (top <= 8) top = std::min(box->bottom() + 20, area.height() - 44 - 70);
   main->move(0, 0);
   QSize total = main->size();
   if (extra) {
     extra->move(0, main->height() + 8);
     total = QSize(std::max(main->width(), extra->width()), extra->y() + extra->height());
   }
-  holder->setGeometry(int(std::lround(left)), barHeight + int(std::lround(top)), total.width(), total.height());
+  holder->resize(total);
+  // Every new selection gets a new toolbar, which rises into place once.
+  QString key = s.selected.values().join(",") + s.selectedEdge.value_or(QString());
+  if (key != toolbarKey) {
+    toolbarKey = key;
+    entranceFrom = s.clock.nowUs();
+    if (!entrance) entrance = std::make_unique<Ticker>(s.clock, [this](std::int64_t) { placeToolbar(); });
+    entrance->start();
+  }
+  auto* fade = new QGraphicsOpacityEffect(holder);
+  holder->setGraphicsEffect(fade);
   toolbar = holder;
+  placeToolbar();
   holder->show();
   holder->raise();
   zoomBox->raise();

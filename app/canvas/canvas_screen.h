@@ -20,6 +20,7 @@ class CanvasKeys;
 class CanvasNavigation;
 class CanvasSurface;
 class CanvasField;
+class Ticker;
 
 namespace detail {
 class NodeFades;
@@ -65,6 +66,10 @@ class CanvasScreen : public QWidget {
   void buildControls();
   void buildAddBar();
   void buildToolbar();
+  bool toolbarShown() const;
+  // The toolbar's entrance, 0 to 1.
+  double entranceValue() const;
+  void placeToolbar();
   void syncField();
   void placeField();
   void layoutArea();
@@ -84,6 +89,8 @@ class CanvasScreen : public QWidget {
   QWidget* toolbar = nullptr;
   QString toolbarKey;
   QStringList toolbarKeys;
+  std::unique_ptr<Ticker> entrance;
+  std::int64_t entranceFrom = 0;
   QPointer<QWidget> fieldWidget;
   std::optional<QString> fieldFor;  // the edit the field belongs to
   bool isClosed = false;

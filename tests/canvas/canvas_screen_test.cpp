@@ -136,7 +136,15 @@ TEST(CanvasScreen, ToolbarButtonsAndPlacement) {
   t.s().changed();
   auto* bar = t.screen->findChild<QWidget*>("canvas-toolbar");
   ASSERT_TRUE(bar);
-  EXPECT_EQ(bar->mapTo(t.screen.get(), QPoint()).y(), CanvasScreen::barHeight + 70 + 20);
+  // It rises 4 px into place over 120 ms.
+  const int below = CanvasScreen::barHeight + 70 + 20;
+  EXPECT_EQ(bar->mapTo(t.screen.get(), QPoint()).y(), below + 4);
+  t.clock.advanceFrames(4, 16000);
+  const int midway = bar->mapTo(t.screen.get(), QPoint()).y();
+  EXPECT_LT(midway, below + 4);
+  EXPECT_GT(midway, below - 1);
+  t.clock.advanceFrames(6, 16000);
+  EXPECT_EQ(bar->mapTo(t.screen.get(), QPoint()).y(), below);
   // The colour row opens and closes with its button.
   t.button("canvas:colour")->activate();
   EXPECT_TRUE(t.button("canvas-colour:none"));
