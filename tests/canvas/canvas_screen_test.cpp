@@ -12,6 +12,7 @@
 #include "app/base/frame_clock.h"
 #include "app/design/ds_pressable.h"
 #include "tests/canvas/canvas_editor_helpers.h"
+#include "tests/support/test_support.h"
 
 using namespace plumwick;
 
@@ -162,6 +163,37 @@ TEST(CanvasScreen, AHeldSpaceCountsUntilItIsReleased) {
   QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
   QApplication::sendEvent(t.screen.get(), &up);
   EXPECT_FALSE(t.s().space());
+}
+
+TEST(CanvasScreen, TheFirstViewIsFittedAtOnce) {
+  CanvasDoc doc;
+  doc.nodes.push_back(test::card("a", QRectF(5000, 5000, 100, 50)));
+  Screen t(doc);
+  EXPECT_TRUE(test::waitUntil([&] { return t.s().view.toScreen({5050, 5025}) == QPointF(500, 410); }, 2000));
+  EXPECT_EQ(t.s().view.scale(), 1);
+}
+
+TEST(CanvasScreen, ASecondaryPressOpensTheMenuAtThePress) {
+  Screen t;
+  PointerEvent e;
+  e.kind = PointerKind::mouse;
+  e.phase = PointerPhase::down;
+  e.buttons = PointerEvent::secondaryButton;
+  e.position = QPointF(300, 200);
+  e.globalPosition = t.screen->surface()->mapToGlobal(QPoint(300, 200));
+  t.s().onDown(e);
+  QApplication::processEvents();
+  QStringList rows;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName().startsWith("canvas-menu:") && w->isVisible()) rows << w->objectName();
+  rows.sort();
+  EXPECT_EQ(rows, (QStringList{"canvas-menu:card", "canvas-menu:group"}));
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == "canvas-menu:card") static_cast<DsPressable*>(w)->activate();
+  // The choice arrives once the menu has closed.
+  EXPECT_TRUE(test::waitUntil([&] { return !t.s().doc.nodes.empty(); }, 5000));
+  ASSERT_EQ(t.s().doc.nodes.size(), 1u);
+  EXPECT_EQ(t.s().doc.nodes[0].rect.center(), t.s().view.toCanvas({300, 200}));  // under the press
 }
 
 }  // namespace
