@@ -203,7 +203,14 @@ class CanvasSurface : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override { feed(PointerEvent::fromMouse(*e, clockNow())); }
+  void mousePressEvent(QMouseEvent* e) override {
+    // The mouse's back button is the system's back action.
+    if (e->button() == Qt::BackButton) {
+      screen.close();
+      return;
+    }
+    feed(PointerEvent::fromMouse(*e, clockNow()));
+  }
   void mouseMoveEvent(QMouseEvent* e) override { feed(PointerEvent::fromMouse(*e, clockNow())); }
   void mouseReleaseEvent(QMouseEvent* e) override { feed(PointerEvent::fromMouse(*e, clockNow())); }
   void mouseDoubleClickEvent(QMouseEvent* e) override {

@@ -96,7 +96,10 @@ TEST(CanvasScreen, GroupTitlesAreTrimmedAndClosingCommitsAnOpenField) {
   qobject_cast<QPlainTextEdit*>(t.screen->field())->setPlainText("  keep\n");
   bool closed = false;
   QObject::connect(t.screen.get(), &CanvasScreen::closed, [&] { closed = true; });
-  t.screen->close();
+  // The mouse's back button closes the screen like the back button.
+  QMouseEvent back(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::BackButton, Qt::BackButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(t.screen->surface(), &back);
   EXPECT_TRUE(closed);
   EXPECT_EQ(t.copies.back().nodes.back().text, "  keep\n");
 }
