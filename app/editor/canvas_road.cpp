@@ -37,6 +37,16 @@ void changed(InkPageState& s, Pg& page, const CanvasDoc& doc, FileOps* ops) {
   saveMap(s, page, doc, ops);
 }
 
+QFuture<void> finish(InkPageState& s, QWidget* over) {
+  if (over)
+    for (CanvasScreen* screen : over->findChildren<CanvasScreen*>(QString(), Qt::FindDirectChildrenOnly))
+      screen->close();
+  QList<QFuture<void>> writes;
+  for (const PgRef& p : s.pages)
+    if (p->isCanvas()) writes.append(p->canvasWrite);
+  return QtFuture::whenAll(writes.begin(), writes.end()).then([](const QList<QFuture<void>>&) {});
+}
+
 void attach(InkPageState& s, QWidget* over, FileOps* ops) {
   QPointer<InkPageState> self(&s);
   QPointer<QWidget> host(over);

@@ -22,6 +22,9 @@ void attach(InkPageState& state, QWidget* over, FileOps* ops = nullptr);
 void changed(InkPageState& state, Pg& page, const CanvasDoc& doc, FileOps* ops = nullptr);
 // Queues a whole write of `doc` after the page's earlier ones; a failure is dropped.
 QFuture<void> saveMap(InkPageState& state, Pg& page, const CanvasDoc& doc, FileOps* ops = nullptr);
+// Closes an open canvas screen over `over`, committing its edit; the future
+// ends when every canvas page's writes have.
+QFuture<void> finish(InkPageState& state, QWidget* over);
 // The title the canvas editor shows for a note.
 QString canvasTitle(const QString& noteTitle);
 

@@ -54,8 +54,11 @@ NoteEditorHost::NoteEditorHost(const QString& folder, QWidget* parent) : QWidget
   // edits reaches the disk.
   exitHook() = [host = QPointer<NoteEditorHost>(this)]() -> QFuture<void> {
     if (!host) return QtFuture::makeReadyFuture();
+    // An open canvas commits its edit and its writes are awaited too.
+    const QFuture<void> canvases = CanvasRoad::finish(*host->state, host);
     host->state->dispose();
-    return host->saving->idle();
+    QList<QFuture<void>> all{canvases, host->saving->idle()};
+    return QtFuture::whenAll(all.begin(), all.end()).then([](const QList<QFuture<void>>&) {});
   };
 }
 

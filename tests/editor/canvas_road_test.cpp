@@ -147,6 +147,18 @@ TEST(CanvasRoad, AFailedWriteIsDroppedAndAKilledOneLeavesTheLastWholeFile) {
   screen->close();
 }
 
+TEST(CanvasRoad, FinishingClosesTheScreenAndAwaitsItsWrites) {
+  Road r;
+  CanvasScreen* screen = r.open();
+  ASSERT_TRUE(screen);
+  screen->state().addCard({0, 0});
+  screen->state().field.text = "typed";  // the field is still open
+  CanvasRoad::finish(**r.rig, &r.host).waitForFinished();
+  const CanvasDoc read = CanvasDoc::parse(r.onDisk());
+  ASSERT_EQ(read.nodes.size(), 1u);
+  EXPECT_EQ(read.nodes[0].text, "typed");
+}
+
 TEST(CanvasRoad, TheTitleFallsBackToCanvas) {
   EXPECT_EQ(CanvasRoad::canvasTitle("Maths"), "Maths");
   EXPECT_EQ(CanvasRoad::canvasTitle(" \t"), "Canvas");
