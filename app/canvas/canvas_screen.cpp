@@ -62,9 +62,9 @@ void paintShadowedBox(QPainter& p, const QRectF& r, double radius, const QColor&
 // A white box with a border and a shadow holding a row or column of controls.
 class ControlBox : public QWidget {
  public:
-  ControlBox(bool vertical, QWidget* parent, QColor shadow = QColor::fromRgba(0x14171A1F), double dy = 6,
-             double blur = 18)
-      : QWidget(parent), vertical(vertical), shadow(shadow), dy(dy), blur(blur) {}
+  ControlBox(bool vertical, QWidget* parent) : QWidget(parent), vertical(vertical) {
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
   void add(QWidget* w) {
     w->setParent(this);
     items.append(w);
@@ -96,13 +96,15 @@ class ControlBox : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintShadowedBox(p, QRectF(rect()), 12, shadow, dy, blur);
+    // The box fills the widget, so a shadow would be cut at its edges: the
+    // border alone marks it.
+    p.setBrush(Qt::white);
+    p.setPen(QPen(rule, 1));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
   }
 
  private:
   bool vertical;
-  QColor shadow;
-  double dy, blur;
   QList<QWidget*> items;
 };
 
@@ -612,7 +614,7 @@ void CanvasScreen::buildToolbar() {
   const CNode* node = s.selected.size() == 1 ? s.doc.node(s.selected.front()) : nullptr;
   const QColor accent = s.editor.accent;
   auto* holder = new QWidget(this);
-  auto* main = new ControlBox(false, holder, QColor::fromRgba(0x1F171A1F), 10, 28);
+  auto* main = new ControlBox(false, holder);
   main->setObjectName("canvas-toolbar");
   auto b = [&](ControlBox* row, const QString& key, const QString& label, char32_t code, std::function<void()> act,
                bool on) {
@@ -655,7 +657,7 @@ void CanvasScreen::buildToolbar() {
         main, "group", "Create group", 0xE69C, [this] { editorState->groupSelection(); }, false);
   ControlBox* extra = nullptr;
   if (s.panel == QString("colour")) {
-    extra = new ControlBox(false, holder, QColor::fromRgba(0x1F171A1F), 10, 28);
+    extra = new ControlBox(false, holder);
     std::optional<QString> current;
     if (node && node->color)
       current = node->color;
@@ -698,7 +700,7 @@ void CanvasScreen::buildToolbar() {
       extra->add(dot);
     }
   } else if (s.panel == QString("direction") && line) {
-    extra = new ControlBox(false, holder, QColor::fromRgba(0x1F171A1F), 10, 28);
+    extra = new ControlBox(false, holder);
     b(
         extra, "dir-none", "Nondirectional", 0xE6D2, [this] { editorState->setDirection(false, false); },
         !line->fromArrow && !line->toArrow);

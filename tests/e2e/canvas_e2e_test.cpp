@@ -70,6 +70,18 @@ TEST_F(CanvasE2e, ACardTypedAndConnectedReachesTheCanvasFile) {
   ASSERT_TRUE(x.run("xdotool", {"sleep", "0.5", "type", "--delay", "40", "Plan"}));
   ASSERT_TRUE(x.key("Escape"));
   ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("canvas: saved"); }, 10000)) << r.err.constData();
+  // The card shows on screen with its text.
+  const QRect card(at({w / 2 - 120, areaMiddle - 30}), QSize(240, 60));
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        const QImage shot = x.grab();
+        int dark = 0;
+        for (int y = card.top(); y <= card.bottom(); ++y)
+          for (int xx = card.left(); xx <= card.right(); ++xx) dark += qGray(shot.pixel(xx, y)) < 150;
+        return dark > 30;
+      },
+      10000))
+      << "the card's text did not show";
 
   // A double click on empty canvas adds the second card, down and right.
   const QPoint second(w / 2 + 360, areaMiddle + 200);
