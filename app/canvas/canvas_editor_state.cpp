@@ -1,5 +1,9 @@
 #include "app/canvas/canvas_editor_state.h"
 
+#include <cmath>
+
+#include "app/canvas/card_view.h"
+
 namespace plumwick {
 
 CanvasEditorState::CanvasEditorState(CanvasEditor editorValue, FrameClock& clockRef, Hooks hooksValue)
@@ -179,6 +183,17 @@ double CanvasEditorState::dotRadius() const {
 
 double CanvasEditorState::cornerRadius() const {
   return touchKind() ? 22 : 10;
+}
+
+void CanvasEditorState::typed(const QString& text) {
+  field.text = text;
+  if (!editing || editingGroup) return;
+  CNode* n = doc.node(*editing);
+  if (!n) return;
+  const double needed = detail::typedTextHeight(text, n->rect.width() - 32) + 24 + 2;
+  if (needed <= n->rect.height()) return;
+  n->rect.setHeight(std::ceil(needed));
+  changed();
 }
 
 }  // namespace plumwick

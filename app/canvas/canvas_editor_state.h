@@ -271,6 +271,8 @@ class CanvasEditorState : public QObject {
   void startLabelEdit(const QString& id);
   // Commits the open edit as one step, if there is one.
   void finishEdit();
+  // The field's text changed: a card being edited grows to fit it, never shrinks.
+  void typed(const QString& text);
 
   // -- Hit tests --
   // The topmost node at a canvas point; any card wins over any group.

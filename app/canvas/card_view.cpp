@@ -215,3 +215,14 @@ void CardView::paintBox(QPainter& p) const {
 }
 
 }  // namespace plumwick::detail
+
+namespace plumwick::detail {
+
+double typedTextHeight(const QString& text, double width) {
+  const TextStyle base = cardTextStyle();
+  // A zero-width space after the text, so a trailing line break counts.
+  const QList<Span> spans{Span{text + QChar(0x200B), base, std::nullopt}};
+  return Paragraph::layout(paragraphSpec(spans, base), std::max(1.0, width))->height();
+}
+
+}  // namespace plumwick::detail

@@ -36,4 +36,7 @@ class CardView {
   void paintBox(QPainter& painter) const;
 };
 
+// The height of a card's text as typed, unformatted, at a width.
+double typedTextHeight(const QString& text, double width);
+
 }  // namespace plumwick::detail

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/design/ds_snack.h"
+#include "app/editor/canvas_road.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/note_load.h"
@@ -30,6 +31,11 @@ NoteEditorHost::NoteEditorHost(InkPage page, QWidget* parent) : QWidget(parent) 
   // state until it has finished.
   auto report = std::move(page.done);
   page.done = [this, report](QFuture<void> save) {
+    // The canvas pages' last writes are part of the final save, whose
+    // outcome stays the save's own.
+    // A future takes one continuation: the writes are waited for once.
+    QFuture<void> canvases = canvasWrites ? *canvasWrites : CanvasRoad::finish(*state, nullptr);
+    save = canvases.then(QCoreApplication::instance(), [save](QFuture<void>) { return save; }).unwrap();
     closing = save;
     if (report) report(save);
   };
@@ -40,6 +46,7 @@ NoteEditorHost::NoteEditorHost(InkPage page, QWidget* parent) : QWidget(parent) 
   saving = NoteSave::attach(*state);
   loading = NoteLoad::attach(*state, saving);
   editorScreen = new EditorScreen(*state, this);
+  CanvasRoad::attach(*state, this);
   state->hooks.problem = [this](const QString& title, const QString& message, const QString& details) {
     DsSnack::problem(this, title, message, details);
   };
@@ -47,6 +54,8 @@ NoteEditorHost::NoteEditorHost(InkPage page, QWidget* parent) : QWidget(parent) 
 }
 
 void NoteEditorHost::end() {
+  // An open canvas commits its edit first; its writes join the final save.
+  canvasWrites = CanvasRoad::finish(*state, this);
   state->dispose();
 }
 

@@ -48,6 +48,8 @@ class NoteEditorHost : public QWidget {
   std::shared_ptr<NoteLoad> loading;
   EditorScreen* editorScreen = nullptr;
   std::optional<QFuture<void>> closing;
+  // The canvas pages' last writes, once `end` has closed their screens.
+  std::optional<QFuture<void>> canvasWrites;
 };
 
 }  // namespace plumwick

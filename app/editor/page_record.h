@@ -25,6 +25,8 @@
 
 namespace plumwick {
 
+class SerialQueue;
+
 // Defined by the page text, text focus and canvas units of the editor.
 class PageText;
 class TextFocus;
@@ -74,6 +76,8 @@ class Pg {
   double fitH = 0;
   std::shared_ptr<CanvasDoc> canvas;
   TickCounter canvasTick;
+  // The canvas page's writes, in order, and the last one's own future.
+  std::shared_ptr<SerialQueue> canvasWrites;
   QFuture<void> canvasWrite;
   Pg* parent = nullptr;  // the main page owns its side page
   std::shared_ptr<Pg> side;

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "app/base/app_module.h"
+#include "app/canvas/canvas_doc.h"
+#include "app/canvas/canvas_preview.h"
 #include "app/design/ds.h"
+#include "app/design/ds_icon.h"
 #include "app/editor/highlight_marks.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_pictures.h"
@@ -58,6 +61,27 @@ TextStyle pageTextStyle(std::uint32_t colour = nearBlack) {
 }
 
 }  // namespace
+
+void paintCanvasPage(QPainter& painter, const Pg& page, const QSizeF& size, const QColor& accent) {
+  static const CanvasDoc none;
+  const QRectF board(24, 24, size.width() - 48, size.height() - 24 - 72);
+  CanvasPreview(page.canvas ? *page.canvas : none, accent).paint(painter, board);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const DsTextStyle text = Ds::bodyStrong();
+  painter.setFont(text.font());
+  const QString label = QStringLiteral("Open canvas");
+  const double w = 14 + 18 + 8 + painter.fontMetrics().horizontalAdvance(label) + 14;
+  const double h = 36;
+  const QRectF pill((size.width() - w) / 2, size.height() - 20 - h, w, h);
+  painter.setPen(QPen(QColor::fromRgba(0xFFE7EBF0), 1));
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(pill, 12, 12);
+  paintGlyph(painter, DsGlyph{0xE6CE, IconStyle::Regular}, QRectF(pill.left() + 14, pill.top(), 18, h), 18, accent);
+  painter.setPen(text.color);
+  painter.drawText(QRectF(pill.left() + 14 + 18 + 8, pill.top(), w, h), Qt::AlignLeft | Qt::AlignVCenter, label);
+  painter.restore();
+}
 
 void paintPaper(QPainter& painter, const QRectF& rect) {
   painter.save();
@@ -120,7 +144,7 @@ std::vector<std::int64_t> PageStack::signature(const std::optional<TextBox>& box
 std::vector<PageLayer> PageStack::sheet(int index, const Pg& page, const std::optional<TextBox>& box) const {
   (void)box;
   std::vector<PageLayer> out;
-  if (page.isCanvas()) return out;  // the canvas board draws itself
+  if (page.isCanvas()) return {PageLayer::paper, PageLayer::canvasBoard};
   const bool inSheet = page.inSheet(state.sheet());
   if (!inSheet || page.isPdf()) out.push_back(PageLayer::paper);
   const Doc& doc = *page.doc();
@@ -335,6 +359,9 @@ void PageStack::paintPage(QPainter& painter, const StackItem& item, const QRectF
   const Doc& doc = *page.doc();
   for (const PageLayer layer : item.layers) {
     switch (layer) {
+      case PageLayer::canvasBoard:
+        paintCanvasPage(painter, page, item.rect.size(), QColor::fromRgba(state.accent()));
+        break;
       case PageLayer::paper:
         paintPaper(painter, inSheet ? QRectF(0, 0, Pg::width, paperHeight(page)) : QRectF(QPointF(), item.rect.size()));
         break;

@@ -36,6 +36,7 @@ enum class PageLayer {
   ink,
   liveInk,
   lasso,
+  canvasBoard,  // a canvas page's board preview and its "Open canvas" pill
 };
 
 struct StackItem {
@@ -118,5 +119,7 @@ class PageStack {
 
 // The paper of every page: white, corner radius 4, a soft shadow.
 void paintPaper(QPainter& painter, const QRectF& rect);
+// A canvas page over its paper: the board's preview and the "Open canvas" pill.
+void paintCanvasPage(QPainter& painter, const Pg& page, const QSizeF& size, const QColor& accent);
 
 }  // namespace plumwick

@@ -23,6 +23,7 @@ constexpr double pdfReach = 10;
 // The shape over a page point of the current page, first match.
 Qt::CursorShape shapeAt(InkPageState& s, const PointerEvent& e, QPointF p) {
   if (!s.onPaper(p)) return Qt::ArrowCursor;
+  if (s.current().isCanvas()) return Qt::PointingHandCursor;  // a tap opens it
   const bool draws = s.draws(e);
   const bool noBox = s.boxesAt(p).isEmpty();
   const PointerTargets& t = s.targets;

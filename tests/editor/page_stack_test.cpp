@@ -121,7 +121,8 @@ TEST(PageStack, AddBarsOnlyBelowPagesOfThePagedColumn) {
       EXPECT_DOUBLE_EQ(i.rect.top(), pdf->rect.bottom() + 8);
     }
   }
-  EXPECT_TRUE(pageItem(*list, 1)->layers.empty());  // the canvas board draws itself
+  // A canvas page is its paper with the board's preview.
+  EXPECT_EQ(pageItem(*list, 1)->layers, (std::vector<PageLayer>{PageLayer::paper, PageLayer::canvasBoard}));
 
   EditorRig sheet(true);
   sheet.show({textPage(), pdfPage()});

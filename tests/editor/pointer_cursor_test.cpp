@@ -32,7 +32,7 @@ PointerEvent hoverAt(InkPageState& s, QPointF page, PointerKind kind, std::int64
 }  // namespace
 
 TEST(PointerCursor, ShapeTellsWhatAPressWouldDo) {
-  enum Page { note, pdf };
+  enum Page { note, pdf, canvas };
   struct Case {
     const char* what;
     Page page;
@@ -64,11 +64,18 @@ TEST(PointerCursor, ShapeTellsWhatAPressWouldDo) {
        {100, 100},
        Qt::IBeamCursor},
       {"a mouse that does not draw, PDF page", pdf, Tool::pen, PointerKind::mouse, false, {100, 100}, Qt::ArrowCursor},
+      {"any pointer over a canvas page",
+       canvas,
+       Tool::pen,
+       PointerKind::mouse,
+       true,
+       {100, 100},
+       Qt::PointingHandCursor},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EditorRig rig(false);
-    rig.show({k.page == note ? textPage() : pdfPage()});
+    rig.show({k.page == note ? textPage() : k.page == pdf ? pdfPage() : canvasPage()});
     rig->tool = k.tool;
     rig->handDraws = k.handDraws;
     const PointerEvent e = hoverAt(*rig, k.at, k.kind);
