@@ -203,6 +203,12 @@ QFuture<void> LauncherState::runBoot() {
     readTabs();
     note("tabs read");
     emit changed();
+    // The home is drawn before the library is walked, so its first frame
+    // never shares the machine with that walk.
+    auto homeDrawn = std::make_shared<QPromise<void>>();
+    homeDrawn->start();
+    clock.afterNextFrame([homeDrawn] { homeDrawn->finish(); });
+    const QFuture<void> drawn = homeDrawn->future();
 
     std::optional<QString> pending = pendingPath ? pendingPath : startupPdf();
     pendingPath.reset();
@@ -214,6 +220,7 @@ QFuture<void> LauncherState::runBoot() {
     auto settled = onWorker([inbox, spare] { inbox->settleAll(spare); });
     co_await guard(this, settled);
     note("inbox settled");
+    co_await guard(this, drawn);
 
     const QString folder = here();
     auto scanned = onWorker([library, folder] { return library->scan(folder); });

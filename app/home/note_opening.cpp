@@ -168,7 +168,8 @@ QFuture<void> LauncherState::runOpen(std::shared_ptr<Opening> o, std::optional<s
     }
     const QString error = errorText(std::current_exception());
     Trace::note("open " + o->note + ": " + error);
-    problem(openProblem, openAdvice, error);
+    problem(openProblem, o->pdf ? openAdvice : QStringLiteral("Check that the note is still there and try again."),
+            error);
     co_return;
   }
 

@@ -73,6 +73,9 @@ struct HomeFixture {
   LauncherState& make();
   // make(), start() and wait until the first listing is in place.
   LauncherState& boot();
+  // Runs the event loop, drawing a frame of the manual clock between looks,
+  // until the condition holds.
+  bool drawUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
   // Runs the event loop until no note is open and every closed note's close
   // handling has finished.
   bool settle(int timeoutMs = 10000);

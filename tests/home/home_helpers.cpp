@@ -49,8 +49,18 @@ LauncherState& HomeFixture::make() {
 LauncherState& HomeFixture::boot() {
   make();
   s->start();
-  EXPECT_TRUE(waitUntil([&] { return s->listing().has_value() || s->bootError().has_value(); }, 20000));
+  EXPECT_TRUE(drawUntil([&] { return s->listing().has_value() || s->bootError().has_value(); }, 20000));
   return *s;
+}
+
+bool HomeFixture::drawUntil(const std::function<bool()>& condition, int timeoutMs) {
+  return waitUntil(
+      [&] {
+        if (condition()) return true;
+        clock.drawFrame();
+        return false;
+      },
+      timeoutMs);
 }
 
 bool HomeFixture::settle(int timeoutMs) {

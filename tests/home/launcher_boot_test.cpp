@@ -195,7 +195,7 @@ TEST(LauncherBoot, AnOutsidePdfWaitingAtStartIsOpenedInsteadOfTheLastNote) {
   LauncherState& s = h.make();
   s.start();
   emit externalOpens().opened(outside);  // before the library is ready
-  ASSERT_TRUE(waitUntil([&] { return h.top() != nullptr; }, 30000));
+  ASSERT_TRUE(h.drawUntil([&] { return h.top() != nullptr; }, 30000));
   EXPECT_FALSE(startupPdf());
   EXPECT_TRUE(h.steps.contains("open the outside PDF"));
   EXPECT_FALSE(h.steps.contains("reopen the last note"));
@@ -229,7 +229,7 @@ TEST(LauncherBoot, AFailedBootShowsWhyAndTriesAgain) {
   QFile::remove(h.notes);
   writeFolderNote(h.notes, "Back again");
   s.retryBoot();
-  ASSERT_TRUE(waitUntil([&] { return s.listing().has_value(); }, 20000));
+  ASSERT_TRUE(h.drawUntil([&] { return s.listing().has_value(); }, 20000));
   EXPECT_FALSE(s.bootError());
   EXPECT_EQ(names(*s.listing()), QStringList{"Back again"});
 }

@@ -172,7 +172,7 @@ TEST(NoteOpening, AFailedOpeningLetsGoOfTheGuardAndSaysSo) {
        },
        "Check that the file is a PDF and try again."},
       {"a note gone meanwhile", [](HomeFixture& h) { return h.at("Nowhere"); },
-       "Check that the file is a PDF and try again."},
+       "Check that the note is still there and try again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
