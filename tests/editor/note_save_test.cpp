@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <cerrno>
+#include <mutex>
 
 #include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
@@ -21,12 +22,17 @@ class FlakyOps : public FileOps {
  public:
   int failing = 0;  // the next this many writes fail; negative: all
   QStringList written;
+  // The text and the manifest are written from pool threads at once.
+  std::mutex lock;
   void writeDurably(const QString& path, const QByteArray& bytes) override {
-    if (failing != 0) {
-      if (failing > 0) --failing;
-      throw FileSystemError("No space left on the device", path, ENOSPC);
+    {
+      std::lock_guard<std::mutex> held(lock);
+      if (failing != 0) {
+        if (failing > 0) --failing;
+        throw FileSystemError("No space left on the device", path, ENOSPC);
+      }
+      written.append(QFileInfo(path).fileName().chopped(4));  // without ".tmp"
     }
-    written.append(QFileInfo(path).fileName().chopped(4));  // without ".tmp"
     FileOps::writeDurably(path, bytes);
   }
   void sleepMs(int) override {}
