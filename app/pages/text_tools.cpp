@@ -188,6 +188,22 @@ std::optional<TextValue> indented(const TextValue& value, bool forward) {
   return TextValue{text.left(lineStart) + text.mid(lineStart + leading), Selection::caret(moved), {-1, -1}};
 }
 
+void pasteInto(PageText& text, TextField& field, const ClipContents& clip) {
+  if (field.readOnly()) return;
+  // Text typed into an open formula goes in key by key; a paste lands after it.
+  if (text.formula()) text.closeFormula(true);
+  const std::optional<CopiedPart>& last = lastCopy();
+  const bool ours = clip.styled || (last && clip.plain && *clip.plain == last->plain);
+  if (!ours) {
+    // One edit for the whole text: the Markdown input and the marks see it once.
+    if (clip.plain) field.replaceSelection(*clip.plain);
+    return;
+  }
+  // A field that never had a caret takes the paste at its end, as typing does.
+  if (!text.value().hasSelection()) field.select(Selection::caret(int(text.value().text.size())));
+  text.insertCopied(clip.styled ? *clip.styled : last->part);
+}
+
 TextTools::TextTools(InkPageState& s, EditorPopups& p, EditorBars& b, QWidget& sc, TextClipboard& c)
     : QObject(&sc), state(s), popups(p), bars(b), screen(&sc), clipboard(c) {
   bars.formatActions = [this]() -> std::vector<ContextItem> {
@@ -510,16 +526,7 @@ void TextTools::pasteText(PageText& text, TextField* field) {
   QPointer<TextField> f(field);
   clipboard.read([t, f](const ClipContents& clip) {
     // The field went away while the clipboard was read: the paste is dropped.
-    if (!t || !f || f->readOnly()) return;
-    const std::optional<CopiedPart>& last = lastCopy();
-    const bool ours = clip.styled || (last && clip.plain && *clip.plain == last->plain);
-    if (!ours) {
-      if (clip.plain) f->replaceSelection(*clip.plain);
-      return;
-    }
-    // A field that never had a caret takes the paste at its end, as typing does.
-    if (!t->value().hasSelection()) f->select(Selection::caret(int(t->value().text.size())));
-    t->insertCopied(clip.styled ? *clip.styled : last->part);
+    if (t && f) pasteInto(*t, *f, clip);
   });
 }
 

@@ -27,6 +27,10 @@ class TextField;
 // nothing changes.
 std::optional<TextValue> indented(const TextValue& value, bool forward);
 
+// Pastes what the clipboard held at the field's selection: a copy made here
+// with its marks and formulas, anything else as plain text.
+void pasteInto(PageText& text, TextField& field, const ClipContents& clip);
+
 class TextTools : public QObject {
   Q_OBJECT
 

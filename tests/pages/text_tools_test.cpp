@@ -521,7 +521,7 @@ TEST(TextTools, PlainTextFromOtherProgramsStaysPlainAndItsFormulasReturnOnlyFrom
   EXPECT_FALSE(r.text().value().text.contains(F));
 }
 
-TEST(TextTools, HtmlOnlyAndPictureOnlyClipboardsPasteNoText) {
+TEST(TextTools, HtmlOnlyAndPictureOnlyClipboardsPasteNoTextAndOnlyThePasteKeyPlacesThePicture) {
   ToolsRig r;
   auto* html = new QMimeData;
   html->setHtml("<b>bold</b><script>x</script>");
@@ -530,15 +530,31 @@ TEST(TextTools, HtmlOnlyAndPictureOnlyClipboardsPasteNoText) {
   r.key(Qt::Key_V, Qt::ControlModifier);
   r.settle();
   EXPECT_EQ(r.text().markdown(), "keep");
+  EXPECT_TRUE(r.page->doc()->pictures().isEmpty());
+  // A picture alone: the context menu's paste takes nothing, the paste key places it.
   auto* picture = new QMimeData;
   QImage image(4, 4, QImage::Format_ARGB32);
   image.fill(Qt::red);
   picture->setImageData(image);
   setClipboard(picture);
-  r.key(Qt::Key_V, Qt::ControlModifier);
+  const QPoint at = r.field().toPixels(QRectF(2, 2, 1, 1)).center().toPoint();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, r.area().mapToGlobal(at));
+  QCoreApplication::sendEvent(&r.area(), &menu);
+  r.settle();
+  auto* paste = r.screen->window()->findChild<DsMenuRow*>("Paste");
+  ASSERT_NE(paste, nullptr);
+  paste->activate();
   QThreadPool::globalInstance()->waitForDone();
   r.settle();
   EXPECT_EQ(r.text().markdown(), "keep");
+  EXPECT_TRUE(r.page->doc()->pictures().isEmpty());
+  r.key(Qt::Key_V, Qt::ControlModifier);
+  for (int i = 0; i < 5 && r.page->doc()->pictures().isEmpty(); ++i) {
+    QThreadPool::globalInstance()->waitForDone();
+    r.settle();
+  }
+  EXPECT_EQ(r.text().markdown(), "keep");
+  EXPECT_EQ(r.page->doc()->pictures().size(), 1);
 }
 
 TEST(TextTools, CutTakesTheSelectionAwayAsOneEntryAndLeavesLatexOnTheClipboard) {
@@ -595,6 +611,21 @@ TEST(TextTools, TheContextMenuRoutesCopyCutPasteAndSelectAll) {
   EXPECT_EQ(r.text().markdown(), "alpha $q$ beta");
   menu("Select all");
   EXPECT_EQ(r.text().value().selection, (Selection{0, int(r.text().value().text.size())}));
+}
+
+TEST(TextTools, AnOpenFormulaKeepsTabAndTheFormatKeysAwayFromThePageText) {
+  ToolsRig r;
+  r.put("ab", {2, 2});
+  r.type(" $x");
+  ASSERT_NE(r.text().formula(), nullptr);
+  const QString before = r.text().value().text;
+  r.key(Qt::Key_Tab);
+  r.key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(r.text().value().text, before);
+  ASSERT_NE(r.text().formula(), nullptr);
+  r.key(Qt::Key_Right);
+  EXPECT_EQ(r.text().formula(), nullptr);
+  EXPECT_EQ(str(r.text().markdown()), "ab $x$");
 }
 
 }  // namespace
