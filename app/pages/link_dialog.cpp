@@ -39,9 +39,6 @@ std::optional<QString> safeAddress(const QString& typed) {
   if (!m.hasMatch()) return trimmed;
   const QString name = m.captured(1).toLower();
   if (name == u"http" || name == u"https" || name == u"mailto") return trimmed;
-  // "localhost:8080/x" or "example.org:80" is a host and a port, not a scheme.
-  static const QRegularExpression hostPort(QStringLiteral("^[A-Za-z0-9.\\-]+:[0-9]+(/|$)"));
-  if (hostPort.match(trimmed).hasMatch()) return trimmed;
   return std::nullopt;
 }
 
@@ -56,9 +53,14 @@ QFuture<std::optional<QString>> showLinkDialog(QWidget* context, const std::opti
                       field->addAction(glyphIcon(DsGlyph{linkIcon}, QColor::fromRgba(linkIconColor)),
                                        QLineEdit::LeadingPosition);
                       QPointer<DsDialogRoute> r(&route);
-                      QObject::connect(field, &QLineEdit::returnPressed, field, [r, field] {
-                        if (r) r->close(field->text());
-                      });
+                      // An address that would not open stays in the field, selected.
+                      const auto finish = [r, field] {
+                        if (!r) return;
+                        if (safeAddress(field->text())) return r->close(field->text());
+                        field->setFocus(Qt::OtherFocusReason);
+                        field->selectAll();
+                      };
+                      QObject::connect(field, &QLineEdit::returnPressed, field, finish);
                       auto* body = new QWidget;
                       auto* lay = new QVBoxLayout(body);
                       lay->setContentsMargins(0, 0, 0, 0);
@@ -74,12 +76,7 @@ QFuture<std::optional<QString>> showLinkDialog(QWidget* context, const std::opti
                         remove->setObjectName("Remove link");
                         actions << remove;
                       }
-                      auto* done = new DsButton(
-                          "Done",
-                          [r, field] {
-                            if (r) r->close(field->text());
-                          },
-                          DsButtonKind::primary, std::nullopt, 40);
+                      auto* done = new DsButton("Done", finish, DsButtonKind::primary, std::nullopt, 40);
                       done->setObjectName("Done");
                       actions << done;
                       // The field takes the focus once the dialog is shown.

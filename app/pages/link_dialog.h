@@ -14,8 +14,8 @@ QFuture<std::optional<QString>> showLinkDialog(QWidget* context, const std::opti
 
 // How an address is stored: trimmed, and only when it is a web or mail
 // address ("http:", "https:", "mailto:", or no scheme at all, which opens as
-// a web address). Anything else ("javascript:", "file:", …) is refused:
-// none. Empty stays empty: it removes the link.
+// a web address). Anything else ("javascript:", "file:", …) would never
+// open, so it is refused: none. Empty stays empty: it removes the link.
 std::optional<QString> safeAddress(const QString& typed);
 
 }  // namespace plumwick

@@ -577,21 +577,21 @@ void TextTools::textMenu(TextField& field, QPoint global) {
 }
 
 bool TextTools::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ContextMenu) {
-    auto* e = static_cast<QContextMenuEvent*>(event);
-    TextField* field = focusedField();
-    if (field && watched->isWidgetType()) {
-      // The text host covers the pages area: both take the field's pixels.
-      const QPointF at = field->toField(e->pos());
-      const bool inside = e->reason() == QContextMenuEvent::Keyboard ||
-                          (at.x() >= 0 && at.y() >= 0 && at.x() <= field->width() && at.y() <= field->height());
-      if (inside) {
-        textMenu(*field, e->globalPos());
-        return true;
-      }
-    }
+  if (event->type() != QEvent::ContextMenu || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+  auto* e = static_cast<QContextMenuEvent*>(event);
+  TextField* field = focusedField();
+  if (!field) return QObject::eventFilter(watched, event);
+  // The text host covers the pages area: both take the field's pixels.
+  auto* widget = static_cast<QWidget*>(watched);
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    textMenu(*field, widget->mapToGlobal(field->toPixels(field->caretRect()).bottomLeft().toPoint()));
+    return true;
   }
-  return QObject::eventFilter(watched, event);
+  const QPointF at = field->toField(e->pos());
+  if (at.x() < 0 || at.y() < 0 || at.x() > field->width() || at.y() > field->height())
+    return QObject::eventFilter(watched, event);
+  textMenu(*field, e->globalPos());
+  return true;
 }
 
 }  // namespace plumwick

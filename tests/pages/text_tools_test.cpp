@@ -406,8 +406,8 @@ TEST(TextTools, TheLinkDialogLinksTheWordAndTrimsRemovesOrRefusesAddresses) {
        "see [here](https://a.org/x) now",
        {8, 8}},
       {"mail", "write me", {6, 8}, "mailto:m@a.org", "write [me](mailto:m@a.org)", {8, 8}},
+      {"a scheme in capitals", "go there", {3, 8}, "HTTPS://A.ORG", "go [there](HTTPS://A.ORG)", {8, 8}},
       {"no scheme is kept as typed", "go there", {3, 8}, "a.org", "go [there](a.org)", {8, 8}},
-      {"a host and its port", "go there", {3, 8}, "localhost:8080/x", "go [there](localhost:8080/x)", {8, 8}},
       {"only spaces remove it", "[ab](http://x.org)", {0, 2}, "   ", "ab", {2, 2}},
       {"remove inside a longer link unlinks only that word",
        "[one two three](http://x.org)",
@@ -415,8 +415,6 @@ TEST(TextTools, TheLinkDialogLinksTheWordAndTrimsRemovesOrRefusesAddresses) {
        "",
        "[one](http://x.org) two [three](http://x.org)",
        {7, 7}},
-      {"other schemes are refused", "click me", {6, 8}, "javascript:alert(1)", "click me", {6, 8}},
-      {"file is refused", "click me", {6, 8}, "file:///etc/passwd", "click me", {6, 8}},
   };
   ToolsRig r;
   for (const Case& c : cases) {
@@ -437,6 +435,24 @@ TEST(TextTools, TheLinkDialogLinksTheWordAndTrimsRemovesOrRefusesAddresses) {
     EXPECT_EQ(r.linkField(), nullptr);
     EXPECT_EQ(str(r.text().markdown()), str(c.out));
     EXPECT_EQ(r.text().value().selection, c.after);
+  }
+  // Addresses that would never open stay in the open dialog, selected.
+  for (const QString refused : {"javascript:alert(1)", "file:///etc/passwd", " data:text/html,x", "localhost:80"}) {
+    SCOPED_TRACE(str(refused));
+    r.put("click me", {6, 8});
+    r.key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_NE(r.linkField(), nullptr);
+    r.linkField()->setText(refused);
+    QTest::keyClick(r.linkField(), Qt::Key_Return);
+    r.settle();
+    ASSERT_NE(r.linkField(), nullptr);
+    EXPECT_EQ(r.linkField()->selectedText(), refused);
+    r.screen->window()->findChild<DsPressable*>("Done")->activate();
+    r.settle();
+    ASSERT_NE(r.linkField(), nullptr);
+    QTest::keyClick(r.linkField(), Qt::Key_Escape);
+    r.settle();
+    EXPECT_EQ(str(r.text().markdown()), "click me");
   }
   // A dismissed dialog changes nothing; a caret between spaces opens none.
   r.put("a word", {3, 3});
@@ -611,6 +627,20 @@ TEST(TextTools, TheContextMenuRoutesCopyCutPasteAndSelectAll) {
   EXPECT_EQ(r.text().markdown(), "alpha $q$ beta");
   menu("Select all");
   EXPECT_EQ(r.text().value().selection, (Selection{0, int(r.text().value().text.size())}));
+  // The Menu key opens it at the caret; outside the text a secondary press opens none.
+  QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(0, 0), r.host().mapToGlobal(QPoint(0, 0)));
+  QCoreApplication::sendEvent(&r.host(), &byKey);
+  r.settle();
+  auto* row = r.screen->window()->findChild<DsMenuRow*>("Copy");
+  ASSERT_NE(row, nullptr);
+  QTest::keyClick(row, Qt::Key_Escape);
+  r.settle();
+  EXPECT_EQ(r.screen->window()->findChild<DsMenuRow*>("Copy"), nullptr);
+  const QPoint outside = r.field().toPixels(QRectF(-60, 2, 1, 1)).center().toPoint();
+  QContextMenuEvent far(QContextMenuEvent::Mouse, outside, r.area().mapToGlobal(outside));
+  QCoreApplication::sendEvent(&r.area(), &far);
+  r.settle();
+  EXPECT_EQ(r.screen->window()->findChild<DsMenuRow*>("Copy"), nullptr);
 }
 
 TEST(TextTools, AnOpenFormulaKeepsTabAndTheFormatKeysAwayFromThePageText) {
