@@ -269,6 +269,11 @@ TEST(TextTools, ShortcutsOnPageTextAndInABoxLeaveTheirTextSelectionAndOneEntryEa
       }
       const QStringList on = activeStyles(r.text().styled(), r.text().value().selection, r.text().pending());
       for (const QString& name : c.active) EXPECT_TRUE(on.contains(name)) << name.toStdString();
+      if (c.out != c.markdown) {
+        // One undo step takes the command back.
+        r.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(str(r.text().markdown()), str(c.markdown));
+      }
     }
   }
 }
@@ -340,53 +345,89 @@ TEST(TextTools, TheFormatBarShowsItsItemsAndTheBoxItemsOnlyInABox) {
   EXPECT_FALSE(r.st().editing);
 }
 
-TEST(TextTools, TheBarButtonsRunTheirCommandsOnTheFocusedText) {
-  ToolsRig r;
-  r.put("a\nb\nc", {0, 5});
-  r.press("Numbered list");
-  EXPECT_EQ(r.text().value().text, "1. a\n2. b\n3. c");
-  EXPECT_TRUE(r.button("Numbered list")->on());
-  r.put(r.text().markdown(), {0, int(r.text().value().text.size())});
-  r.press("Numbered list");
-  EXPECT_EQ(r.text().value().text, "a\nb\nc");
-  r.put("word", {0, 4});
-  r.press("Code");
-  EXPECT_EQ(r.text().markdown(), "`word`");
-  r.put("x", {1, 1});
-  r.press("Formula");
-  EXPECT_NE(r.text().formula(), nullptr);
+TEST(TextTools, TheBarButtonsRunTheirCommandsOnPageTextAndInABoxAsOneUndoStep) {
+  struct Case {
+    const char* label;
+    QString markdown;
+    Selection sel;
+    QString out;
+  };
+  const Case cases[] = {
+      {"Bold", "one two", {4, 7}, "one **two**"},
+      {"Italic", "one two", {1, 1}, "*one* two"},
+      {"Strikethrough", "one two", {0, 7}, "~~one two~~"},
+      {"Code", "word", {0, 4}, "`word`"},
+      {"Bullet list", "a\nb", {0, 3}, "- a\n- b"},
+      {"Numbered list", "a\nb\nc", {0, 5}, "1. a\n2. b\n3. c"},
+      {"Numbered list", "1. a\n2. b\n3. c", {0, 14}, "a\nb\nc"},
+      {"Task list", "milk", {2, 2}, "- [ ] milk"},
+  };
+  for (const bool box : {false, true}) {
+    ToolsRig r(box);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(box ? "box: " : "page: ") + c.label);
+      r.put(c.markdown, c.sel);
+      r.press(c.label);
+      EXPECT_EQ(str(r.text().markdown()), str(c.out));
+      EXPECT_TRUE(r.text().focused()) << "the bar leaves the typing where it was";
+      ASSERT_NE(r.button(c.label), nullptr);
+      const bool cleared = QString(c.label) == "Numbered list" && c.out == "a\nb\nc";
+      EXPECT_EQ(r.button(c.label)->on(), !cleared);
+      r.key(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(str(r.text().markdown()), str(c.markdown));
+    }
+    // The formula button opens a new formula at the caret; the link button the dialog.
+    r.put("x", {1, 1});
+    r.press("Formula");
+    ASSERT_NE(r.text().formula(), nullptr);
+    EXPECT_EQ(r.text().formulaAt(), 1);
+    r.key(Qt::Key_Escape);
+    r.put("word", {1, 1});
+    r.press("Link");
+    ASSERT_NE(r.linkField(), nullptr);
+    r.linkField()->setText("https://a.org");
+    QTest::keyClick(r.linkField(), Qt::Key_Return);
+    r.settle();
+    EXPECT_EQ(str(r.text().markdown()), "[word](https://a.org)");
+    EXPECT_FALSE(r.button("Link")->on()) << "the caret at the link's end does not continue it";
+    r.key(Qt::Key_Left);
+    EXPECT_TRUE(r.button("Link")->on());
+  }
 }
 
 TEST(TextTools, TheStyleMenuSetsTheLineStyleAndTitleOnAnEmptyLineIsPending) {
-  ToolsRig r;
-  struct Case {
-    const char* key;
-    QString out;
-  };
-  const Case cases[] = {{"style:title", "# line"},
-                        {"style:heading", "## line"},
-                        {"style:subheading", "### line"},
-                        {"style:quote", "> line"},
-                        {"style:normal", "line"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    r.put("line", {0, 2});
+  for (const bool box : {false, true}) {
+    SCOPED_TRACE(box ? "box" : "page");
+    ToolsRig r(box);
+    struct Case {
+      const char* key;
+      QString out;
+    };
+    const Case cases[] = {{"style:title", "# line"},
+                          {"style:heading", "## line"},
+                          {"style:subheading", "### line"},
+                          {"style:quote", "> line"},
+                          {"style:normal", "line"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.key);
+      r.put("line", {0, 2});
+      r.press("Text style");
+      ASSERT_EQ(r.st().popup, QString("style"));
+      auto* row = r.screen->findChild<DsMenuRow*>(c.key);
+      ASSERT_NE(row, nullptr);
+      row->activate();
+      r.settle();
+      EXPECT_FALSE(r.st().popup);
+      EXPECT_EQ(str(r.text().markdown()), str(c.out));
+    }
+    r.put("", {0, 0});
     r.press("Text style");
-    ASSERT_EQ(r.st().popup, QString("style"));
-    auto* row = r.screen->findChild<DsMenuRow*>(c.key);
-    ASSERT_NE(row, nullptr);
-    row->activate();
+    r.screen->findChild<DsMenuRow*>("style:title")->activate();
     r.settle();
-    EXPECT_FALSE(r.st().popup);
-    EXPECT_EQ(str(r.text().markdown()), str(c.out));
+    EXPECT_EQ(r.item("Text style")->accessibleName(), "Text style, Title");
+    r.type("Big");
+    EXPECT_EQ(r.text().markdown(), "# Big");
   }
-  r.put("", {0, 0});
-  r.press("Text style");
-  r.screen->findChild<DsMenuRow*>("style:title")->activate();
-  r.settle();
-  EXPECT_EQ(r.item("Text style")->accessibleName(), "Text style, Title");
-  r.type("Big");
-  EXPECT_EQ(r.text().markdown(), "# Big");
 }
 
 TEST(TextTools, TheLinkDialogLinksTheWordAndTrimsRemovesOrRefusesAddresses) {
@@ -607,40 +648,43 @@ TEST(TextTools, CutTakesTheSelectionAwayAsOneEntryAndLeavesLatexOnTheClipboard) 
 }
 
 TEST(TextTools, TheContextMenuRoutesCopyCutPasteAndSelectAll) {
-  ToolsRig r;
-  r.put("alpha $q$ beta", {0, 7});
-  const auto menu = [&r](const QString& pick) {
-    const QPoint at = r.field().toPixels(QRectF(2, 2, 1, 1)).center().toPoint();
-    QContextMenuEvent e(QContextMenuEvent::Mouse, at, r.area().mapToGlobal(at));
-    QCoreApplication::sendEvent(&r.area(), &e);
+  for (const bool box : {false, true}) {
+    SCOPED_TRACE(box ? "box" : "page");
+    ToolsRig r(box);
+    r.put("alpha $q$ beta", {0, 7});
+    const auto menu = [&r](const QString& pick) {
+      const QPoint at = r.field().toPixels(QRectF(2, 2, 1, 1)).center().toPoint();
+      QContextMenuEvent e(QContextMenuEvent::Mouse, at, r.area().mapToGlobal(at));
+      QCoreApplication::sendEvent(&r.area(), &e);
+      r.settle();
+      auto* row = r.screen->window()->findChild<DsMenuRow*>(pick);
+      ASSERT_NE(row, nullptr) << pick.toStdString();
+      row->activate();
+      r.settle();
+    };
+    menu("Copy");
+    EXPECT_EQ(clipboardText(), "alpha $q$");
+    menu("Cut");
+    EXPECT_EQ(r.text().markdown(), " beta");
+    menu("Paste");
+    EXPECT_EQ(r.text().markdown(), "alpha $q$ beta");
+    menu("Select all");
+    EXPECT_EQ(r.text().value().selection, (Selection{0, int(r.text().value().text.size())}));
+    // The Menu key opens it at the caret; outside the text a secondary press opens none.
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(0, 0), r.host().mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(&r.host(), &byKey);
     r.settle();
-    auto* row = r.screen->window()->findChild<DsMenuRow*>(pick);
-    ASSERT_NE(row, nullptr) << pick.toStdString();
-    row->activate();
+    auto* row = r.screen->window()->findChild<DsMenuRow*>("Copy");
+    ASSERT_NE(row, nullptr);
+    QTest::keyClick(row, Qt::Key_Escape);
     r.settle();
-  };
-  menu("Copy");
-  EXPECT_EQ(clipboardText(), "alpha $q$");
-  menu("Cut");
-  EXPECT_EQ(r.text().markdown(), " beta");
-  menu("Paste");
-  EXPECT_EQ(r.text().markdown(), "alpha $q$ beta");
-  menu("Select all");
-  EXPECT_EQ(r.text().value().selection, (Selection{0, int(r.text().value().text.size())}));
-  // The Menu key opens it at the caret; outside the text a secondary press opens none.
-  QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(0, 0), r.host().mapToGlobal(QPoint(0, 0)));
-  QCoreApplication::sendEvent(&r.host(), &byKey);
-  r.settle();
-  auto* row = r.screen->window()->findChild<DsMenuRow*>("Copy");
-  ASSERT_NE(row, nullptr);
-  QTest::keyClick(row, Qt::Key_Escape);
-  r.settle();
-  EXPECT_EQ(r.screen->window()->findChild<DsMenuRow*>("Copy"), nullptr);
-  const QPoint outside = r.field().toPixels(QRectF(-60, 2, 1, 1)).center().toPoint();
-  QContextMenuEvent far(QContextMenuEvent::Mouse, outside, r.area().mapToGlobal(outside));
-  QCoreApplication::sendEvent(&r.area(), &far);
-  r.settle();
-  EXPECT_EQ(r.screen->window()->findChild<DsMenuRow*>("Copy"), nullptr);
+    EXPECT_EQ(r.screen->window()->findChild<DsMenuRow*>("Copy"), nullptr);
+    const QPoint outside = r.field().toPixels(QRectF(-60, 2, 1, 1)).center().toPoint();
+    QContextMenuEvent far(QContextMenuEvent::Mouse, outside, r.area().mapToGlobal(outside));
+    QCoreApplication::sendEvent(&r.area(), &far);
+    r.settle();
+    EXPECT_EQ(r.screen->window()->findChild<DsMenuRow*>("Copy"), nullptr);
+  }
 }
 
 TEST(TextTools, AnOpenFormulaKeepsTabAndTheFormatKeysAwayFromThePageText) {
