@@ -205,7 +205,7 @@ void pasteInto(PageText& text, TextField& field, const ClipContents& clip) {
 }
 
 TextTools::TextTools(InkPageState& s, EditorPopups& p, EditorBars& b, QWidget& sc, TextClipboard& c)
-    : QObject(&sc), state(s), popups(p), bars(b), screen(&sc), clipboard(c) {
+    : QObject(&sc), state(s), popups(p), bars(b), popupsAlive(&p), barsAlive(&b), screen(&sc), clipboard(c) {
   bars.formatActions = [this]() -> std::vector<ContextItem> {
     PageText* text = target();
     follow(text);
@@ -224,10 +224,14 @@ TextTools::TextTools(InkPageState& s, EditorPopups& p, EditorBars& b, QWidget& s
 }
 
 TextTools::~TextTools() {
+  // The editor may outlive its screen; the bars and popups go with the screen,
+  // maybe before this.
   state.hooks.textKeys = {};
-  bars.formatActions = {};
-  popups.contents.erase("style");
-  popups.contents.erase("box");
+  if (barsAlive) bars.formatActions = {};
+  if (popupsAlive) {
+    popups.contents.erase("style");
+    popups.contents.erase("box");
+  }
   disconnect(following);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/editor/editor_bars.h"
+#include "app/editor/editor_popups.h"
 #include "app/formula/formula_keys.h"
 #include "app/pages/page_text.h"
 #include "app/pages/text_clipboard.h"
@@ -20,7 +21,6 @@
 namespace plumwick {
 
 class InkPageState;
-class EditorPopups;
 class TextField;
 
 // The value after Tab (forward) or Shift+Tab at its selection, or none when
@@ -80,6 +80,8 @@ class TextTools : public QObject {
   InkPageState& state;
   EditorPopups& popups;
   EditorBars& bars;
+  QPointer<EditorPopups> popupsAlive;
+  QPointer<EditorBars> barsAlive;
   QPointer<QWidget> screen;
   TextClipboard& clipboard;
   QPointer<PageText> followed;
