@@ -700,6 +700,16 @@ TEST(TextTools, AnOpenFormulaKeepsTabAndTheFormatKeysAwayFromThePageText) {
   r.key(Qt::Key_Right);
   EXPECT_EQ(r.text().formula(), nullptr);
   EXPECT_EQ(str(r.text().markdown()), "ab $x$");
+  // A paste from the menu with a formula open lands after it, in one edit.
+  r.key(Qt::Key_Left);
+  ASSERT_NE(r.text().formula(), nullptr);
+  auto* plain = new QMimeData;
+  plain->setText(" and y");
+  setClipboard(plain);
+  r.tools().pasteText(r.text(), &r.field());
+  r.settle();
+  EXPECT_EQ(r.text().formula(), nullptr);
+  EXPECT_EQ(str(r.text().markdown()), "ab $x$ and y");
 }
 
 }  // namespace
