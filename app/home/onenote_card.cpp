@@ -51,8 +51,10 @@ void OneNoteCard::act(QFuture<void> action, const QString& what) {
 QFuture<void> OneNoteCard::lookForOneNote() {
   if (lookedFor || !state.deviceState()) co_return;
   lookedFor = true;
-  auto asking = oneNoteAvailable();
-  const bool there = co_await guard(this, asking);
+  asking = true;
+  auto question = oneNoteAvailable();
+  const bool there = co_await guard(this, question);
+  asking = false;
   if (!there) co_return;
   oneNoteFound = true;
   emit state.changed();

@@ -59,6 +59,8 @@ class OneNoteCard : public QObject {
   void progressed(int done, int total, const QString& next);
 
   bool found() const { return oneNoteFound; }
+  // The answer to whether OneNote is there has come.
+  bool answered() const { return lookedFor && !asking; }
   bool dismissed() const { return oneNoteDismissed; }
   bool running() const { return oneNoteProgress.has_value(); }
   const std::optional<OneNoteRunProgress>& progress() const { return oneNoteProgress; }
@@ -80,6 +82,7 @@ class OneNoteCard : public QObject {
   bool oneNoteFound = false;
   bool oneNoteDismissed = false;
   bool lookedFor = false;
+  bool asking = false;
   std::optional<OneNoteRunProgress> oneNoteProgress;
   std::optional<OneNoteImportResult> oneNoteResult;
   std::optional<QList<OneNoteBook>> oneNoteOnly;
