@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
+#include <cstdio>
 
-#include "app/base/trace.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_field.h"
@@ -415,15 +415,20 @@ class Ring : public QWidget {
 }  // namespace
 
 void traceKeyedElements(QWidget* root) {
-  QTimer::singleShot(0, root, [root] {
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-      const QString key = w->objectName();
-      if (key.isEmpty() || key.startsWith("qt_") || !w->isVisible()) continue;
-      const QPoint at = w->mapToGlobal(QPoint(0, 0));
-      Trace::note(
-          QStringLiteral("element %1 %2 %3 %4 %5").arg(key).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height()));
+  auto trace = [w = QPointer<QWidget>(root)] {
+    if (!w) return;
+    for (QWidget* e : w->findChildren<QWidget*>()) {
+      const QString key = e->objectName();
+      if (key.isEmpty() || key.startsWith("qt_") || !e->isVisible()) continue;
+      const QPoint at = e->mapToGlobal(QPoint(0, 0));
+      std::fprintf(stderr, "element: %s\t%d %d %d %d\t%s\n", qPrintable(key), at.x(), at.y(), e->width(), e->height(),
+                   qPrintable(e->accessibleName()));
     }
-  });
+    std::fflush(stderr);
+  };
+  // Once laid out, and again once an opening transition has ended.
+  QTimer::singleShot(0, root, trace);
+  QTimer::singleShot(250, root, trace);
 }
 
 QWidget* importedPlaceView(LauncherState& state) {

@@ -8,12 +8,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/base/app_module.h"
 #include "app/base/pool_run.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_dialog.h"
 #include "app/design/ds_menu.h"
 #include "app/home/future_await.h"
+#include "app/home/imported_view.h"
 #include "app/library/note_library.h"
 
 namespace plumwick {
@@ -159,7 +161,7 @@ QFuture<std::optional<QString>> chooseLibraryFolder(QWidget* context, QString ro
       DsMenuItem item;
       item.label = top ? QStringLiteral("My notes") : rel.split(u'/').join(" / ");
       item.icon = DsGlyph{folderGlyph};
-      item.key = "folder:" + (top ? QString() : rel);
+      item.key = "choose-folder:" + (top ? QString() : rel);
       auto* row = new DsMenuRow(
           item,
           [r, folder] {
@@ -182,7 +184,9 @@ QFuture<std::optional<QString>> chooseLibraryFolder(QWidget* context, QString ro
         },
         DsButtonKind::ghost);
     cancel->setObjectName("Cancel");
-    return new DialogFrame(title, scroll, {cancel}, true, 460);
+    auto* frame = new DialogFrame(title, scroll, {cancel}, true, 460);
+    if (automationRun()) traceKeyedElements(frame);
+    return frame;
   });
   const DsResult answer = co_await shown;
   if (!answer) co_return std::nullopt;
