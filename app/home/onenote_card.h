@@ -68,6 +68,10 @@ class OneNoteCard : public QObject {
   // The Imported place takes the result of its own runs to report them.
   void clearResult() { oneNoteResult.reset(); }
 
+  // The card's height as last drawn: the card is made anew with each
+  // rebuild of the home, and a new one grows or shrinks from it.
+  int drawnHeight = 0;
+
   // Runs an action of the card from the screen (a failure is shown, never thrown).
   void act(QFuture<void> action, const QString& what);
 

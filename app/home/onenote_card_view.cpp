@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
+#include "app/design/ds_motion.h"
 #include "app/home/onenote_card.h"
 
 namespace plumwick {
@@ -69,9 +71,9 @@ DsButton* button(const QString& label, const QString& key, DsButtonKind kind, st
 QWidget* notice(const QString& title, const QString& message, QList<QWidget*> actions, QWidget* below,
                 std::function<void()> onDismiss) {
   auto* card = new QFrame;
-  card->setObjectName("onenote-card");
+  card->setObjectName("onenote-notice");
   card->setStyleSheet(
-      QStringLiteral("#onenote-card { background: #FFFFFF; border: 1px solid #E7EBF0; "
+      QStringLiteral("#onenote-notice { background: #FFFFFF; border: 1px solid #E7EBF0; "
                      "border-radius: 16px; }"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(20, 16, 12, 16);
@@ -192,7 +194,42 @@ void OneNoteBar::paintEvent(QPaintEvent*) {
   p.fillPath(bar, argbColor(DsColors::accent));
 }
 
-QWidget* oneNoteCardView(OneNoteCard& card) {
+OneNoteCardSize::OneNoteCardSize(QWidget* card, int& drawnHeight, QWidget* parent)
+    : QWidget(parent), drawn(drawnHeight) {
+  setObjectName("onenote-card");
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(card, 0, Qt::AlignTop);
+  // Once laid out, the card's own height is known.
+  QTimer::singleShot(0, this, [this] { grow(); });
+}
+
+void OneNoteCardSize::grow() {
+  QWidget* card = layout()->itemAt(0)->widget();
+  const int to = card->hasHeightForWidth() ? card->heightForWidth(width()) : card->sizeHint().height();
+  const int from = drawn;
+  drawn = to;
+  const int ms = Ds::motion(this, durationMs);
+  if (from <= 0 || from == to || ms <= 0) return;
+  running = true;
+  setFixedHeight(from);
+  auto* size = new QVariantAnimation(this);
+  size->setStartValue(from);
+  size->setEndValue(to);
+  size->setDuration(ms);
+  size->setEasingCurve(DsCurves::easeOutCubic());
+  connect(size, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setFixedHeight(v.toInt()); });
+  connect(size, &QVariantAnimation::finished, this, [this] {
+    running = false;
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+  });
+  size->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+namespace {
+
+QWidget* cardFor(OneNoteCard& card) {
   if (const auto& progress = card.progress())
     return notice("Bringing your OneNote notes over",
                   "You can keep working. The notes appear in your subjects as they arrive.", {},
@@ -214,6 +251,12 @@ QWidget* oneNoteCardView(OneNoteCard& card) {
                 "Every notebook comes over with its sections, typed text, handwriting, pictures and worksheets. "
                 "OneNote keeps its own copy.",
                 actions, nullptr, [&card] { card.dismiss(); });
+}
+
+}  // namespace
+
+QWidget* oneNoteCardView(OneNoteCard& card) {
+  return new OneNoteCardSize(cardFor(card), card.drawnHeight);
 }
 
 }  // namespace plumwick

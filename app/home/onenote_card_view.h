@@ -9,8 +9,25 @@ namespace plumwick {
 
 class OneNoteCard;
 
-// The card for the state now; its element key is "onenote-card".
+// The card for the state now, inside the size animation with the element
+// key "onenote-card".
 QWidget* oneNoteCardView(OneNoteCard& card);
+
+// Holds the card and takes the design kit's motion duration for 180 ms to
+// change from the height the card had when last drawn to its own, with its
+// top in place.
+class OneNoteCardSize : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int durationMs = 180;
+  OneNoteCardSize(QWidget* card, int& drawnHeight, QWidget* parent = nullptr);
+  bool animating() const { return running; }
+
+ private:
+  void grow();
+  int& drawn;
+  bool running = false;
+};
 
 // The progress bar of a run: done ÷ total, or a moving stretch while
 // nothing is counted yet.

@@ -12,11 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 
 #include "app/base/device_state.h"
+#include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/home/future_await.h"
 #include "app/home/onenote_card_view.h"
@@ -394,4 +396,37 @@ TEST_F(OneNoteCardTest, TheOfferCardAndTheRunningCard) {
   ASSERT_TRUE(bar->share());
   EXPECT_NEAR(*bar->share(), 1.0 / 3, 1e-9);
   EXPECT_FALSE(OneNoteBar(0, 0).share());
+}
+
+TEST_F(OneNoteCardTest, ANewCardChangesSizeFromTheLastOnesHeight) {
+  // On a page of the home, as the home shows it.
+  auto shown = [](OneNoteCard& c) {
+    auto page = std::make_unique<QWidget>();
+    auto* col = new QVBoxLayout(page.get());
+    col->addWidget(oneNoteCardView(c));
+    col->addStretch(1);
+    page->resize(800, 600);
+    page->show();
+    return page;
+  };
+  for (const bool reduced : {false, true}) {
+    Ds::setReducedMotionForTest(reduced);
+    OneNoteCard& c = start();
+    auto offer = shown(c);
+    ASSERT_TRUE(test::waitUntil([&] { return c.drawnHeight > 0; }));
+    const int before = c.drawnHeight;
+    // The running card is lower: it starts at the offer's height.
+    c.progressed(4, 12, "Week 3");
+    auto running = shown(c);
+    ASSERT_TRUE(test::waitUntil([&] { return c.drawnHeight != before; }));
+    auto* size = running->findChild<OneNoteCardSize*>("onenote-card");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->animating(), !reduced) << reduced;
+    if (!reduced) {
+      EXPECT_EQ(size->maximumHeight(), before);
+      EXPECT_TRUE(test::waitUntil([&] { return !size->animating(); }));
+      EXPECT_EQ(size->maximumHeight(), QWIDGETSIZE_MAX);
+    }
+  }
+  Ds::setReducedMotionForTest(std::nullopt);
 }
