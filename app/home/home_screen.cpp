@@ -14,6 +14,7 @@
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_menu.h"
+#include "app/home/imported_place.h"
 #include "app/home/imported_view.h"
 #include "app/home/launcher_state.h"
 #include "app/home/onenote_card.h"
@@ -181,7 +182,10 @@ QWidget* HomeScreen::placeBar() {
     r->addWidget(b);
   };
   place(Place::notes, folderGlyph, "My notes");
-  if (state.oneNote().found()) place(Place::imported, importedGlyph, "Imported");
+  if (state.oneNote().found()) {
+    const int fresh = state.imported().importedNew();
+    place(Place::imported, importedGlyph, fresh ? QString("Imported, %1").arg(fresh) : QString("Imported"));
+  }
   const auto waiting = state.unfiled().size();
   place(Place::unsorted, unsortedGlyph, waiting ? QString("Unsorted, %1").arg(waiting) : QString("Unsorted"));
   place(Place::trash, trashGlyph, "Trash");

@@ -82,6 +82,14 @@ int ImportedPlace::newIn(const OneNoteBook& book, const OneNoteSection& section)
                            [&](const OneNotePageRef& p) { return !isHere(book.id, p.id); }));
 }
 
+int ImportedPlace::importedNew() const {
+  int n = 0;
+  if (oneNoteBooks)
+    for (const OneNoteBook& b : *oneNoteBooks)
+      for (const OneNoteSection& s : b.sections) n += newIn(b, s);
+  return n;
+}
+
 bool ImportedPlace::isOpen(const OneNoteBook& book) const {
   return openBooks.count(book.id) > 0 || (oneNoteBooks && oneNoteBooks->size() == 1);
 }

@@ -93,6 +93,8 @@ class ImportedPlace : public QObject {
   std::vector<ImportedRow> sectionsList() const;
   std::optional<ImportedPane> pagesList() const;
   int newIn(const OneNoteBook& book, const OneNoteSection& section) const;
+  // The new pages of every notebook; 0 while none have been read.
+  int importedNew() const;
   QString sectionPlace(const OneNoteBook& book, const OneNoteSection& section) const;
 
  private:

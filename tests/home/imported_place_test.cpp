@@ -108,6 +108,7 @@ TEST_F(ImportedLists, NotebooksFoldAndCountTheirNewPagesWhenFolded) {
   EXPECT_EQ(p.sectionsList()[3].fresh, 1);
   EXPECT_EQ(p.sectionsList()[3].label, "Art, folded");
   EXPECT_EQ(p.sectionsList()[0].fresh, 0);  // open: the sections say it
+  EXPECT_EQ(p.importedNew(), 3);
   p.foldBook("a");
   EXPECT_EQ(keys(p.sectionsList()), (QStringList{"notebook:Maths", "notebook:Art"}));
   EXPECT_EQ(p.sectionsList()[0].fresh, 2);

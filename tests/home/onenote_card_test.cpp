@@ -20,7 +20,9 @@
 #include "app/base/device_state.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
+#include "app/design/ds_pressable.h"
 #include "app/home/future_await.h"
+#include "app/home/home_screen.h"
 #include "app/home/onenote_card_view.h"
 #include "app/home/onenote_dialogs.h"
 #include "tests/home/home_fixture.h"
@@ -429,4 +431,27 @@ TEST_F(OneNoteCardTest, ANewCardChangesSizeFromTheLastOnesHeight) {
     }
   }
   Ds::setReducedMotionForTest(std::nullopt);
+}
+
+TEST_F(OneNoteCardTest, TheHomeShowsTheCardAndTheImportedPlaceOnceOneNoteIsFound) {
+  for (const bool there : {false, true}) {
+    serve(QJsonObject{{"registered", there}});
+    start();
+    HomeScreen screen(*h.s);
+    screen.resize(1280, 800);
+    screen.rebuild();
+    EXPECT_EQ(bool(screen.findChild<QWidget*>("onenote-card")), there);
+    EXPECT_EQ(bool(screen.findChild<QWidget*>("place:imported")), there);
+    EXPECT_EQ(bool(screen.findChild<QWidget*>("From OneNote")), there);
+    if (!there) continue;
+    auto* entry = screen.findChild<DsPressable*>("place:imported");
+    entry->activate();
+    ASSERT_TRUE(h.drawUntil([&] {
+      screen.rebuild();
+      return screen.findChild<QWidget*>("notebook:Science") != nullptr;
+    }));
+    EXPECT_EQ(screen.findChild<QWidget*>("place:imported")->accessibleName(), "Imported, 4");
+    EXPECT_TRUE(screen.findChild<QWidget*>("imported"));
+    EXPECT_TRUE(screen.findChild<QWidget*>("onenote-card"));
+  }
 }
