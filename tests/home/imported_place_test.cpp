@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include "app/design/ds_button.h"
 #include "app/design/ds_pressable.h"
 #include "app/home/future_await.h"
 #include "app/home/imported_view.h"
 #include "app/home/onenote_card.h"
+#include "app/home/onenote_dialogs.h"
 #include "tests/home/home_fixture.h"
 #include "tests/onenote/onenote_fixture.h"
 
@@ -355,4 +358,17 @@ TEST_F(ImportedBringing, WhileAnImportRunsThePanesButtonsDoNothing) {
   EXPECT_TRUE(notebookRow->enabled());
   EXPECT_TRUE(view->findChild<QLineEdit*>("onenote-find"));
   EXPECT_TRUE(view->findChild<QWidget*>("onenote-pages:{N1}{1}{B0}/0"));
+}
+
+TEST(ImportedTexts, TheFolderChooserOffersPlainLibraryFoldersOnly) {
+  QTemporaryDir dir;
+  const QString root = dir.filePath("notes");
+  for (const char* folder : {"Biology/Year 8/Plants", "Art", ".onenote-work/x", "Maths/a/b/c/d/e"})
+    ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
+  test::writeFolderNote(root + "/Biology", "Cells");  // a note, not a folder
+  ASSERT_TRUE(QFile::link(root + "/Art", root + "/Linked"));
+  QStringList rel;
+  for (const QString& f : libraryFolders(root)) rel << QDir(root).relativeFilePath(f);
+  EXPECT_EQ(rel, (QStringList{".", "Art", "Biology", "Biology/Year 8", "Biology/Year 8/Plants", "Maths", "Maths/a",
+                              "Maths/a/b", "Maths/a/b/c"}));
 }
