@@ -116,7 +116,9 @@ QFuture<std::optional<QList<OneNoteBook>>> showNotebookChoice(QWidget* context, 
       for (const OneNoteBook& b : *answer) ids << b.id;
       r->close(ids);
     });
-    return new DialogFrame("Bring notes from OneNote", body, {}, true, 460);
+    auto* frame = new DialogFrame("Bring notes from OneNote", body, {}, true, 460);
+    if (automationRun()) traceKeyedElements(frame);
+    return frame;
   });
   return shown.then([books](const DsResult& answer) -> std::optional<QList<OneNoteBook>> {
     if (!answer) return std::nullopt;

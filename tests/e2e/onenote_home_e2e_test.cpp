@@ -141,3 +141,33 @@ TEST_F(OneNoteHomeE2e, ASectionComesIntoAChosenFolderAndShowsOnTheHome) {
   ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 20000));
   EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
 }
+
+TEST_F(OneNoteHomeE2e, TheCardsChosenNotebooksComeOverAndItSaysWhatCame) {
+  test::FixtureNotebook notebook;
+  notebook.serve("notebook.xml", {}, QJsonObject{{"registered", true}});
+  const OneNoteSettings standin = notebook.settings();
+  {
+    QSettings settings(home.filePath("config/orvo/Plumwick.conf"), QSettings::IniFormat);
+    settings.setValue("OneNote/reg", standin.reg);
+    settings.setValue("OneNote/powershell", standin.powershell);
+    settings.setValue("OneNote/tempFolder", standin.tempFolder);
+  }
+  QProcessEnvironment env = x.programEnv(home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  ASSERT_TRUE(test::startIn(r, env, {}));
+  ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("home: library read") && r.sawLine("first frame drawn"); }, 30000))
+      << r.err.constData();
+  ASSERT_TRUE(x.window(r.process.processId())) << x.lastError().toStdString();
+
+  ASSERT_TRUE(press("Choose notebooks"));
+  // The dialog has the notebook ticked, with its pages counted.
+  ASSERT_TRUE(press("Bring the chosen notebooks", [](const Element& e) { return e.label == "Bring 4 pages over"; }));
+  ASSERT_TRUE(press("OneNote done", {}));
+  EXPECT_EQ(
+      QDir(home.filePath("notes/Science/Term 1/Biology")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
+  EXPECT_TRUE(reported("folder:Science")) << r.err.right(3000).constData();
+
+  r.process.terminate();
+  ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
+}
