@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -103,6 +104,14 @@ void HomeScreen::markDirty() {
 
 void HomeScreen::rebuild() {
   ++buildCount;
+  // A field made anew takes over the focus and cursor of the one it replaces.
+  QString focusedKey;
+  int cursor = 0;
+  if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      field && isAncestorOf(field) && !field->objectName().isEmpty()) {
+    focusedKey = field->objectName();
+    cursor = field->cursorPosition();
+  }
   QWidget* content = nullptr;
   // A screen whose building fails shows the failure in its place.
   try {
@@ -112,6 +121,10 @@ void HomeScreen::rebuild() {
   }
   content->setAutoFillBackground(false);
   scroll->setWidget(content);  // deletes the old content
+  if (auto* field = focusedKey.isEmpty() ? nullptr : content->findChild<QLineEdit*>(focusedKey)) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->setCursorPosition(cursor);
+  }
   if (automationRun()) traceKeyedElements(content);
 }
 

@@ -144,17 +144,6 @@ QWidget* sectionRow(ImportedPlace& place, const ImportedRow& row) {
       row.key, row.label, height, paint, [&place, book, section] { place.showSection(book, section); }, row.selected);
 }
 
-// The find field: made anew with every rebuild, it keeps its focus and
-// cursor across them.
-struct FindFocus {
-  bool focused = false;
-  int cursor = 0;
-};
-FindFocus& findFocus() {
-  static FindFocus memo;
-  return memo;
-}
-
 QLineEdit* findField(ImportedPlace& place) {
   auto* field = new QLineEdit;
   field->setObjectName("onenote-find");
@@ -170,19 +159,8 @@ QLineEdit* findField(ImportedPlace& place) {
   }
   field->addAction(QIcon(icon), QLineEdit::LeadingPosition);
   field->setText(place.findText());
-  QObject::connect(field, &QLineEdit::textEdited, field, [&place, field](const QString& t) {
-    findFocus() = {true, field->cursorPosition()};
-    place.findInOneNote(t);
-  });
-  QObject::connect(field, &QLineEdit::editingFinished, field, [field] {
-    if (!field->hasFocus()) findFocus().focused = false;
-  });
-  if (findFocus().focused) {
-    QTimer::singleShot(0, field, [field] {
-      field->setFocus(Qt::OtherFocusReason);
-      field->setCursorPosition(findFocus().cursor);
-    });
-  }
+  // The home's rebuild gives the new field the old one's focus and cursor.
+  QObject::connect(field, &QLineEdit::textEdited, field, [&place](const QString& t) { place.findInOneNote(t); });
   return field;
 }
 

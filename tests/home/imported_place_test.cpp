@@ -6,16 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/design/ds_button.h"
 #include "app/design/ds_pressable.h"
 #include "app/home/future_await.h"
+#include "app/home/home_screen.h"
 #include "app/home/imported_view.h"
 #include "app/home/onenote_card.h"
 #include "app/home/onenote_dialogs.h"
@@ -371,4 +374,27 @@ TEST(ImportedTexts, TheFolderChooserOffersPlainLibraryFoldersOnly) {
   for (const QString& f : libraryFolders(root)) rel << QDir(root).relativeFilePath(f);
   EXPECT_EQ(rel, (QStringList{".", "Art", "Biology", "Biology/Year 8", "Biology/Year 8/Plants", "Maths", "Maths/a",
                               "Maths/a/b", "Maths/a/b/c"}));
+}
+
+TEST_F(ImportedLists, TypingInTheFindFieldKeepsItsFocusAcrossRebuilds) {
+  books = {OneNoteBook{
+      "a", "Science", {section("Cells", {page("p1", "Mitosis")}), section("Forces", {page("p2", "Gravity")})}}};
+  read();
+  HomeScreen screen(*h.s);
+  screen.resize(1280, 800);
+  screen.show();
+  QApplication::setActiveWindow(&screen);
+  auto field = [&] { return screen.findChild<QLineEdit*>("onenote-find"); };
+  ASSERT_TRUE(h.drawUntil([&] { return field() != nullptr; }));
+  field()->setFocus();
+  for (const QChar c : QString("grav")) {
+    QLineEdit* now = field();
+    ASSERT_TRUE(h.drawUntil([&] { return now->hasFocus(); })) << c.toLatin1();
+    QTest::keyClick(now, c.toLatin1());
+    // The place rebuilds; the new field has the focus and the cursor at the end.
+    ASSERT_TRUE(h.drawUntil([&] { return field() != now && field()->hasFocus(); })) << c.toLatin1();
+  }
+  EXPECT_EQ(field()->text(), "grav");
+  EXPECT_EQ(field()->cursorPosition(), 4);
+  EXPECT_EQ(keys(place().sectionsList()), (QStringList{"section:Science/Forces"}));
 }
