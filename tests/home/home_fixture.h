@@ -64,6 +64,10 @@ struct HomeFixture {
   FileOps* ops = nullptr;  // the real file layer when none
   std::function<QFuture<bool>()> pdfDefault;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseFolder;
+  // The OneNote dialogs, and the confirmations shown.
+  std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
+  std::function<QFuture<std::optional<QString>>(const QString&)> chooseLibraryFolder;
+  QStringList dones;
   EditorRecorder editors;
   std::unique_ptr<LauncherState> s;
 

@@ -41,6 +41,9 @@ LauncherState& HomeFixture::make() {
   env.ops = ops;
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
+  env.chooseNotebooks = chooseNotebooks;
+  env.chooseLibraryFolder = chooseLibraryFolder;
+  env.done = [this](const QString& text) { dones << text; };
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;
