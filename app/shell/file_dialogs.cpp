@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/base/swap_file.h"
+#include "app/platform/clipboard_pictures.h"
 
 namespace plumwick {
 namespace {
@@ -93,6 +94,7 @@ void installFileDialogs() {
   savePictureAsFile() = [](const QByteArray& png) {
     return saveFileAs("plumwick-selection.png", png, "Save the picture");
   };
+  copyPictureToClipboard() = [](const QByteArray& png) { return writeClipboardPicture(png); };
 }
 
 }  // namespace plumwick
