@@ -14,6 +14,7 @@
 #include "app/design/ds_snack.h"
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_popups.h"
+#include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
@@ -54,8 +55,10 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     state.pagesOpen = false;
     refresh();
   };
+  files = new FileActions(state, this);
+  files->closePopup = [this] { popupLayer->closePopup(); };
   popupLayer->contents["more"] = [this]() -> QWidget* {
-    QList<DsMenuItem> items;
+    QList<DsMenuItem> items = files->menuItems();
     DsMenuItem reset;
     reset.value = QString("Reset view");
     reset.label = "Reset view";
@@ -75,6 +78,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
         [this](const QVariant& v) {
           popupLayer->closePopup();
           const QString what = v.toString();
+          if (files->pick(what)) return;
           if (what == "Reset view") {
             state.resetView();
           } else if (what == "Copy timing details") {

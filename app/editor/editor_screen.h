@@ -12,6 +12,7 @@ class InkPageState;
 class PagesArea;
 class EditorPopups;
 class EditorBars;
+class FileActions;
 struct PointerEvent;
 
 // Narrower than this is a compact window.
@@ -36,6 +37,7 @@ class EditorScreen : public QWidget {
   PagesArea& pagesArea() { return *area; }
   EditorPopups& popups() { return *popupLayer; }
   EditorBars& bars() { return *barSet; }
+  FileActions& fileActions() { return *files; }
   QColor desk() const;
 
   // The system back action; true when it left the editor.
@@ -59,6 +61,7 @@ class EditorScreen : public QWidget {
   PagesArea* area = nullptr;
   EditorPopups* popupLayer = nullptr;
   EditorBars* barSet = nullptr;
+  FileActions* files = nullptr;
   bool refreshPosted = false;
 };
 
