@@ -185,7 +185,8 @@ class DesktopClipboard final : public ClipboardSystem {
     const QMimeData* data = held();
     if (!data || heldTextOfOurs(data)) return false;
     if (format == pngFormat) return data->hasFormat("image/png");
-    if (format == cfDib) return data->hasFormat("image/bmp");
+    // Any other picture the platform can give counts as its bitmap.
+    if (format == cfDib) return data->hasFormat("image/bmp") || data->hasImage();
     return false;
   }
 
@@ -206,8 +207,14 @@ class DesktopClipboard final : public ClipboardSystem {
     }
     if (format != cfDib) return std::nullopt;
     const QByteArray bmp = data->data("image/bmp");
-    if (bmp.size() <= fileHeaderSize || !bmp.startsWith("BM")) return std::nullopt;
-    return bmp.mid(fileHeaderSize);
+    if (bmp.size() > fileHeaderSize && bmp.startsWith("BM")) return bmp.mid(fileHeaderSize);
+    const QImage image = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull()) return std::nullopt;
+    QByteArray rgba;
+    rgba.reserve(qsizetype(qint64(image.width()) * image.height() * 4));
+    for (int y = 0; y < image.height(); ++y)
+      rgba.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+    return rgbaToDib(rgba, image.width(), image.height());
   }
 
   void empty() override { staged = std::make_unique<QMimeData>(); }

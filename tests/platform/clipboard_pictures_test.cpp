@@ -384,6 +384,17 @@ TEST(ClipboardPictures, TheDesktopClipboardCarriesPngAndAHeaderlessBmp) {
   ASSERT_TRUE(converted);
   EXPECT_EQ(QImage::fromData(*converted, "PNG").pixel(0, 0), qRgb(12, 34, 56));
 
+  // A picture in another form is read as the platform's bitmap.
+  auto* imageOnly = new QMimeData;
+  QImage green(2, 3, QImage::Format_RGB32);
+  green.fill(qRgb(0, 200, 0));
+  imageOnly->setImageData(green);
+  QGuiApplication::clipboard()->setMimeData(imageOnly);
+  const std::optional<QByteArray> fromImage = test::await(readClipboardPicture());
+  ASSERT_TRUE(fromImage);
+  EXPECT_EQ(QImage::fromData(*fromImage, "PNG").size(), QSize(2, 3));
+  EXPECT_EQ(QImage::fromData(*fromImage, "PNG").pixel(1, 2), qRgb(0, 200, 0));
+
   // Text that this program put there is the text's paste, not a picture.
   auto* ours = new QMimeData;
   ours->setText("a formula");
