@@ -20,7 +20,7 @@
 #include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/text_field_host.h"
-#include "app/tools/screen_grab.h"
+#include "app/tools/screenshot.h"
 
 namespace plumwick {
 
@@ -57,7 +57,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     state.pagesOpen = false;
     refresh();
   };
-  grabber = new ScreenGrab(state, *area, this);
+  grabber = new Screenshot(state, *area, this);
   grabber->closePopup = [this] { popupLayer->closePopup(); };
   grabber->changed = [this] { refresh(); };
   if (DockButton* b = barSet->button("Screenshot")) b->setOnTap([this] { grabber->snapToggle(); });

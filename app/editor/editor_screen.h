@@ -13,7 +13,7 @@ class PagesArea;
 class EditorPopups;
 class EditorBars;
 class FileActions;
-class ScreenGrab;
+class Screenshot;
 struct PointerEvent;
 
 // Narrower than this is a compact window.
@@ -39,7 +39,7 @@ class EditorScreen : public QWidget {
   EditorPopups& popups() { return *popupLayer; }
   EditorBars& bars() { return *barSet; }
   FileActions& fileActions() { return *files; }
-  ScreenGrab& screenGrab() { return *grabber; }
+  Screenshot& screenshot() { return *grabber; }
   QColor desk() const;
 
   // The system back action; true when it left the editor.
@@ -64,7 +64,7 @@ class EditorScreen : public QWidget {
   EditorPopups* popupLayer = nullptr;
   EditorBars* barSet = nullptr;
   FileActions* files = nullptr;
-  ScreenGrab* grabber = nullptr;
+  Screenshot* grabber = nullptr;
   bool refreshPosted = false;
 };
 

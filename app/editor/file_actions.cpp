@@ -280,7 +280,7 @@ QFuture<void> FileActions::print() {
     self->listenForFileProblems();
     const QString folder = freshUserTempFolder(printFolder, self->services.tempParent);
     PdfProvider* pdf = &self->state.pdf;
-    return poolRun([pdf, file, folder] { return printPagesNow(*pdf, file, folder); })
+    return poolRun([pdf, file, folder] { return printPages(*pdf, file, folder); })
         .then(self.data(),
               [self](const ChannelList& pages) -> QFuture<void> {
                 if (!self) return QtFuture::makeReadyFuture();
@@ -299,7 +299,7 @@ QFuture<void> FileActions::showInFolder() {
   });
 }
 
-ChannelList FileActions::printPagesNow(PdfProvider& pdf, const QString& file, const QString& folder) {
+ChannelList FileActions::printPages(PdfProvider& pdf, const QString& file, const QString& folder) {
   const PdfHandle doc = pdf.openFile(file).result();
   ChannelList pages;
   try {

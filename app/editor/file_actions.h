@@ -60,7 +60,7 @@ class FileActions : public QObject {
   // picture's path and the page size in 1/96 inch. Pages without a finite,
   // positive size are left out. Blocks: off the UI thread and off the PDF
   // engine's worker.
-  static ChannelList printPagesNow(PdfProvider& pdf, const QString& file, const QString& folder);
+  static ChannelList printPages(PdfProvider& pdf, const QString& file, const QString& folder);
 
   // What the actions reach outside the editor; the program's own by default.
   struct Services {

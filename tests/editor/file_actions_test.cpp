@@ -272,7 +272,7 @@ TEST(FileActions, PrintRendersEveryPageAtTwoHundredDpiIntoAFreshFolder) {
   writeFile(folder + "/page-9.png", "left from the last print");
   // The real engine renders here; the rig's stand-in gives no pictures.
   const QString file = writeTemp("letter.pdf", r.pdfBytes);
-  const ChannelList pages = FileActions::printPagesNow(PdfEngine::shared(), file, folder);
+  const ChannelList pages = FileActions::printPages(PdfEngine::shared(), file, folder);
   ASSERT_EQ(pages.size(), 2u);
   const ChannelValue& first = pages[0];
   EXPECT_EQ(*first.find("width")->get<double>(), 816.0);

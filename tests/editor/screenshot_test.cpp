@@ -1,4 +1,4 @@
-#include "app/tools/screen_grab.h"
+#include "app/tools/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ struct GrabRig {
     screen.refresh();
     grab().done = [this](const QString& t) { said << t; };
   }
-  ScreenGrab& grab() { return screen.screenGrab(); }
+  Screenshot& grab() { return screen.screenshot(); }
   PagesArea& area() { return screen.pagesArea(); }
   QWidget& layer() { return *grab().layer(); }
   // Runs frames and timers until the condition holds; the picture's PNG is
@@ -101,7 +101,7 @@ QRect boundsOf(const QImage& image, QRgb colour) {
 
 }  // namespace
 
-TEST(ScreenGrab, TheButtonEscapeAndSmallDragsLeadThroughTheModes) {
+TEST(Screenshot, TheButtonEscapeAndSmallDragsLeadThroughTheModes) {
   GrabRig r({textPage()});
   DockButton* button = r.screen.bars().button("Screenshot");
   ASSERT_TRUE(button);
@@ -132,7 +132,7 @@ TEST(ScreenGrab, TheButtonEscapeAndSmallDragsLeadThroughTheModes) {
   EXPECT_TRUE(r.said.isEmpty());
 }
 
-TEST(ScreenGrab, PointerBeyondTheEdgesScrollsUpToHalfAgainAsFast) {
+TEST(Screenshot, PointerBeyondTheEdgesScrollsUpToHalfAgainAsFast) {
   GrabRig r({textPage(), textPage(), textPage(), textPage(), textPage(), textPage(), textPage(), textPage()});
   const double H = r.rig->viewport.height();
   struct Case {
@@ -148,14 +148,14 @@ TEST(ScreenGrab, PointerBeyondTheEdgesScrollsUpToHalfAgainAsFast) {
     r.press({500, H / 2});
     r.moveTo({500, c.y});
     const double before = r.rig->offset.y();
-    r.rig.clock.advance(ScreenGrab::tickUs);
+    r.rig.clock.advance(Screenshot::tickUs);
     EXPECT_NEAR(r.rig->offset.y() - before, c.moved, 1e-9) << c.y;
     r.grab().pointerCancel();
     r.release({500, H / 2});
   }
 }
 
-TEST(ScreenGrab, AGrabOverThreePagesWithEdgeScrollingIsTheirPaintingStacked) {
+TEST(Screenshot, AGrabOverThreePagesWithEdgeScrollingIsTheirPaintingStacked) {
   const QRgb colours[] = {0xFFE0201C, 0xFF1FA83A, 0xFF2347D8};
   QList<PgRef> pages;
   for (int i = 0; i < 4; ++i) {
@@ -188,9 +188,9 @@ TEST(ScreenGrab, AGrabOverThreePagesWithEdgeScrollingIsTheirPaintingStacked) {
   // The rectangle in page space, and the picture's scale.
   const QRectF R(QPointF(first.left + 100, first.top + 250), QPointF(first.left + 600, third.top + 500));
   const Pg* kept[] = {r.rig->pages[0].get(), r.rig->pages[1].get(), r.rig->pages[2].get()};
-  double stackH = 2 * ScreenGrab::gap;
+  double stackH = 2 * Screenshot::gap;
   for (const Pg* p : kept) stackH += (R & QRectF(p->left, p->top, Pg::width + p->shownExtra, p->height)).height();
-  const double s = std::clamp(ScreenGrab::longSide / std::max(R.width(), stackH), 0.3, 3.0);
+  const double s = std::clamp(Screenshot::longSide / std::max(R.width(), stackH), 0.3, 3.0);
   EXPECT_NEAR(png.width(), R.width() * s, 1);
   EXPECT_NEAR(png.height(), stackH * s, 1);
 
@@ -223,10 +223,10 @@ TEST(ScreenGrab, AGrabOverThreePagesWithEdgeScrollingIsTheirPaintingStacked) {
     EXPECT_NEAR(got.bottom(), expected.bottom(), 2) << i;
     // The gap below each page but the last is white.
     if (i < 2) {
-      const int gapY = int((y + clip.height() + ScreenGrab::gap / 2) * s);
+      const int gapY = int((y + clip.height() + Screenshot::gap / 2) * s);
       EXPECT_EQ(png.pixel(png.width() / 2, gapY), 0xFFFFFFFFu) << i;
     }
-    y += clip.height() + ScreenGrab::gap;
+    y += clip.height() + Screenshot::gap;
   }
   // The third page as it shows on screen: its mark lies where the picture has it.
   const QImage shot = r.area().grab().toImage();
@@ -235,12 +235,12 @@ TEST(ScreenGrab, AGrabOverThreePagesWithEdgeScrollingIsTheirPaintingStacked) {
   const double dpr = shot.devicePixelRatio();
   const QPointF markTop = r.rig->view().inverted().map(QPointF(onScreen.topLeft()) / dpr);
   const QRect got = boundsOf(png, colours[2]);
-  const double stackTop = y - (R & QRectF(third.left, third.top, Pg::width, third.height)).height() - ScreenGrab::gap;
+  const double stackTop = y - (R & QRectF(third.left, third.top, Pg::width, third.height)).height() - Screenshot::gap;
   EXPECT_NEAR(got.left(), (markTop.x() - R.left()) * s, 2 + s);
   EXPECT_NEAR(got.top(), (stackTop + markTop.y() - third.top) * s, 2 + s);
 }
 
-TEST(ScreenGrab, TheClipboardRefusedOffersTheFileAndNothingOnAPageGivesAMessage) {
+TEST(Screenshot, TheClipboardRefusedOffersTheFileAndNothingOnAPageGivesAMessage) {
   struct Case {
     bool copies, saves;
     QStringList said;
@@ -278,7 +278,7 @@ TEST(ScreenGrab, TheClipboardRefusedOffersTheFileAndNothingOnAPageGivesAMessage)
   EXPECT_TRUE(r.sinks.copied.isEmpty());
 }
 
-TEST(ScreenGrab, AHugeRectangleIsCappedInPixels) {
+TEST(Screenshot, AHugeRectangleIsCappedInPixels) {
   // Forty pages stacked: 0.3 pixels a unit would still be far more than the cap.
   QList<PgRef> pages;
   for (int i = 0; i < 40; ++i) pages << textPage(30000);
@@ -296,6 +296,6 @@ TEST(ScreenGrab, AHugeRectangleIsCappedInPixels) {
   ASSERT_TRUE(png);
   QBuffer bytes(&*png);
   const QSize size = QImageReader(&bytes, "PNG").size();
-  EXPECT_LE(qint64(size.width()) * size.height(), ScreenGrab::mostPixels);
-  EXPECT_GT(qint64(size.width()) * size.height(), ScreenGrab::mostPixels * 9 / 10);
+  EXPECT_LE(qint64(size.width()) * size.height(), Screenshot::mostPixels);
+  EXPECT_GT(qint64(size.width()) * size.height(), Screenshot::mostPixels * 9 / 10);
 }

@@ -46,7 +46,7 @@ std::optional<QByteArray> clipboardBytes(const XDisplay& x, const QString& type)
 
 }  // namespace
 
-TEST(ScreenGrabE2e, ADragOverThreePagesWithEdgeScrollingCopiesThemAsOnePicture) {
+TEST(ScreenshotE2e, ADragOverThreePagesWithEdgeScrollingCopiesThemAsOnePicture) {
   XDisplay x;
   ASSERT_TRUE(x.failure().isEmpty()) << x.failure().toStdString();
   QTemporaryDir home;

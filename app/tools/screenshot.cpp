@@ -1,4 +1,4 @@
-#include "app/tools/screen_grab.h"
+#include "app/tools/screenshot.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ namespace {
 // moves the view, and the rectangle follows.
 class GrabLayer final : public QWidget {
  public:
-  GrabLayer(ScreenGrab& grab, PagesArea& area, QWidget* parent) : QWidget(parent), grab(grab), area(&area) {
+  GrabLayer(Screenshot& grab, PagesArea& area, QWidget* parent) : QWidget(parent), grab(grab), area(&area) {
     setObjectName("screenshot-layer");
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -39,7 +39,7 @@ class GrabLayer final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    grab.paintVeil(p, QSizeF(size()));
+    grab.snapPainter().paint(p, QSizeF(size()));
     paintHint(p);
   }
   void mousePressEvent(QMouseEvent* e) override {
@@ -75,13 +75,13 @@ class GrabLayer final : public QWidget {
  private:
   // A white card with a thin border and a soft shadow, centred, its top 16 px down.
   void paintHint(QPainter& p) {
-    const DsTextStyle style = Ds::label(QColor::fromRgba(ScreenGrab::veil));
+    const DsTextStyle style = Ds::label(QColor::fromRgba(Screenshot::veil));
     const QFont font = style.font();
     const QFontMetricsF m(font);
     const double padX = 16, padY = 10;
     const double most = std::max(40.0, width() - 32.0);
     const QRectF text =
-        m.boundingRect(QRectF(0, 0, most - 2 * padX, 1000), Qt::TextWordWrap | Qt::AlignHCenter, ScreenGrab::hint);
+        m.boundingRect(QRectF(0, 0, most - 2 * padX, 1000), Qt::TextWordWrap | Qt::AlignHCenter, Screenshot::hint);
     const QSizeF card(std::min(most, text.width() + 2 * padX), text.height() + 2 * padY);
     const QRectF at(QPointF((width() - card.width()) / 2, 16), card);
     for (int i = 3; i >= 1; --i) p.fillRect(at.adjusted(-i, -i + 2, i, i + 2), QColor(0, 0, 0, 8));
@@ -90,10 +90,10 @@ class GrabLayer final : public QWidget {
     p.drawRoundedRect(at, 10, 10);
     p.setFont(font);
     p.setPen(style.color);
-    p.drawText(at.adjusted(padX, padY, -padX, -padY), Qt::TextWordWrap | Qt::AlignHCenter, ScreenGrab::hint);
+    p.drawText(at.adjusted(padX, padY, -padX, -padY), Qt::TextWordWrap | Qt::AlignHCenter, Screenshot::hint);
   }
 
-  ScreenGrab& grab;
+  Screenshot& grab;
   QPointer<PagesArea> area;
 };
 
@@ -107,8 +107,14 @@ QByteArray encodePng(const QImage& image) {
 
 }  // namespace
 
-ScreenGrab::ScreenGrab(InkPageState& s, PagesArea& a, QWidget* w)
-    : QObject(w), state(s), area(&a), screen(w), snapTimer(s.clock), roundTimer(s.clock) {
+Screenshot::Screenshot(InkPageState& s, PagesArea& a, QWidget* w)
+    : QObject(w),
+      state(s),
+      area(&a),
+      screen(w),
+      snapTimer(s.clock),
+      roundTimer(s.clock),
+      veilPainter(s.grabRect, [this](const QRectF& r) { return snapToScreen(r); }) {
   grabLayer = new GrabLayer(*this, a, w);
   done = [this](const QString& text) {
     if (screen) DsSnack::done(screen, text);
@@ -120,11 +126,11 @@ ScreenGrab::ScreenGrab(InkPageState& s, PagesArea& a, QWidget* w)
   connect(&state.viewTick, &Notifier::changed, this, repaint);
 }
 
-ScreenGrab::~ScreenGrab() {
+Screenshot::~Screenshot() {
   *alive = false;
 }
 
-void ScreenGrab::setOn(bool value) {
+void Screenshot::setOn(bool value) {
   on = value;
   if (grabLayer) {
     grabLayer->setVisible(on);
@@ -133,7 +139,7 @@ void ScreenGrab::setOn(bool value) {
   if (changed) changed();
 }
 
-void ScreenGrab::snapToggle() {
+void Screenshot::snapToggle() {
   if (closePopup) closePopup();
   snapReset();
   state.textMode = false;
@@ -141,7 +147,7 @@ void ScreenGrab::snapToggle() {
   emit state.rebuild();
 }
 
-void ScreenGrab::snapCancel() {
+void Screenshot::snapCancel() {
   snapReset();
   setOn(false);
   emit state.rebuild();
@@ -149,7 +155,7 @@ void ScreenGrab::snapCancel() {
   if (state.hooks.updateNear) state.hooks.updateNear();
 }
 
-void ScreenGrab::snapReset() {
+void Screenshot::snapReset() {
   snapTimer.stop();
   ticking = false;
   state.grabRect.set(std::nullopt);
@@ -157,20 +163,20 @@ void ScreenGrab::snapReset() {
   snapAt.reset();
 }
 
-void ScreenGrab::snapSync() {
+void Screenshot::snapSync() {
   if (!snapFrom || !snapAt) return;
   const QPointF to = (*snapAt - state.offset) / state.scale;
   state.grabRect.set(QRectF(*snapFrom, to).normalized());
   if (state.hooks.updateNear) state.hooks.updateNear();
 }
 
-void ScreenGrab::snapEdgeScroll() {
+void Screenshot::snapEdgeScroll() {
   if (ticking) return;
   ticking = true;
   snapTimer.start(tickUs, [this] { edgeTick(); });
 }
 
-void ScreenGrab::edgeTick() {
+void Screenshot::edgeTick() {
   if (!ticking || !state.mounted()) {
     ticking = false;
     return;
@@ -190,43 +196,43 @@ void ScreenGrab::edgeTick() {
   snapSync();
 }
 
-QRectF ScreenGrab::snapToScreen(const QRectF& r) const {
+QRectF Screenshot::snapToScreen(const QRectF& r) const {
   return QRectF(r.topLeft() * state.scale + state.offset, r.size() * state.scale);
 }
 
-void ScreenGrab::paintVeil(QPainter& p, QSizeF size) const {
-  QColor shade = QColor::fromRgba(veil);
+void SnapPainter::paint(QPainter& p, QSizeF size) const {
+  QColor shade = QColor::fromRgba(Screenshot::veil);
   shade.setAlphaF(0.28);
   const QRectF all(QPointF(0, 0), size);
-  const std::optional<QRectF> rect = state.grabRect.value();
-  if (!rect) {
+  const std::optional<QRectF> grab = rect.value();
+  if (!grab) {
     p.fillRect(all, shade);
     return;
   }
-  const QRectF shown = snapToScreen(*rect);
+  const QRectF shown = toScreen(*grab);
   QPainterPath veilPath;
   veilPath.setFillRule(Qt::OddEvenFill);
   veilPath.addRect(all);
   veilPath.addRect(shown);
   p.fillPath(veilPath, shade);
-  p.setPen(QPen(QColor::fromRgba(outline), 2));
+  p.setPen(QPen(QColor::fromRgba(Screenshot::outline), 2));
   p.setBrush(Qt::NoBrush);
   p.drawRect(shown);
 }
 
-void ScreenGrab::pointerDown(QPointF at) {
+void Screenshot::pointerDown(QPointF at) {
   snapAt = at;
   snapFrom = (at - state.offset) / state.scale;
   state.grabRect.set(QRectF(*snapFrom, QSizeF(0, 0)));
   snapEdgeScroll();
 }
 
-void ScreenGrab::pointerMove(QPointF at) {
+void Screenshot::pointerMove(QPointF at) {
   snapAt = at;
   snapSync();
 }
 
-void ScreenGrab::pointerUp(QPointF at) {
+void Screenshot::pointerUp(QPointF at) {
   snapAt = at;
   snapSync();
   const std::optional<QRectF> r = state.grabRect.value();
@@ -241,11 +247,11 @@ void ScreenGrab::pointerUp(QPointF at) {
   state.grabRect.set(std::nullopt);
 }
 
-void ScreenGrab::pointerCancel() {
+void Screenshot::pointerCancel() {
   snapReset();
 }
 
-QFuture<void> ScreenGrab::snapTake(const QRectF& r) {
+QFuture<void> Screenshot::snapTake(const QRectF& r) {
   std::weak_ptr<bool> life = alive;
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
@@ -278,11 +284,11 @@ QFuture<void> ScreenGrab::snapTake(const QRectF& r) {
   return promise->future();
 }
 
-bool ScreenGrab::ready(const Pg& page) const {
+bool Screenshot::ready(const Pg& page) const {
   return page.near && (!page.isPdf() || !page.picture.isNull());
 }
 
-void ScreenGrab::waitForPages(std::shared_ptr<std::vector<Kept>> kept, int round, std::function<void()> then) {
+void Screenshot::waitForPages(std::shared_ptr<std::vector<Kept>> kept, int round, std::function<void()> then) {
   std::weak_ptr<bool> life = alive;
   state.clock.afterNextFrame([this, life, kept, round, then] {
     if (life.expired()) return;
@@ -295,7 +301,7 @@ void ScreenGrab::waitForPages(std::shared_ptr<std::vector<Kept>> kept, int round
   });
 }
 
-std::optional<QImage> ScreenGrab::drawPicture(const std::vector<Kept>& kept) {
+std::optional<QImage> Screenshot::drawPicture(const std::vector<Kept>& kept) {
   double x0 = kept.front().clip.left(), right = kept.front().clip.right(), H = gap * double(kept.size() - 1);
   for (const Kept& k : kept) {
     x0 = std::min(x0, k.clip.left());
@@ -348,7 +354,7 @@ std::optional<QImage> ScreenGrab::drawPicture(const std::vector<Kept>& kept) {
   return image;
 }
 
-QFuture<std::optional<QByteArray>> ScreenGrab::snapPicture(const QRectF& r) {
+QFuture<std::optional<QByteArray>> Screenshot::snapPicture(const QRectF& r) {
   auto kept = std::make_shared<std::vector<Kept>>();
   const QRectF wanted = r.normalized();
   for (const PgRef& p : state.pages) {

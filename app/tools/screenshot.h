@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/base/frame_clock.h"
+#include "app/editor/observable.h"
 
 class QPainter;
 
@@ -28,7 +29,20 @@ class InkPageState;
 class PagesArea;
 class Pg;
 
-class ScreenGrab : public QObject {
+// The grab's veil over the pages area: the whole area shaded but the grab
+// rectangle, which is outlined; all of it shaded while there is none.
+class SnapPainter {
+ public:
+  SnapPainter(const Observable<std::optional<QRectF>>& rect, std::function<QRectF(const QRectF&)> toScreen)
+      : rect(rect), toScreen(std::move(toScreen)) {}
+  void paint(QPainter& painter, QSizeF size) const;
+
+ private:
+  const Observable<std::optional<QRectF>>& rect;
+  std::function<QRectF(const QRectF&)> toScreen;
+};
+
+class Screenshot : public QObject {
   Q_OBJECT
  public:
   static constexpr double edgePx = 64, edgeStepPx = 18, fastestEdge = 1.5;
@@ -46,8 +60,8 @@ class ScreenGrab : public QObject {
       QStringLiteral("Drag over what to copy, over as many pages as you like. Scroll while dragging. Esc cancels.");
 
   // `screen` is where the messages show; the grab layer covers `area`.
-  ScreenGrab(InkPageState& state, PagesArea& area, QWidget* screen);
-  ~ScreenGrab() override;
+  Screenshot(InkPageState& state, PagesArea& area, QWidget* screen);
+  ~Screenshot() override;
 
   bool snapOn() const { return on; }
   // The "Screenshot" button: turns the mode on or off.
@@ -69,8 +83,7 @@ class ScreenGrab : public QObject {
   void pointerMove(QPointF at);
   void pointerUp(QPointF at);
   void pointerCancel();
-  // The veil, the rectangle and its outline over an area of `size` pixels.
-  void paintVeil(QPainter& painter, QSizeF size) const;
+  const SnapPainter& snapPainter() const { return veilPainter; }
 
   // The layer over the pages area; shown while the mode is on.
   QWidget* layer() const { return grabLayer; }
@@ -102,6 +115,7 @@ class ScreenGrab : public QObject {
   ClockTimer snapTimer;
   ClockTimer roundTimer;
   bool ticking = false;
+  SnapPainter veilPainter;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
