@@ -1,6 +1,7 @@
 #include "app/editor/file_actions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>

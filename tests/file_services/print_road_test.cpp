@@ -2,6 +2,7 @@
 // pictures in the user's private folder, the list sent over the file
 // services channel, and the host's printer writing them, here to a PDF file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
