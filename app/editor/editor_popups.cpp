@@ -70,6 +70,8 @@ void EditorPopups::openPopup(const QString& name, QWidget* anchor) {
 
   auto make = contents.find(name);
   QWidget* content = make != contents.end() && make->second ? make->second() : nullptr;
+  const auto sig = signatures.find(name);
+  shownSig = sig != signatures.end() && sig->second ? sig->second() : QString();
   if (content) {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -116,6 +118,24 @@ void EditorPopups::closePopup() {
   if (before && before->isVisible() && focusInside) before->setFocus(Qt::OtherFocusReason);
   emit state.rebuild();
   if (onChange) onChange();
+}
+
+void EditorPopups::refreshContent() {
+  if (!state.popup || !surface) return;
+  const auto sig = signatures.find(*state.popup);
+  const auto make = contents.find(*state.popup);
+  if (sig == signatures.end() || !sig->second || make == contents.end() || !make->second) return;
+  const QString now = sig->second();
+  if (now == shownSig) return;
+  shownSig = now;
+  auto* scroll = surface->findChild<QScrollArea*>();
+  if (!scroll) return;
+  if (QWidget* old = scroll->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  if (QWidget* content = make->second()) scroll->setWidget(content);
+  place();
 }
 
 void EditorPopups::place() {

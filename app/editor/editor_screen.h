@@ -12,6 +12,7 @@ class InkPageState;
 class PagesArea;
 class EditorPopups;
 class EditorBars;
+class DesignC;
 struct PointerEvent;
 
 // Narrower than this is a compact window.
@@ -36,6 +37,7 @@ class EditorScreen : public QWidget {
   PagesArea& pagesArea() { return *area; }
   EditorPopups& popups() { return *popupLayer; }
   EditorBars& bars() { return *barSet; }
+  DesignC& designC() { return *design; }
   QColor desk() const;
 
   // The system back action; true when it left the editor.
@@ -59,6 +61,7 @@ class EditorScreen : public QWidget {
   PagesArea* area = nullptr;
   EditorPopups* popupLayer = nullptr;
   EditorBars* barSet = nullptr;
+  DesignC* design = nullptr;
   bool refreshPosted = false;
 };
 
