@@ -226,9 +226,9 @@ void ColourDot::paintContent(QPainter& p, const QRectF& r, const DsPressState&) 
   }
 }
 
-DotsRow::DotsRow(InkPageState& s, EditorPopups& p, double slotWidth, QWidget* parent)
-    : QWidget(parent), state(s), popups(p), slot(slotWidth) {
-  setObjectName("colour-dots");
+DotsRow::DotsRow(InkPageState& s, EditorPopups& p, double slotWidth, bool onlyMore, QWidget* parent)
+    : QWidget(parent), state(s), popups(p), slot(slotWidth), moreOnly(onlyMore) {
+  setObjectName(moreOnly ? "more-colours-slot" : "colour-dots");
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
@@ -244,6 +244,13 @@ QSize DotsRow::sizeHint() const {
   return layout()->sizeHint();
 }
 
+void DotsRow::setSlot(double width) {
+  if (width == slot) return;
+  slot = width;
+  shownSig.clear();
+  refresh();
+}
+
 void DotsRow::refresh() {
   Dots& dots = *state.dots;
   dots.watch();
@@ -251,8 +258,8 @@ void DotsRow::refresh() {
   const std::vector<std::uint32_t> colours = dots.shownColours();
   const std::uint32_t current = m.hlPalette ? state.hlColour : state.inkColour;
   const bool plain = !m.highlight && !m.colourWords;
-  const bool more = !state.compact && !(state.tool == Tool::eraser && plain);
-  QString sig = QString("%1%2%3%4 %5 %6 ")
+  const bool more = (moreOnly ? state.compact : !state.compact) && !(state.tool == Tool::eraser && plain);
+  QString sig = QString("%1%2%3%4 %5 %6 %7 ")
                     .arg(m.highlight)
                     .arg(m.hlPalette)
                     .arg(m.colourWords)
@@ -270,13 +277,14 @@ void DotsRow::refresh() {
     }
     delete it;
   }
-  if (colours.empty()) {
+  if (colours.empty() || (moreOnly && !more)) {
     setFixedSize(0, 0);
     return;
   }
   const double diameter = std::min(slot - 8, 18.0);
-  lay->addSpacing(6);
-  if (m.highlight) {
+  if (!moreOnly) lay->addSpacing(6);
+  if (moreOnly) {
+  } else if (m.highlight) {
     lay->addWidget(new ModeIcon(highlighterGlyph, "Highlight the selection"));
     lay->addSpacing(2);
   } else if (m.colourWords) {
@@ -285,7 +293,7 @@ void DotsRow::refresh() {
   }
   const QString prefix = m.colourWords ? "text:" : m.hlPalette ? "hl:" : "ink:";
   const auto& families = m.hlPalette ? highlighterFamilies() : penFamilies();
-  for (std::uint32_t c : colours) {
+  for (std::uint32_t c : moreOnly ? std::vector<std::uint32_t>{} : colours) {
     const QColor ring =
         m.hlPalette ? blendArgb(QColor::fromRgba(c), QColor::fromRgba(black), 0.45) : QColor::fromRgba(c);
     ColourDot::Face face{c, luminance(c) > 0.8, std::nullopt};

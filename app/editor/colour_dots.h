@@ -102,8 +102,10 @@ class ColourDot : public DsPressable {
 class DotsRow : public QWidget {
   Q_OBJECT
  public:
-  DotsRow(InkPageState& state, EditorPopups& popups, double slot, QWidget* parent = nullptr);
+  // `moreOnly`: only the More colours button, as a compact bar places it by itself.
+  DotsRow(InkPageState& state, EditorPopups& popups, double slot, bool moreOnly = false, QWidget* parent = nullptr);
   void refresh();
+  void setSlot(double width);
   // The More colours button, where the colour panel hangs.
   QWidget* moreColours() const;
   QSize sizeHint() const override;
@@ -112,6 +114,7 @@ class DotsRow : public QWidget {
   InkPageState& state;
   EditorPopups& popups;
   double slot;
+  bool moreOnly;
   QString shownSig;
 };
 

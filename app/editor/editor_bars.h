@@ -15,6 +15,7 @@ class InkPageState;
 class DockButton;
 class NoteTitle;
 class EditorPopups;
+class DotsRow;
 
 // One context action.
 struct ContextItem {
@@ -63,6 +64,8 @@ class EditorBars : public QObject {
   QWidget* pageCount = nullptr;
   NoteTitle* title = nullptr;
   std::vector<DockButton*> buttons;
+  DotsRow* dots = nullptr;
+  DotsRow* moreColours = nullptr;
   QString contextSig;
 };
 
