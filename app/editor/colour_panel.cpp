@@ -16,6 +16,7 @@
 #include "app/editor/editor_popups.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/pen_panel.h"
 #include "app/model/formatting.h"
 
 namespace plumwick {
@@ -216,9 +217,8 @@ QString colourPanelSig(InkPageState& state) {
 }
 
 QWidget* colourPanel(InkPageState& state, EditorPopups& popups) {
-  auto* panel = new QWidget;
+  auto* panel = new PanelColumn(300);
   panel->setObjectName("colour-panel");
-  panel->setFixedWidth(300);
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(8, 8, 8, 12);
   col->setSpacing(0);

@@ -10,7 +10,6 @@
 #include "app/design/design_c.h"
 #include "app/design/dock_button.h"
 #include "app/design/ds.h"
-#include "app/design/ds_popup.h"
 #include "app/design/ds_text.h"
 #include "app/design/note_title.h"
 #include "app/editor/colour_dots.h"
@@ -153,8 +152,13 @@ class ShelfCard : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintPopupShadow(p, card(), 16, 0.8);
+    // A soft shadow that fades out inside the widget's margin, so no edge of it shows.
     p.setPen(Qt::NoPen);
+    for (int i = shadowPad; i >= 1; --i) {
+      p.setBrush(QColor(17, 24, 39, 1 + (shadowPad - i)));
+      const QRectF r = card().adjusted(-i, -i + 2, i, i + 1);
+      p.drawRoundedRect(r, 16 + i, 16 + i);
+    }
     p.setBrush(Qt::white);
     p.drawRoundedRect(card(), 16, 16);
   }

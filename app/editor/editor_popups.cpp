@@ -141,7 +141,10 @@ void EditorPopups::refreshContent() {
 void EditorPopups::place() {
   if (!surface || !area) return;
   const PopupPlace p = placePopupIn(state.popupAnchor, QSizeF(area->size()), state.popupEnd, state.popupDocked);
-  const QSize want = surface->sizeHint();
+  QSize want = surface->sizeHint();
+  // The scroll area caps its hint at a few dozen lines; the content says what it needs.
+  if (auto* scroll = surface->findChild<QScrollArea*>(); scroll && scroll->widget())
+    want = want.expandedTo(scroll->widget()->sizeHint() + QSize(2, 2));
   const double w = std::min<double>(want.width(), p.rect.width());
   const double h = std::min<double>(want.height(), p.rect.height());
   const double x = p.end ? p.rect.right() - w : p.rect.left();

@@ -113,9 +113,8 @@ void SwitchRow::paintContent(QPainter& p, const QRectF& r, const DsPressState& s
 }
 
 QWidget* penPanel(InkPageState& state) {
-  auto* panel = new QWidget;
+  auto* panel = new PanelColumn(300);
   panel->setObjectName("pen-panel");
-  panel->setFixedWidth(300);
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(8, 12, 8, 8);
   col->setSpacing(4);

@@ -4,6 +4,7 @@
 // pressure and straightening shapes. Every change goes through
 // PenStyleX::setPen, so it is stored at once.
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 #include "app/design/ds_pressable.h"
@@ -40,6 +41,17 @@ class SwitchRow : public DsPressable {
  private:
   QString title, second;
   bool on;
+};
+
+// A popup's column of a fixed width: its size hint says so, so the popup
+// takes that width whatever its rows need.
+class PanelColumn : public QWidget {
+ public:
+  explicit PanelColumn(int width) : w(width) { setFixedWidth(width); }
+  QSize sizeHint() const override { return QSize(w, QWidget::sizeHint().height()); }
+
+ private:
+  int w;
 };
 
 // The panel's content, 300 wide.

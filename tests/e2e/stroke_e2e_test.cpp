@@ -216,6 +216,29 @@ TEST_F(StrokeE2e, AMouseStrokeShowsIsSavedAndIsStillThereAfterARestart) {
   EXPECT_EQ(strokesOnFile(), saved);
 }
 
+TEST_F(StrokeE2e, AColourDotOfTheShelfInksTheNextStroke) {
+  constexpr QRgb blue = 0xFF4F7CF7;
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(open(r));
+  ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
+  // The shelf's row of dots sits 10 below the bar, 52 high; its blue dot by its colour.
+  const QImage shot = x.grab();
+  const int row = *barTop + 117 + 10 + 26;
+  int left = -1, right = -1;
+  for (int px = frame.left(); px < std::min(frame.right(), shot.width() - 1); ++px)
+    if (shot.pixel(px, row) == blue) {
+      if (left < 0) left = px;
+      right = px;
+    }
+  ASSERT_GE(left, 0) << "no blue dot on the shelf";
+  ASSERT_LT(right - left, 24) << "more than one blue thing in the shelf's row";
+  ASSERT_TRUE(x.click(QPoint((left + right) / 2, row))) << x.lastError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(draw(strokeB));
+  ASSERT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+  EXPECT_EQ(strokesOnFile().at(0).color, std::uint32_t(blue));
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+}
+
 TEST_F(StrokeE2e, CtrlZTakesTheLastStrokeBackAndThatSurvivesARestart) {
   QList<Stroke> first;
   {

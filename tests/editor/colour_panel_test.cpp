@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -220,4 +221,36 @@ TEST(ColourPanel, SelectedWordsGetTheTextColours) {
   for (const Mark& m : page->text->marks()) red |= m.kind == Kind::color && m.end == 6;
   EXPECT_TRUE(red);
   EXPECT_EQ(r.state().inkColour, 0xFF111111u);
+}
+
+TEST(ColourPanel, SwatchesAndPinsAsDrawn) {
+  PanelRig r;
+  r.open();
+  QWidget* forest = r.in("pick:ff166534");
+  ASSERT_TRUE(forest);
+  EXPECT_EQ(forest->size(), QSize(44, 44));
+  // A 32 circle of the colour in a 44 area; the current colour has an accent outline.
+  EXPECT_EQ(forest->grab().toImage().pixelColor(22, 22).rgb(), QColor::fromRgba(0xFF166534).rgb());
+  const QImage black = r.in("pick:ff111111")->grab().toImage();
+  EXPECT_EQ(black.pixelColor(22, 22).rgb(), QColor::fromRgba(0xFF111111).rgb());
+  EXPECT_EQ(black.pixelColor(22, 22 - 16).rgb(), QColor::fromRgba(r.state().accent()).rgb());
+  EXPECT_EQ(r.popup()->findChild<QWidget*>("colour-panel")->width(), 300);
+  EXPECT_GE(r.popup()->width(), 300);
+  // While pins are edited, a pinned pale colour carries a dark check, a dark one a white check.
+  r.tap("Edit pinned colours");
+  auto checkPixels = [&](const QString& key, bool dark) {
+    const QImage img = r.in(key)->grab().toImage();
+    int n = 0;
+    for (int y = 14; y < 30; ++y)
+      for (int x = 14; x < 30; ++x) n += dark ? qGray(img.pixel(x, y)) < 60 : qGray(img.pixel(x, y)) > 230;
+    return n;
+  };
+  EXPECT_GT(checkPixels("pick:ff111111", false), 10);  // white on black
+  r.tap("pick:fffbbf24");                              // Sun, pale enough for a dark check
+  EXPECT_GT(checkPixels("pick:fffbbf24", true), 10);
+  if (const QString dir = qEnvironmentVariable("PLUMWICK_SHOTS"); !dir.isEmpty()) {
+    QDir().mkpath(dir);
+    r.popup()->grab().save(dir + "/colour-panel-pins.png");
+    r.screen.grab().save(dir + "/design-bar-1280.png");
+  }
 }
