@@ -319,3 +319,35 @@ TEST(DesignBar, TabStripShowsTheTabsAroundThisNote) {
   EXPECT_EQ(z.stored.homes, 1);
   EXPECT_EQ(closedB, 1);
 }
+
+namespace {
+
+// Stands in for the launcher's list of open tabs: it only signals.
+class TabsStandIn : public QObject {
+  Q_OBJECT
+ signals:
+  void changed();
+};
+
+}  // namespace
+
+TEST(DesignBar, TabStripFollowsTheLaunchersList) {
+  TabsStandIn list;
+  std::vector<OpenTab> tabs{{"B", "Biology", 0xFF4F7CF7, {}, {}}};
+  InkPage page;
+  page.path = QString("B");
+  page.tabs = &list;
+  page.tabList = [&] { return tabs; };
+  BarRig r(1280, 800, {textPage()}, true, page);
+  QWidget* strip = r.find("tab-strip");
+  EXPECT_FALSE(BarRig::shownChild(strip, "tab:C"));
+  tabs.push_back({"C", "Chemistry", 0xFFDC2626, {}, {}});
+  emit list.changed();
+  r.settle();
+  QWidget* c = BarRig::shownChild(strip, "tab:C");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->isVisible());
+  EXPECT_GT(c->geometry().left(), BarRig::shownChild(strip, "current-tab")->geometry().left());
+}
+
+#include "design_bar_test.moc"

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "app/design/ds.h"
 #include "app/design/ds_pressable.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/ink_page_state.h"
@@ -105,4 +106,19 @@ TEST(PenPanel, WithoutAWriterChangesLastForTheEditorOnly) {
   change.size = 4.5;
   rig->penStyleX->setPen(rig->pen().copyWith(change));
   EXPECT_EQ(rig->pen().size, 4.5);
+}
+
+TEST(PenPanel, SwitchesShowTheirValue) {
+  BarRig r(1280, 800);
+  r.press("Pen");
+  auto* pressure = BarRig::shownChild<SwitchRow>(r.popup(), "pen-pressure");
+  ASSERT_TRUE(pressure);
+  // On, the switch's track is the theme's primary colour at the row's right end.
+  const QPoint track(pressure->width() - 12 - 20, pressure->height() / 2 - 11);  // above the knob
+  EXPECT_EQ(pressure->grab().toImage().pixelColor(track).rgb(), Ds::editorTheme().primary.rgb());
+  QMetaObject::invokeMethod(pressure, "activate");
+  r.settle();
+  pressure = BarRig::shownChild<SwitchRow>(r.popup(), "pen-pressure");
+  EXPECT_FALSE(pressure->value());
+  EXPECT_EQ(pressure->grab().toImage().pixelColor(track).rgb(), QColor::fromRgba(0xFFC9CFD8).rgb());
 }
