@@ -313,6 +313,9 @@ void DotsRow::refresh() {
     });
     lay->addWidget(button);
   }
+  // Widgets added to a shown row wait for a queued show; the layout counts shown ones only.
+  for (int i = 0; i < lay->count(); ++i)
+    if (QWidget* w = lay->itemAt(i)->widget()) w->show();
   setFixedSize(lay->sizeHint());
 }
 

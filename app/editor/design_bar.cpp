@@ -708,6 +708,9 @@ void DesignC::refreshShelf() {
   } else if (shelfDots) {
     shelfDots->refresh();
   }
+  // Widgets added to a shown row wait for a queued show; the layout counts shown ones only.
+  for (int i = 0; i < row->layout()->count(); ++i)
+    if (QWidget* w = row->layout()->itemAt(i)->widget()) w->show();
   if (row->layout()->count() == 0) {
     designShelf->hide();
     return;

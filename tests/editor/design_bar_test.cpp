@@ -350,4 +350,19 @@ TEST(DesignBar, TabStripFollowsTheLaunchersList) {
   EXPECT_GT(c->geometry().left(), BarRig::shownChild(strip, "current-tab")->geometry().left());
 }
 
+TEST(DesignBar, ShelfKeepsItsWidthWhenItsItemsAreRemade) {
+  BarRig r;
+  QWidget* shelf = r.find("shelf");
+  const int before = shelf->width();
+  EXPECT_GT(before, 7 * 36 + 3 * 36);
+  QMetaObject::invokeMethod(BarRig::shownChild(shelf, "ink:fff46ac2"), "activate");
+  r.settle();
+  EXPECT_EQ(r.state().inkColour, 0xFFF46AC2u);
+  EXPECT_EQ(shelf->width(), before);
+  QMetaObject::invokeMethod(BarRig::shownChild(shelf, "ink:ff111111"), "activate");
+  QMetaObject::invokeMethod(BarRig::shownChild(shelf, "ink:ff4f7cf7"), "activate");
+  r.settle();
+  EXPECT_EQ(shelf->width(), before);
+}
+
 #include "design_bar_test.moc"
