@@ -251,3 +251,30 @@ TEST(ColourDots, PinsAndPenStyleSurviveARestart) {
   EXPECT_EQ(rig->inkColour, 0xFF111111u);
   EXPECT_EQ(rig->hlColour, 0xFFFEEAB7u);
 }
+
+TEST(ColourDots, ClassicRowSizesItsDotsByTheBarsWidth) {
+  struct Case {
+    int width;
+    double slot;
+  } cases[] = {{1280, 34}, {800, 34.0}, {700, 24}, {770, 30}};
+  for (const Case& c : cases) {
+    BarRig r(c.width, 800, {textPage()}, false);
+    auto* dots = r.find("colour-dots");
+    ASSERT_TRUE(dots && dots->isVisible()) << c.width;
+    auto* black = BarRig::shownChild<ColourDot>(dots, "ink:ff111111");
+    ASSERT_TRUE(black) << c.width;
+    EXPECT_EQ(black->width(), int(std::round(c.slot))) << c.width;
+    EXPECT_EQ(black->diameter(), std::min(c.slot - 8, 18.0)) << c.width;
+    EXPECT_TRUE(BarRig::shownChild(dots, "More colours")) << c.width;
+  }
+  // A compact bar shows the More colours button by itself, 44 wide.
+  BarRig compact(500, 800, {textPage()}, false);
+  EXPECT_FALSE(compact.find("colour-dots")->isVisible());
+  QWidget* more = BarRig::shownChild(compact.find("more-colours-slot"), "More colours");
+  ASSERT_TRUE(more);
+  EXPECT_TRUE(more->isVisible());
+  EXPECT_EQ(more->width(), 44);
+  QMetaObject::invokeMethod(more, "activate");
+  compact.settle();
+  EXPECT_EQ(compact.state().popup, QString("colours"));
+}

@@ -12,6 +12,7 @@
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/tool_case.h"
+#include "app/editor/undo_journal.h"
 #include "app/tools/lasso_tool.h"
 #include "tests/editor/bar_rig_helpers.h"
 
@@ -363,6 +364,26 @@ TEST(DesignBar, ShelfKeepsItsWidthWhenItsItemsAreRemade) {
   QMetaObject::invokeMethod(BarRig::shownChild(shelf, "ink:ff4f7cf7"), "activate");
   r.settle();
   EXPECT_EQ(shelf->width(), before);
+}
+
+TEST(DesignBar, HistoryButtonsFollowTheJournal) {
+  BarRig r;
+  CButton* undo = r.screen.designC().button("Undo");
+  CButton* redo = r.screen.designC().button("Redo");
+  EXPECT_FALSE(undo->enabled());
+  EXPECT_FALSE(redo->enabled());
+  Pg& page = r.state().current();
+  Stroke line(0xFF111111);
+  line.points = {QPointF(10, 10), QPointF(60, 40)};
+  line.widths = {2, 2};
+  journal::commit(r.state(), std::make_shared<const Doc>(page.doc()->withStrokes({line})));
+  r.screen.refresh();
+  EXPECT_TRUE(undo->enabled());
+  undo->activate();
+  r.screen.refresh();
+  EXPECT_TRUE(page.doc()->strokes().isEmpty());
+  EXPECT_FALSE(undo->enabled());
+  EXPECT_TRUE(redo->enabled());
 }
 
 #include "design_bar_test.moc"
