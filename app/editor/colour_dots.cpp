@@ -140,7 +140,9 @@ void Dots::watch() {
   std::vector<const QObject*> now;
   for (Pg* p : state.all()) now.insert(now.end(), {p->text.get(), p->focus.get(), &p->selectionTick});
   now.insert(now.end(), {state.ctl.get(), state.boxFocus.get()});
-  if (now == watched && !links.isEmpty()) return;
+  // A link whose source is gone means a page went; a new one may sit at its address.
+  const bool whole = std::all_of(links.begin(), links.end(), [](const QMetaObject::Connection& c) { return bool(c); });
+  if (now == watched && !links.isEmpty() && whole) return;
   watched = now;
   // Disconnecting is safe while one of these signals is being delivered.
   for (const auto& link : links) disconnect(link);

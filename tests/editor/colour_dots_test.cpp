@@ -278,3 +278,22 @@ TEST(ColourDots, ClassicRowSizesItsDotsByTheBarsWidth) {
   compact.settle();
   EXPECT_EQ(compact.state().popup, QString("colours"));
 }
+
+TEST(ColourDots, SelectionSignalFollowsThePagesAsTheyAre) {
+  DotsRig r;
+  r.rig.show({selectedText("Halves", 0, 2)});
+  int fired = 0;
+  QObject::connect(&r.dots(), &Dots::selectionChanged, [&] { ++fired; });
+  r.dots().watch();
+  r.rig->pages[0]->text->setValue(TextValue{"Halves", Selection{0, 4}});
+  EXPECT_EQ(fired, 1);
+  r.rig->pages[0]->focus->take(false);
+  EXPECT_EQ(fired, 2);
+  r.rig->pages[0]->selectionTick.bump();
+  EXPECT_EQ(fired, 3);
+  // The page goes and another comes: the new one is listened to after the next look.
+  r.rig->pages = {selectedText("Quarters", 0, 3)};
+  r.dots().watch();
+  r.rig->pages[0]->text->setValue(TextValue{"Quarters", Selection{0, 5}});
+  EXPECT_EQ(fired, 4);
+}
