@@ -16,6 +16,7 @@ class InkPageState;
 class DockButton;
 class NoteTitle;
 class EditorPopups;
+class DotsRow;
 
 // One context action.
 struct ContextItem {
@@ -69,6 +70,8 @@ class EditorBars : public QObject {
   QWidget* pageCount = nullptr;
   NoteTitle* title = nullptr;
   std::vector<DockButton*> buttons;
+  DotsRow* dots = nullptr;
+  DotsRow* moreColours = nullptr;
   QString contextSig;
 };
 
