@@ -574,7 +574,7 @@ void DesignC::refreshShelf() {
   enum class Shows { context, nothing, pen, marker, eraser } shows;
   if (!context.empty()) {
     shows = Shows::context;
-    for (const ContextItem& c : context) sig += c.label + '\n';
+    sig += contextLook(context);
   } else if (state.textMode) {
     shows = Shows::nothing;
   } else {
@@ -632,11 +632,7 @@ void DesignC::refreshShelf() {
     };
     InkPageState& s = state;
     if (shows == Shows::context) {
-      for (const ContextItem& c : context) {
-        DockButtonOptions o;
-        if (c.danger) o.tint = QColor::fromRgba(0xFFD92D20);
-        lay->addWidget(dockButton(c.label, c.icon, c.action, o));
-      }
+      for (const ContextItem& c : context) lay->addWidget(contextWidget(c));
     } else if (shows == Shows::pen || shows == Shows::marker) {
       shelfDots = new DotsRow(state, popups, 36);
       lay->addWidget(shelfDots);

@@ -283,11 +283,23 @@ std::vector<ContextItem> EditorBars::contextItems() const {
   return items;
 }
 
+QString contextLook(const std::vector<ContextItem>& items) {
+  QString sig;
+  for (const ContextItem& c : items) sig += c.label + (c.options.on ? "*" : "") + c.look + '\n';
+  return sig;
+}
+
+QWidget* contextWidget(const ContextItem& c) {
+  if (c.widget) return c.widget();
+  DockButtonOptions o = c.options;
+  if (c.danger) o.tint = QColor::fromRgba(0xFFD92D20);
+  return dockButton(c.label, c.icon, c.action, o);
+}
+
 void EditorBars::fillContext(QWidget* row, QWidget* holder) {
   auto* lay = row->layout();
   const auto items = contextItems();
-  QString sig = row == contextRow ? "row:" : "strip:";
-  for (const ContextItem& c : items) sig += c.label + (c.options.on ? "*" : "") + c.look + '\n';
+  const QString sig = (row == contextRow ? "row:" : "strip:") + contextLook(items);
   if (sig == contextSig) {
     if (holder) holder->setVisible(!items.empty());
     return;
@@ -302,15 +314,7 @@ void EditorBars::fillContext(QWidget* row, QWidget* holder) {
     return;
   }
   if (row == contextRow) lay->addWidget(separator());
-  for (const ContextItem& c : items) {
-    if (c.widget) {
-      lay->addWidget(c.widget());
-      continue;
-    }
-    DockButtonOptions o = c.options;
-    if (c.danger) o.tint = QColor::fromRgba(0xFFD92D20);
-    lay->addWidget(dockButton(c.label, c.icon, c.action, o));
-  }
+  for (const ContextItem& c : items) lay->addWidget(contextWidget(c));
   static_cast<QHBoxLayout*>(lay)->addStretch(1);
   if (holder) holder->show();
 }

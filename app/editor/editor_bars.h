@@ -31,6 +31,11 @@ struct ContextItem {
   QString look{};
 };
 
+// What a row of context items shows, to tell when it must be built again.
+QString contextLook(const std::vector<ContextItem>& items);
+// The widget of one context item, in any bar.
+QWidget* contextWidget(const ContextItem& c);
+
 // The height of the bars under the top inset.
 double barRowsFor(bool designC, bool keyboardUp, bool compact, bool filing);
 
