@@ -38,9 +38,11 @@ class PdfProvider;
 
 class Highlighter;
 class LassoTool;
+class PageList;
 class PdfText;
 class PenStyleX;
 class Pictures;
+class SidePages;
 class TextBoxTool;
 class VelocityTracker;
 // Input values of the view's handlers.
@@ -386,6 +388,9 @@ class InkPageState : public QObject {
   std::shared_ptr<Highlighter> highlighter;
   std::shared_ptr<Pictures> pictures;
   std::shared_ptr<TextBoxTool> boxTool;
+  // The page list's operations, and the side pages and margins of PDF pages.
+  std::shared_ptr<PageList> pageList;
+  std::shared_ptr<SidePages> sidePages;
 
   // -- Popups and screen --
   std::optional<QString> popup;

@@ -1,0 +1,131 @@
+#include "app/editor/page_controls.h"
+
+#include <QPainterPath>
+#include <QWidget>
+
+#include "app/design/ds_icon.h"
+#include "app/design/ds_menu.h"
+#include "app/editor/ink_page_state.h"
+#include "app/editor/page_list.h"
+#include "app/editor/side_pages.h"
+
+namespace plumwick {
+
+namespace {
+
+constexpr double tabIdle = 0.55;
+constexpr char32_t dots = 0xE1FE, tabOpenGlyph = 0xE138, tabClosedGlyph = 0xE13A;
+
+}  // namespace
+
+PageControls::PageControls(InkPageState& s, QWidget* a) : state(s), area(a) {}
+
+const std::vector<PageControl>& PageControls::place(const PageStackList& stack) {
+  shown.clear();
+  const QTransform view = state.view();
+  QPointer<InkPageState> self(&state);
+  QPointer<QWidget> context = area;
+  for (const StackItem& it : stack) {
+    if (it.kind != StackItem::Kind::pageMenu && it.kind != StackItem::Kind::sideMenu) continue;
+    const QPointF corner = view.map(it.rect.topLeft());
+    PageControl c;
+    c.rect = QRectF(corner, QSizeF(cornerSize, cornerSize));
+    std::weak_ptr<Pg> weak = it.page;
+    if (it.kind == StackItem::Kind::pageMenu) {
+      const int n = it.index + 1;
+      c.key = "page-menu:" + QString::number(n);
+      c.label = "Page " + QString::number(n) + " menu";
+      const int index = it.index;
+      c.action = [self, context, weak, index] {
+        const PgRef p = weak.lock();
+        if (self && p && context) self->pageList->pageMenu(index, p, context);
+      };
+    } else {
+      c.key = QStringLiteral("side-menu");
+      c.label = QStringLiteral("Side page menu");
+      c.action = [self, context, weak] {
+        if (!self || !context) return;
+        showDsMenu(context, self->sidePages->sideMenuItems()).then(self.data(), [self, weak](const DsResult& picked) {
+          const PgRef side = weak.lock();
+          if (self && side && picked) self->sidePages->sideChosen(side, picked->toString());
+        });
+      };
+    }
+    shown.push_back(std::move(c));
+  }
+  for (const SidePages::TabPlace& t : state.sidePages->marginTabs()) {
+    const MarginTab tab = state.sidePages->marginTab(t.index, *t.page);
+    PageControl c;
+    c.look = tab.open ? PageControl::Look::tabOpen : PageControl::Look::tabClosed;
+    c.key = tab.key;
+    c.label = tab.label;
+    c.rect = t.rect;
+    c.enabled = tab.enabled;
+    std::weak_ptr<Pg> weak = t.page;
+    if (tab.enabled)
+      c.action = [self, weak] {
+        const PgRef p = weak.lock();
+        if (self && p && self->pages.contains(p)) self->sidePages->tapMargin(*p);
+      };
+    shown.push_back(std::move(c));
+  }
+  return shown;
+}
+
+void PageControls::paint(QPainter& p, std::optional<QPointF> hover) const {
+  const QColor ink(0xFF5B6470);
+  for (const PageControl& c : shown) {
+    const bool hovered = hover && c.rect.contains(*hover);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (c.look == PageControl::Look::corner) {
+      if (hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x14000000));
+        p.drawRoundedRect(c.rect, 10, 10);
+      }
+      paintGlyph(p, DsGlyph{dots, IconStyle::Bold}, c.rect, 20, ink);
+    } else {
+      // A disabled tab is not shown: a margin that holds content stays open.
+      if (!c.enabled) {
+        p.restore();
+        continue;
+      }
+      p.setOpacity(hovered ? 1.0 : tabIdle);
+      QPainterPath tab;
+      const QRectF r = c.rect;
+      const double radius = 10;
+      tab.moveTo(r.right(), r.top());
+      tab.lineTo(r.left() + radius, r.top());
+      tab.quadTo(r.topLeft(), QPointF(r.left(), r.top() + radius));
+      tab.lineTo(r.left(), r.bottom() - radius);
+      tab.quadTo(r.bottomLeft(), QPointF(r.left() + radius, r.bottom()));
+      tab.lineTo(r.right(), r.bottom());
+      tab.closeSubpath();
+      p.setPen(QPen(QColor(0xFFE3E6EA), 1));
+      p.setBrush(hovered ? QColor(0xFFEEF0F3) : QColor(Qt::white));
+      p.drawPath(tab);
+      const char32_t glyph = c.look == PageControl::Look::tabOpen ? tabOpenGlyph : tabClosedGlyph;
+      paintGlyph(p, DsGlyph{glyph, IconStyle::Bold}, r, 14, ink);
+    }
+    p.restore();
+  }
+}
+
+bool PageControls::over(QPointF at) const {
+  for (const PageControl& c : shown)
+    if (c.enabled && c.rect.contains(at)) return true;
+  return false;
+}
+
+bool PageControls::press(QPointF at) {
+  for (const PageControl& c : shown) {
+    if (!c.enabled || !c.rect.contains(at) || !c.action) continue;
+    auto act = c.action;
+    act();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace plumwick
