@@ -174,7 +174,9 @@ std::shared_ptr<const PageStackList> PageStack::build(const std::optional<TextBo
   ++built;
   auto list = std::make_shared<PageStackList>();
   const bool sheetOn = state.sheet();
-  const bool menus = !state.lab.designC() || state.compact;
+  // The classic bars are the editor's bars until the design bar comes, so
+  // every page carries its corner menu: moving and deleting pages is there.
+  const bool menus = true;
   for (int i = 0; i < state.pages.size(); ++i) {
     const PgRef& ref = state.pages[i];
     Pg& p = *ref;
