@@ -2,7 +2,9 @@
 
 #include <QPainterPath>
 #include <QWidget>
+#include <algorithm>
 
+#include "app/base/frame_clock.h"
 #include "app/design/ds_icon.h"
 #include "app/design/ds_menu.h"
 #include "app/editor/ink_page_state.h"
@@ -13,12 +15,58 @@ namespace plumwick {
 
 namespace {
 
-constexpr double tabIdle = 0.55;
 constexpr char32_t dots = 0xE1FE, tabOpenGlyph = 0xE138, tabClosedGlyph = 0xE13A;
 
 }  // namespace
 
 PageControls::PageControls(InkPageState& s, QWidget* a) : state(s), area(a) {}
+
+PageControls::~PageControls() = default;
+
+double PageControls::target(const PageControl& c) const {
+  if (!c.enabled) return 0;
+  return hover && c.rect.contains(*hover) ? 1.0 : tabIdle;
+}
+
+double PageControls::opacity(const QString& key) const {
+  const auto found = fades.find(key);
+  return found == fades.end() ? 0 : found->second.now;
+}
+
+// Each tab eases toward its look from where it is now; a tab seen for the
+// first time starts at its look.
+void PageControls::retarget() {
+  const std::int64_t now = state.clock.nowUs();
+  bool moving = false;
+  for (const PageControl& c : shown) {
+    if (c.look == PageControl::Look::corner) continue;
+    const double to = target(c);
+    auto [at, fresh] = fades.try_emplace(c.key, Fade{to, to, to, now});
+    Fade& f = at->second;
+    if (!fresh && f.to != to) f = Fade{f.now, to, f.now, now};
+    moving |= f.now != f.to;
+  }
+  if (!moving) return;
+  if (!ticker) ticker = std::make_unique<Ticker>(state.clock, [this](std::int64_t) { tick(); });
+  if (!ticker->isActive()) ticker->start();
+}
+
+void PageControls::tick() {
+  const std::int64_t now = state.clock.nowUs();
+  bool moving = false;
+  for (auto& [key, f] : fades) {
+    const double t = std::clamp(double(now - f.startUs) / double(fadeUs), 0.0, 1.0);
+    f.now = f.from + (f.to - f.from) * t;
+    moving |= t < 1;
+  }
+  if (!moving && ticker) ticker->stop();
+  if (area) area->update();
+}
+
+void PageControls::hoverAt(std::optional<QPointF> at) {
+  hover = at;
+  retarget();
+}
 
 const std::vector<PageControl>& PageControls::place(const PageStackList& stack) {
   shown.clear();
@@ -69,10 +117,11 @@ const std::vector<PageControl>& PageControls::place(const PageStackList& stack) 
       };
     shown.push_back(std::move(c));
   }
+  retarget();
   return shown;
 }
 
-void PageControls::paint(QPainter& p, std::optional<QPointF> hover) const {
+void PageControls::paint(QPainter& p) const {
   const QColor ink(0xFF5B6470);
   for (const PageControl& c : shown) {
     const bool hovered = hover && c.rect.contains(*hover);
@@ -86,12 +135,13 @@ void PageControls::paint(QPainter& p, std::optional<QPointF> hover) const {
       }
       paintGlyph(p, DsGlyph{dots, IconStyle::Bold}, c.rect, 20, ink);
     } else {
-      // A disabled tab is not shown: a margin that holds content stays open.
-      if (!c.enabled) {
+      // A disabled tab fades out: a margin that holds content stays open.
+      const double shownAt = opacity(c.key);
+      if (shownAt <= 0) {
         p.restore();
         continue;
       }
-      p.setOpacity(hovered ? 1.0 : tabIdle);
+      p.setOpacity(shownAt);
       QPainterPath tab;
       const QRectF r = c.rect;
       const double radius = 10;

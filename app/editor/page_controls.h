@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +22,7 @@ class QWidget;
 namespace plumwick {
 
 class InkPageState;
+class Ticker;
 
 struct PageControl {
   enum class Look { corner, tabOpen, tabClosed };
@@ -33,22 +37,40 @@ struct PageControl {
 class PageControls {
  public:
   static constexpr double cornerSize = 32;
+  static constexpr std::int64_t fadeUs = 120'000;
+  static constexpr double tabIdle = 0.55;
 
-  // `area` is the pages area: menus open beside it.
+  // `area` is the pages area: menus open beside it and it repaints while a tab fades.
   PageControls(InkPageState& state, QWidget* area);
+  ~PageControls();
 
   // The controls of the stack as the view shows it now.
   const std::vector<PageControl>& place(const PageStackList& stack);
   const std::vector<PageControl>& controls() const { return shown; }
-  void paint(QPainter& painter, std::optional<QPointF> hover) const;
+  void paint(QPainter& painter) const;
+  // The mouse moved over the area (none: it left); tabs fade toward their look.
+  void hoverAt(std::optional<QPointF> at);
+  // How opaque a margin tab is now: 0.55 idle, 1 hovered, 0 disabled.
+  double opacity(const QString& key) const;
   // Runs the control under a press; true when there was one.
   bool press(QPointF at);
   bool over(QPointF at) const;
 
  private:
+  struct Fade {
+    double from = 0, to = 0, now = 0;
+    std::int64_t startUs = 0;
+  };
+  double target(const PageControl& c) const;
+  void retarget();
+  void tick();
+
   InkPageState& state;
   QPointer<QWidget> area;
   std::vector<PageControl> shown;
+  std::optional<QPointF> hover;
+  std::map<QString, Fade> fades;
+  std::unique_ptr<Ticker> ticker;
 };
 
 }  // namespace plumwick

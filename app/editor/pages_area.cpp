@@ -128,7 +128,7 @@ void PagesArea::paintEvent(QPaintEvent* e) {
   pageStack->paint(p, *list, visible, state.zooming);
   p.restore();
   pageControls->place(*list);
-  pageControls->paint(p, mouseAt);
+  pageControls->paint(p);
   for (const StackItem& it : *list) {
     if (it.key.isEmpty() || it.rect.isEmpty()) continue;
     if (it.kind == StackItem::Kind::pageMenu || it.kind == StackItem::Kind::sideMenu) continue;  // the controls' own
@@ -267,6 +267,7 @@ void PagesArea::mousePressEvent(QMouseEvent* e) {
 void PagesArea::mouseMoveEvent(QMouseEvent* e) {
   const bool was = mouseAt && pageControls->over(*mouseAt);
   mouseAt = e->position();
+  pageControls->hoverAt(mouseAt);
   if (was != pageControls->over(*mouseAt)) update();
   mouse(e);
 }
@@ -311,6 +312,7 @@ void PagesArea::keyPressEvent(QKeyEvent* e) {
 void PagesArea::leaveEvent(QEvent*) {
   if (mouseAt && pageControls->over(*mouseAt)) update();
   mouseAt.reset();
+  pageControls->hoverAt(std::nullopt);
   state.hover.set(std::nullopt);
 }
 

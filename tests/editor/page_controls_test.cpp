@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
+#include "app/editor/page_stack.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/side_pages.h"
 #include "tests/editor/editor_helpers.h"
@@ -53,6 +54,52 @@ TEST(PageControls, CornerMenusAndMarginTabsArePaintedAndPressable) {
   EXPECT_EQ(area.item("margin-tab:1")->label, "Close the margin");
   EXPECT_TRUE(area.press("margin-tab:1"));
   EXPECT_DOUBLE_EQ(pdf->marginW, 0);
+}
+
+}  // namespace
+}  // namespace plumwick::test
+
+namespace plumwick::test {
+namespace {
+
+TEST(PageControls, MarginTabFadesInOnHoverAndOutWhenContentHoldsTheMargin) {
+  EditorRig rig(false);
+  PgRef pdf = pdfPage();
+  PdfPageInfo info;
+  info.width = 595;
+  info.height = 842;
+  pdf->pdfPage = PdfPageRef{1, 0, info};
+  rig.show({pdf}, 1200, 800);
+  QWidget area;
+  PageStack stack(*rig);
+  PageControls controls(*rig, &area);
+  controls.place(*stack.build());
+  const QString key = "margin-tab:0";
+  EXPECT_DOUBLE_EQ(controls.opacity(key), PageControls::tabIdle) << "a new tab starts at its look";
+  QRectF tab;
+  for (const PageControl& c : controls.controls())
+    if (c.key == key) tab = c.rect;
+  ASSERT_FALSE(tab.isEmpty());
+
+  const struct {
+    std::optional<QPointF> hover;
+    std::int64_t afterUs;
+    double opacity;
+  } steps[] = {
+      {tab.center(), 0, 0.55}, {tab.center(), 60'000, 0.775}, {tab.center(), 60'000, 1.0},
+      {std::nullopt, 0, 1.0},  {std::nullopt, 120'000, 0.55},
+  };
+  for (const auto& s : steps) {
+    if (s.afterUs == 0) controls.hoverAt(s.hover);
+    rig.clock.advanceFrames(1, s.afterUs);
+    EXPECT_NEAR(controls.opacity(key), s.opacity, 1e-9);
+  }
+  // Ink in the margin holds it open: the tab goes and takes no press.
+  pdf->history = {inkTo(800, 300)};
+  controls.place(*stack.build());
+  rig.clock.advanceFrames(1, 120'000);
+  EXPECT_DOUBLE_EQ(controls.opacity(key), 0);
+  EXPECT_FALSE(controls.press(tab.center()));
 }
 
 }  // namespace
