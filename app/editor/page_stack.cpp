@@ -309,6 +309,7 @@ void PageStack::paintSideFrame(QPainter& painter, const StackItem& frame, const 
   painter.translate(0, -side.sideY);
   StackItem content = frame;
   content.kind = StackItem::Kind::page;
+  content.index = -1;  // a side page is no page of the list: no first page's hint
   content.rect = QRectF(0, 0, Pg::width, std::max(side.height, frame.rect.height()));
   std::vector<PageLayer> layers;
   for (const PageLayer l : frame.layers)

@@ -12,7 +12,9 @@
 #include <mutex>
 
 #include "app/base/file_slots.h"
+#include "app/canvas/canvas_screen.h"
 #include "app/container/annot_adoption.h"
+#include "app/editor/canvas_road.h"
 #include "app/editor/note_save.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
@@ -297,6 +299,34 @@ TEST(PageList, EditableIsTheTextOfTextPagesOnly) {
   EXPECT_EQ(r.list().editable(r->pages[1].get()), nullptr);
   r->index = 0;
   EXPECT_EQ(r.list().editable(), r->pages[0]->text.get());
+}
+
+}  // namespace
+}  // namespace plumwick::test
+
+namespace plumwick::test {
+namespace {
+
+TEST(PageList, AddedCanvasOpensFullScreenAndWritesNoBoardUntilItChanges) {
+  ListRig r("A");
+  QWidget host;
+  host.resize(1000, 800);
+  CanvasRoad::attach(*r, &host);
+  r.list().addMap(0);
+  r.settle();
+  EXPECT_TRUE(host.findChildren<CanvasScreen*>().isEmpty()) << "not before the next frame";
+  r.rig->clock.drawFrame();
+  const QList<CanvasScreen*> screens = host.findChildren<CanvasScreen*>();
+  ASSERT_EQ(screens.size(), 1);
+  screens.front()->close();
+  QCoreApplication::processEvents();
+  const PgRef board = r->pages[1];
+  ASSERT_TRUE(board->isCanvas());
+  EXPECT_FALSE(QFileInfo::exists(r.tmp.filePath("pages/" + board->entry->id + ".canvas")));
+  const Manifest m = Manifest::readNow(r.tmp.path());
+  ASSERT_EQ(m.pages.size(), 2);
+  EXPECT_EQ(m.pages[1].kind, PageKind::canvas);
+  EXPECT_FALSE(m.pages[1].md);
 }
 
 }  // namespace
