@@ -122,7 +122,8 @@ const std::vector<PageControl>& PageControls::place(const PageStackList& stack) 
 }
 
 void PageControls::paint(QPainter& p) const {
-  const QColor ink(0xFF5B6470);
+  // A neutral grey: the page's own greys (its hint, its lines) are bluish.
+  const QColor ink(0xFF646464);
   for (const PageControl& c : shown) {
     const bool hovered = hover && c.rect.contains(*hover);
     p.save();
