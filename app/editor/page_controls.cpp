@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "app/base/frame_clock.h"
 #include "app/design/ds_icon.h"
@@ -15,6 +16,7 @@ namespace plumwick {
 
 namespace {
 
+constexpr double cornerDip = 0.92, tabShrink = 0.98;
 constexpr char32_t dots = 0xE1FE, tabOpenGlyph = 0xE138, tabClosedGlyph = 0xE13A;
 
 }  // namespace
@@ -126,10 +128,18 @@ void PageControls::paint(QPainter& p) const {
   const QColor ink(0xFF646464);
   for (const PageControl& c : shown) {
     const bool hovered = hover && c.rect.contains(*hover);
+    const bool down = held == c.key;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    if (down) {
+      // A corner menu dips, a tab shrinks a little, while held.
+      const double k = c.look == PageControl::Look::corner ? cornerDip : tabShrink;
+      p.translate(c.rect.center());
+      p.scale(k, k);
+      p.translate(-c.rect.center());
+    }
     if (c.look == PageControl::Look::corner) {
-      if (hovered) {
+      if (hovered || down) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x14000000));
         p.drawRoundedRect(c.rect, 10, 10);
@@ -172,11 +182,24 @@ bool PageControls::over(QPointF at) const {
 bool PageControls::press(QPointF at) {
   for (const PageControl& c : shown) {
     if (!c.enabled || !c.rect.contains(at) || !c.action) continue;
-    auto act = c.action;
-    act();
+    held = c.key;
+    if (area) area->update();
     return true;
   }
   return false;
+}
+
+void PageControls::release(QPointF at, bool up) {
+  if (!held) return;
+  const QString key = *std::exchange(held, std::nullopt);
+  if (area) area->update();
+  if (!up) return;
+  for (const PageControl& c : shown) {
+    if (c.key != key || !c.enabled || !c.rect.contains(at) || !c.action) continue;
+    auto act = c.action;
+    act();
+    return;
+  }
 }
 
 }  // namespace plumwick

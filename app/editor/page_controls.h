@@ -52,8 +52,12 @@ class PageControls {
   void hoverAt(std::optional<QPointF> at);
   // How opaque a margin tab is now: 0.55 idle, 1 hovered, 0 disabled.
   double opacity(const QString& key) const;
-  // Runs the control under a press; true when there was one.
+  // A press on a control shows it pressed; true when there was one. Its
+  // release over the same control runs it (`up`: not a cancel).
   bool press(QPointF at);
+  void release(QPointF at, bool up);
+  // The control held down, if any.
+  const std::optional<QString>& pressed() const { return held; }
   bool over(QPointF at) const;
 
  private:
@@ -69,6 +73,7 @@ class PageControls {
   QPointer<QWidget> area;
   std::vector<PageControl> shown;
   std::optional<QPointF> hover;
+  std::optional<QString> held;
   std::map<QString, Fade> fades;
   std::unique_ptr<Ticker> ticker;
 };

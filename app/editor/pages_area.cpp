@@ -209,7 +209,10 @@ void PagesArea::route(const PointerEvent& ev) {
     return;
   }
   if (swallowed.contains(ev.pointer)) {
-    if (ends) swallowed.remove(ev.pointer);
+    if (ends) {
+      swallowed.remove(ev.pointer);
+      pageControls->release(ev.position, ev.phase == PointerPhase::up);
+    }
     return;
   }
   // A press on the open box's editor is the editor's from its down to its

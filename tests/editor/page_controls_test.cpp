@@ -104,3 +104,46 @@ TEST(PageControls, MarginTabFadesInOnHoverAndOutWhenContentHoldsTheMargin) {
 
 }  // namespace
 }  // namespace plumwick::test
+
+namespace plumwick::test {
+namespace {
+
+// A control acts when the press that went down on it comes up on it.
+TEST(PageControls, APressActsOnlyWhenItEndsOnTheControl) {
+  const struct {
+    const char* name;
+    QPointF moveBy;
+    bool up;
+    bool opens;
+  } cases[] = {
+      {"up on the tab", {2, 3}, true, true},
+      {"up away from it", {200, 0}, true, false},
+      {"cancelled", {0, 0}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorRig rig(false);
+    PgRef pdf = pdfPage();
+    PdfPageInfo info;
+    info.width = 595;
+    info.height = 842;
+    pdf->pdfPage = PdfPageRef{1, 0, info};
+    rig.show({pdf}, 1200, 800);
+    QWidget area;
+    PageStack stack(*rig);
+    PageControls controls(*rig, &area);
+    controls.place(*stack.build());
+    QRectF tab;
+    for (const PageControl& pc : controls.controls())
+      if (pc.key == "margin-tab:0") tab = pc.rect;
+    ASSERT_TRUE(controls.press(tab.center()));
+    EXPECT_EQ(controls.pressed(), QString("margin-tab:0"));
+    EXPECT_DOUBLE_EQ(pdf->marginW, 0) << "nothing happens on the way down";
+    controls.release(tab.center() + c.moveBy, c.up);
+    EXPECT_FALSE(controls.pressed());
+    EXPECT_DOUBLE_EQ(pdf->marginW, c.opens ? SidePages::openedMargin : 0);
+  }
+}
+
+}  // namespace
+}  // namespace plumwick::test
