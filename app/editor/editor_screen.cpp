@@ -20,6 +20,7 @@
 #include "app/editor/editor_popups.h"
 #include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/page_list.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/pen_panel.h"
 #include "app/editor/undo_journal.h"
@@ -100,6 +101,8 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     timing.muted = true;
     timing.key = "Copy timing details";
     items << timing;
+    // The classic bar has no add button: its "more" menu carries the add items.
+    items << state.pageList->addItems("More", true);
     return new DsMenuPanel(
         items,
         [this](const QVariant& v) {
@@ -111,9 +114,14 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
           } else if (what == "Copy timing details") {
             QApplication::clipboard()->setText(Trace::report());
             DsSnack::done(this, "Timing details copied");
+          } else {
+            state.pageList->addChosen(v);
           }
         },
         false);
+  };
+  popupLayer->contents["add"] = [this]() -> QWidget* {
+    return state.pageList->menu(state.pageList->addItems("Add"), [this] { popupLayer->closePopup(); });
   };
   connect(&state, &InkPageState::rebuild, this, [this] {
     if (refreshPosted) return;

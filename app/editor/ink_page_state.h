@@ -39,9 +39,11 @@ class PdfProvider;
 class Dots;
 class Highlighter;
 class LassoTool;
+class PageList;
 class PdfText;
 class PenStyleX;
 class Pictures;
+class SidePages;
 class TextBoxTool;
 class PageText;
 class TextField;
@@ -397,6 +399,9 @@ class InkPageState : public QObject {
   std::shared_ptr<Pictures> pictures;
   std::shared_ptr<TextBoxTool> boxTool;
   std::shared_ptr<Dots> dots;
+  // The page list's operations, and the side pages and margins of PDF pages.
+  std::shared_ptr<PageList> pageList;
+  std::shared_ptr<SidePages> sidePages;
 
   // -- Popups and screen --
   std::optional<QString> popup;
