@@ -86,30 +86,36 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   files = new FileActions(state, this);
   files->closePopup = [this] { popupLayer->closePopup(); };
   popupLayer->contents["more"] = [this]() -> QWidget* {
-    QList<DsMenuItem> items = files->menuItems();
-    DsMenuItem reset;
-    reset.value = QString("Reset view");
-    reset.label = "Reset view";
-    reset.icon = DsGlyph{0xE1D0};
-    reset.separator = !items.isEmpty();
-    reset.key = "Reset view";
-    items << reset;
-    DsMenuItem timing;
-    timing.value = QString("Copy timing details");
-    timing.label = "Copy timing details";
-    timing.icon = DsGlyph{0xE1CA};
-    timing.muted = true;
-    timing.key = "Copy timing details";
-    items << timing;
+    const bool classic = !design->on();
+    auto row = [](const QString& label, char32_t glyph) {
+      DsMenuItem i;
+      i.value = label;
+      i.label = label;
+      i.icon = DsGlyph{glyph};
+      i.key = label;
+      return i;
+    };
+    QList<DsMenuItem> items;
+    if (classic) items << files->handInItems();
+    if (auto show = files->showItem()) items << *show;
+    if (!classic) items << row("Screenshot", 0xE69A);
     // The classic bar has no add button: its "more" menu carries the add items.
-    items << state.pageList->addItems("More", true);
+    if (classic) items << state.pageList->addItems("More", true);
+    DsMenuItem reset = row("Reset view", 0xE1D0);
+    reset.separator = !items.isEmpty();
+    items << reset;
+    DsMenuItem timing = row("Copy timing details", 0xE1CA);
+    timing.muted = true;
+    items << timing;
     return new DsMenuPanel(
         items,
         [this](const QVariant& v) {
           popupLayer->closePopup();
           const QString what = v.toString();
           if (files->pick(what)) return;
-          if (what == "Reset view") {
+          if (what == "Screenshot") {
+            grabber->snapToggle();
+          } else if (what == "Reset view") {
             state.resetView();
           } else if (what == "Copy timing details") {
             QApplication::clipboard()->setText(Trace::report());
@@ -117,6 +123,15 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
           } else {
             state.pageList->addChosen(v);
           }
+        },
+        false);
+  };
+  popupLayer->contents["handin"] = [this]() -> QWidget* {
+    return new DsMenuPanel(
+        files->handInItems(),
+        [this](const QVariant& v) {
+          popupLayer->closePopup();
+          files->pick(v.toString());
         },
         false);
   };
@@ -188,6 +203,8 @@ void EditorScreen::layoutFrame() {
     const QRect areaRect(0, barH, w, std::max(0, h - barH));
     if (area->geometry() != areaRect) area->setGeometry(areaRect);
     design->place(areaRect);
+    if (grabber->layer()->geometry() != areaRect) grabber->layer()->setGeometry(areaRect);
+    grabber->layer()->raise();
     popupLayer->follow();
     popupLayer->raise();
     return;

@@ -82,7 +82,7 @@ QString FileActions::shareTitle(const QString& title) {
   return t.isEmpty() ? QStringLiteral("Note") : t;
 }
 
-QList<DsMenuItem> FileActions::menuItems() const {
+QList<DsMenuItem> FileActions::handInItems() const {
   const bool designC = state.lab.designC();
   auto item = [](const QString& label, const QString& key, char32_t icon) {
     DsMenuItem i;
@@ -92,13 +92,21 @@ QList<DsMenuItem> FileActions::menuItems() const {
     i.icon = DsGlyph{icon};
     return i;
   };
-  QList<DsMenuItem> items{
+  return {
       item(designC ? "Save as PDF…" : "Save a copy…", "Save a copy", 0xE702),
       item(designC ? "Send to…" : "Share…", "Share", 0xEAF0),
       item("Print…", "Print", 0xE3DC),
   };
-  if (state.page.libraryPdf) items << item("Show in folder", "Show in folder", 0xE256);
-  return items;
+}
+
+std::optional<DsMenuItem> FileActions::showItem() const {
+  if (!state.page.libraryPdf) return std::nullopt;
+  DsMenuItem i;
+  i.value = QString("Show in folder");
+  i.label = "Show in folder";
+  i.key = "Show in folder";
+  i.icon = DsGlyph{0xE256};
+  return i;
 }
 
 bool FileActions::pick(const QString& value) {

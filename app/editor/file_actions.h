@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/base/frame_clock.h"
 #include "app/base/host_files.h"
@@ -41,9 +42,11 @@ class FileActions : public QObject {
   // The share and print title: the title trimmed, "Note" when empty.
   static QString shareTitle(const QString& title);
 
-  // The rows of the actions in the "more" popup, in order; the values are
+  // The hand-in rows (save a copy, share, print), in order; the values are
   // their keys, for `pick`.
-  QList<DsMenuItem> menuItems() const;
+  QList<DsMenuItem> handInItems() const;
+  // "Show in folder", for a PDF note of the library only.
+  std::optional<DsMenuItem> showItem() const;
   // Runs the action of a row's value; false when it is none of them.
   bool pick(const QString& value);
 

@@ -94,4 +94,32 @@ bool designOn(const QImage& shot, const QRect& window, int top, DesignControl co
   return !close(shot.pixel(probe), 0xFFFAFBFC, 8) && !close(shot.pixel(probe), 0xFFFFFFFF, 8);
 }
 
+namespace {
+
+// The action's right edge and width.
+std::pair<int, int> actionSpan(const QRect& window, DesignAction action) {
+  const int moreRight = window.right() - 8;
+  switch (action) {
+    case DesignAction::more:
+      return {moreRight, 44};
+    case DesignAction::share:
+      return {moreRight - 44, 100};
+    case DesignAction::add:
+    default:
+      return {moreRight - 44 - 100 - 4, 84};
+  }
+}
+
+}  // namespace
+
+QPoint designAction(const QRect& window, int top, DesignAction action) {
+  const auto [right, width] = actionSpan(window, action);
+  return QPoint(right - width / 2, top + 40 + 36);
+}
+
+QPoint designMenuRow(const QRect& window, int top, DesignAction action, int row) {
+  const int right = actionSpan(window, action).first;
+  return QPoint(right - 60, top + 117 + 8 + 8 + 22 + 44 * row);
+}
+
 }  // namespace plumwick::test

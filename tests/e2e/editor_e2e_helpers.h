@@ -41,4 +41,14 @@ QPoint designControl(const QRect& window, int top, DesignControl control);
 // stands high in its box; a selected button has its quiet grey fill.
 bool designOn(const QImage& shot, const QRect& window, int top, DesignControl control);
 
+// The note actions at the right end of the design bar's tool row (a wide
+// window): 8 px in, "More" (44 px), "Share" (100 px), 4 px, "Add a page"
+// (84 px).
+enum class DesignAction { add, share, more };
+QPoint designAction(const QRect& window, int top, DesignAction action);
+// The middle of row `row` of the menu the action opened: the popup hangs
+// 8 px into the pages area (117 px under the bar's top) with its right edge
+// under the action's, and its rows are 44 px high inside 8 px of padding.
+QPoint designMenuRow(const QRect& window, int top, DesignAction action, int row);
+
 }  // namespace plumwick::test

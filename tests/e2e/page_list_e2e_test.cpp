@@ -1,5 +1,5 @@
 // A note's page list in the real program under an X server of its own: "Add
-// a PDF" in the "More" menu imports a PDF through the PDF chooser (told by
+// a PDF" in the design bar's "Add a page" menu imports a PDF through the PDF chooser (told by
 // the environment), the pages' corner menus move the PDF's second page to
 // the front and delete it, and undo puts it back; the manifest follows every
 // step and the PDF's copy in the note stays as the import left it.
@@ -22,8 +22,8 @@ using test::XDisplay;
 
 namespace {
 
-constexpr int noteRowMiddle = 3 + 25;
-constexpr int barsBottom = 3 + 50 + 1 + 50 + 2;
+// The design bar above the pages area.
+constexpr int barsHeight = 117;
 
 // Three blank strips, so the whole note fits on the screen and nothing on
 // the pages is dark but their corner menus.
@@ -78,8 +78,13 @@ class PageListE2e : public ::testing::Test {
     const auto found = x.window(r.process.processId());
     ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
     frame = *found;
-    ASSERT_TRUE(test::waitUntil([&] { return test::toolIconCentres(x.grab(), frame).size() > 4; }, 20000))
-        << "the tool row was not painted; " << x.lastError().toStdString();
+    std::optional<int> top;
+    ASSERT_TRUE(test::waitUntil([&] { return (top = test::designBarTop(x.grab(), frame)).has_value(); }, 20000))
+        << "the design bar was not painted; " << x.lastError().toStdString();
+    barTop = *top;
+    // The lasso shows no shelf over the pages, so nothing dark is there but the corner menus.
+    ASSERT_TRUE(x.click(test::designControl(frame, barTop, test::DesignControl::lasso))) << x.lastError().toStdString();
+    test::waitUntil([] { return false; }, 400);
   }
 
   void quit(test::Running& r) {
@@ -102,9 +107,11 @@ class PageListE2e : public ::testing::Test {
   }
   QStringList sources() const { return QDir(note + "/source").entryList(QDir::Files, QDir::Name); }
 
-  // The pages area below the bars.
+  // The pages area below the bars, where the corner menus show.
   QRect pagesArea() const {
-    return QRect(frame.x(), frame.y() + barsBottom, frame.width(), frame.height() - barsBottom);
+    // Less its left 200 px, where the page pill shows its dark "n of m".
+    return QRect(frame.x() + 200, barTop + barsHeight + 2, frame.width() - 200,
+                 frame.bottom() - barTop - barsHeight - 2);
   }
 
   // The corner menus of the pages on screen, top to bottom.
@@ -136,6 +143,7 @@ class PageListE2e : public ::testing::Test {
   QString note;
   QString chosen;
   QRect frame;
+  int barTop = 0;
 };
 
 TEST_F(PageListE2e, ImportMoveDeleteAndUndoKeepTheManifestAndTheSources) {
@@ -144,27 +152,10 @@ TEST_F(PageListE2e, ImportMoveDeleteAndUndoKeepTheManifestAndTheSources) {
   const QStringList first = ids();
   ASSERT_EQ(first.size(), 1);
 
-  // "More" is the note row's last button; "Add a PDF" its menu's next to last row.
-  const QImage shot = x.grab();
-  std::vector<int> centres;
-  for (int xx = std::min(frame.right(), shot.width() - 1) - 2; xx > frame.x() && centres.empty(); --xx)
-    for (int y = frame.y() + noteRowMiddle - 10; y < frame.y() + noteRowMiddle + 10; ++y)
-      if (test::isInk(shot.pixel(xx, y))) {
-        centres.push_back(xx - 10);
-        break;
-      }
-  ASSERT_FALSE(centres.empty()) << "no More button";
-  ASSERT_TRUE(x.click(QPoint(centres.front(), frame.y() + noteRowMiddle))) << x.lastError().toStdString();
-  QList<QRect> rows;
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        const QImage now = x.grab();
-        rows = inkBands(now, pagesArea() & now.rect(), &shot);
-        return rows.size() >= 5;
-      },
-      10000))
-      << "the More menu did not show its rows";
-  ASSERT_TRUE(x.click(rows[rows.size() - 2].center())) << x.lastError().toStdString();
+  // "Add a PDF" is the second row of the "Add a page" menu.
+  ASSERT_TRUE(x.click(test::designAction(frame, barTop, test::DesignAction::add))) << x.lastError().toStdString();
+  test::waitUntil([] { return false; }, 600);  // the menu's opening transition
+  ASSERT_TRUE(x.click(test::designMenuRow(frame, barTop, test::DesignAction::add, 1))) << x.lastError().toStdString();
 
   ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 4; }, 20000)) << "the import did not reach the manifest";
   const QStringList imported = ids();

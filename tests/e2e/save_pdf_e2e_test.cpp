@@ -1,5 +1,5 @@
 // Saving a note as a PDF in the real program under an X server of its own:
-// the top bar's "More" opens the popup, "Save as PDF…" packs the note with a
+// the design bar's "Share" opens the popup, "Save as PDF…" packs the note with a
 // stroke and text, and the save dialog's slot (told by the environment where
 // to save) writes it; outside tools read the file.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "app/model/doc.h"
 #include "app/model/manifest.h"
 #include "app/model/note_files.h"
+#include "tests/e2e/editor_e2e_helpers.h"
 #include "tests/e2e/program_helpers.h"
 #include "tests/e2e/x_display_helpers.h"
 #include "tests/support/pdf_bytes.h"
@@ -21,16 +22,6 @@ using namespace plumwick;
 using test::XDisplay;
 
 namespace {
-
-// The note row from the window's top: the 3 px accent line, then 50 px whose
-// last button, 6 px from the right edge, is "More".
-constexpr int noteRowMiddle = 3 + 25;
-constexpr int moreFromRight = 6 + 22;
-// The popup hangs 8 px below the bars (the note row, its rule and the tool
-// row: 3 + 50 + 1 + 50 and the bar's 4 px); its first row is 44 px high
-// inside an 8 px padding.
-constexpr int barsHeight = 101 + 4;
-constexpr int firstRowMiddle = barsHeight + 8 + 8 + 22;
 
 TEST(SavePdfE2e, SaveAsPdfWritesTheNoteWithItsStrokeAndText) {
   XDisplay x;
@@ -62,13 +53,16 @@ TEST(SavePdfE2e, SaveAsPdfWritesTheNoteWithItsStrokeAndText) {
   ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
   const QRect frame = *found;
 
-  const QPoint more(frame.right() - moreFromRight, frame.y() + noteRowMiddle);
-  const QPoint saveRow(frame.right() - moreFromRight - 40, frame.y() + firstRowMiddle);
+  std::optional<int> barTop;
+  ASSERT_TRUE(test::waitUntil([&] { return (barTop = test::designBarTop(x.grab(), frame)).has_value(); }, 20000))
+      << "the design bar was not painted";
+  const QPoint share = test::designAction(frame, *barTop, test::DesignAction::share);
+  const QPoint saveRow = test::designMenuRow(frame, *barTop, test::DesignAction::share, 0);
   // The first click may land before the bars take input; the file says when it worked.
   const bool saved = test::waitUntil(
       [&] {
         if (QFile::exists(target)) return true;
-        x.click(more);
+        x.click(share);
         test::waitUntil([] { return false; }, 400);
         x.click(saveRow);
         return test::waitUntil([&] { return QFile::exists(target); }, 6000);

@@ -1,5 +1,5 @@
 // The screen-area grab in the real program under an X server of its own: the
-// tool row's "Screenshot", a drag from the first page that rests at the
+// design bar's "More" and its "Screenshot", a drag from the first page that rests at the
 // bottom edge while the view scrolls to the last, and the picture of all
 // three pages on the X clipboard, as PNG and as a bitmap.
 #include <gtest/gtest.h>
@@ -22,10 +22,6 @@ using test::XDisplay;
 
 namespace {
 
-// Pen, Eraser, Text highlighter, Lasso, "Hand and mouse draw too", Text box, Picture, Screenshot.
-constexpr int screenshotIcon = 7;
-// The bars above the pages area.
-constexpr int barsHeight = 101 + 4;
 const QRgb marks[] = {0xFFE0201C, 0xFF1FA83A, 0xFF2347D8};
 
 // The top row of the pixels near a colour, or -1.
@@ -72,16 +68,15 @@ TEST(ScreenshotE2e, ADragOverThreePagesWithEdgeScrollingCopiesThemAsOnePicture) 
   const auto found = x.window(r.process.processId());
   ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
   const QRect frame = *found;
-  std::vector<int> icons;
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        icons = test::toolIconCentres(x.grab(), frame);
-        return int(icons.size()) > screenshotIcon;
-      },
-      20000))
-      << "the tool row was not painted";
-  ASSERT_TRUE(x.click(QPoint(icons[screenshotIcon], frame.y() + test::toolRowMiddle))) << x.lastError().toStdString();
+  std::optional<int> barTop;
+  ASSERT_TRUE(test::waitUntil([&] { return (barTop = test::designBarTop(x.grab(), frame)).has_value(); }, 20000))
+      << "the design bar was not painted";
+  // "Screenshot" is the first row of "More" for a note that is no library PDF.
+  ASSERT_TRUE(x.click(test::designAction(frame, *barTop, test::DesignAction::more))) << x.lastError().toStdString();
+  test::waitUntil([] { return false; }, 600);  // the menu's opening transition
+  ASSERT_TRUE(x.click(test::designMenuRow(frame, *barTop, test::DesignAction::more, 0))) << x.lastError().toStdString();
   test::waitUntil([] { return false; }, 500);
+  const int barsHeight = *barTop - frame.y() + 117;
 
   // From above the first page's mark down to the bottom edge, resting there
   // while the view scrolls to the end of the note.

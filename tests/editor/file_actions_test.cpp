@@ -134,17 +134,19 @@ TEST(FileActions, MenuOffersShowInFolderOnlyForPdfNotes) {
     for (const DsMenuItem& i : items) l << i.label + "=" + i.key;
     return l;
   };
-  EXPECT_EQ(labels(folder.actions.menuItems()),
+  EXPECT_EQ(labels(folder.actions.handInItems()),
             QStringList({"Save as PDF…=Save a copy", "Send to…=Share", "Print…=Print"}));
   folder.rig.flags.set("designC", false);
-  EXPECT_EQ(labels(folder.actions.menuItems()),
+  EXPECT_EQ(labels(folder.actions.handInItems()),
             QStringList({"Save a copy…=Save a copy", "Share…=Share", "Print…=Print"}));
+  EXPECT_FALSE(folder.actions.showItem());
   EXPECT_FALSE(folder.actions.pick("Show in folder"));
 
   InkPage pdfNote = ActionsRig::folderNote();
   pdfNote.libraryPdf = [] { return QtFuture::makeReadyFuture(QString("/library/Fractions.pdf")); };
   ActionsRig pdf(pdfNote);
-  EXPECT_EQ(labels(pdf.actions.menuItems()).last(), "Show in folder=Show in folder");
+  ASSERT_TRUE(pdf.actions.showItem());
+  EXPECT_EQ(labels({*pdf.actions.showItem()}), QStringList({"Show in folder=Show in folder"}));
 }
 
 TEST(FileActions, SaveACopyPacksTheFolderNoteAfterSavingAndOffersItsBytes) {
