@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/model/manifest.h"
 #include "tests/e2e/editor_e2e_helpers.h"
@@ -114,24 +116,27 @@ class PageListE2e : public ::testing::Test {
                  frame.bottom() - barTop - barsHeight - 2);
   }
 
-  // The corner menus of the pages on screen, top to bottom.
-  QList<QRect> cornerMenus() {
-    QList<QRect> menus;
+  // The corner menus of the pages on screen, top to bottom, once two grabs
+  // in a row agree (the view may still glide to a page it shows) and
+  // `enough` holds of them.
+  QList<QRect> cornerMenus(const std::function<bool(const QList<QRect>&)>& enough) {
+    QList<QRect> menus, before;
     test::waitUntil(
         [&] {
           const QImage shot = x.grab();
-          menus = inkBands(shot, pagesArea() & shot.rect());
-          return !menus.isEmpty();
+          before = std::exchange(menus, inkBands(shot, pagesArea() & shot.rect()));
+          return !menus.isEmpty() && menus == before && enough(menus);
         },
-        5000);
+        8000);
     return menus;
   }
 
   // Opens the corner menu of page `index` of `count` pages (those on screen
   // are the last ones: the view shows a page at its top and all below it).
   bool openPageMenu(int index, int count) {
-    const QList<QRect> menus = cornerMenus();
-    const int at = index - (count - int(menus.size()));
+    auto place = [&](const QList<QRect>& menus) { return index - (count - int(menus.size())); };
+    const QList<QRect> menus = cornerMenus([&](const QList<QRect>& m) { return place(m) >= 0 && place(m) < m.size(); });
+    const int at = place(menus);
     if (at < 0 || at >= menus.size()) return false;
     const bool ok = x.click(menus[at].center());
     test::waitUntil([] { return false; }, 600);  // the menu's opening transition
