@@ -331,9 +331,11 @@ QVector<PdfLink> pageLinks(PdfHandle handle, int pageIndex) {
   return out;
 }
 
-QByteArray saveToBytes(PdfHandle handle) {
+namespace {
+
+// The document written whole to `output`, which it closes.
+void writeWhole(PdfHandle handle, const std::function<fz_output*(fz_context*)>& open) {
   pdf_document* doc = document(handle);
-  BufferOwner buffer;
   OutputOwner output;
   pdf_write_options options = pdf_default_write_options;
   options.do_compress = 1;
@@ -344,14 +346,28 @@ QByteArray saveToBytes(PdfHandle handle) {
     // when encrypted: the engine then names the encryption dictionary by
     // its old number and encrypts the wrong object.
     options.do_garbage = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)) ? 1 : 2;
-    buffer.p = fz_new_buffer(ctx, 64 * 1024);
-    output.p = fz_new_output_with_buffer(ctx, buffer.p);
+    output.p = open(ctx);
     pdf_write_document(ctx, doc, output.p, &options);
     fz_close_output(ctx, output.p);
+  });
+}
+
+}  // namespace
+
+QByteArray saveToBytes(PdfHandle handle) {
+  BufferOwner buffer;
+  writeWhole(handle, [&](fz_context* ctx) {
+    buffer.p = fz_new_buffer(ctx, 64 * 1024);
+    return fz_new_output_with_buffer(ctx, buffer.p);
   });
   unsigned char* data = nullptr;
   const size_t size = fz_buffer_storage(context(), buffer.p, &data);
   return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+void saveToFile(PdfHandle handle, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  writeWhole(handle, [&](fz_context* ctx) { return fz_new_output_with_path(ctx, name.constData(), 0); });
 }
 
 }  // namespace plumwick::pdfwork

@@ -315,6 +315,8 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   const PackTools tools = programTools();
   const QString out = dir.filePath("note.pdf");
   writeNotePdf(f, out, tools);
+  // Written straight into the ".tmp", the zip beside it: neither stays.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"note.pdf"});
 
   int code = -1;
   const QByteArray check = test::runTool("qpdf", {"--check", out}, &code);
@@ -435,6 +437,7 @@ TEST(NotePack, FailedPackLeavesTheOldFileWhole) {
   writeFile(f + "/pages/p2.ink.json", "{ not json");
   EXPECT_THROW(writeNotePdf(f, out, tools), NoteFormatError);
   EXPECT_EQ(readFile(out), "old bytes");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"note.pdf"});
 }
 
 TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
