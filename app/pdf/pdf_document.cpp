@@ -156,12 +156,30 @@ void appendUnit(PdfPageText& out, char16_t unit, const QRectF& box) {
 
 }  // namespace
 
+// A document up to this size is read whole when opened: the engine then
+// parses its objects from memory instead of seeking and reading the file for
+// each, which halves the time to size the pages of a long document. A
+// larger one is read as needed.
+constexpr qint64 readWholeUpTo = 16 * 1024 * 1024;
+
 PdfHandle openFile(const QString& path) {
   const QString what = "Could not open the PDF \"" + QFileInfo(path).fileName() + "\"";
-  if (!QFileInfo(path).isFile()) throw PdfError(what + ": the file does not exist");
+  const QFileInfo file(path);
+  if (!file.isFile()) throw PdfError(what + ": the file does not exist");
   const QByteArray name = QFile::encodeName(path);
   DocumentOwner doc;
-  guarded(what.toUtf8().constData(), [&] { doc.p = pdf_open_document(context(), name.constData()); });
+  BufferOwner buffer;
+  StreamOwner stream;
+  guarded(what.toUtf8().constData(), [&] {
+    fz_context* ctx = context();
+    if (file.size() > readWholeUpTo) {
+      doc.p = pdf_open_document(ctx, name.constData());
+      return;
+    }
+    buffer.p = fz_read_file(ctx, name.constData());
+    stream.p = fz_open_buffer(ctx, buffer.p);
+    doc.p = pdf_open_document_with_stream(ctx, stream.p);
+  });
   return adoptOpened(doc, what);
 }
 
