@@ -30,8 +30,10 @@ enum class Pixels { withAlpha, opaque };
 
 // The engine draws opaque pixels of 3 bytes, which a picture cannot hold
 // as they are: they are drawn in bands this large, so that each band is
-// widened into the picture while still in the cache.
-constexpr std::size_t bandBytes = 512 * 1024;
+// widened into the picture while still in the cache. A band a core's cache
+// holds draws a text page fastest: smaller ones pay for their passes over
+// the page's list.
+constexpr std::size_t bandBytes = 1024 * 1024;
 
 // Draws the page's display list over `box` (pixels of the full rendering)
 // into `bits`, opaque on white: band by band into 3-byte pixels, each band
