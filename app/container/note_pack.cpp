@@ -274,13 +274,17 @@ class ZipOut {
   zip_t* archive = nullptr;
 };
 
-// A scratch file, gone on every way out.
+// Scratch files, gone on every way out.
 struct RemovedAtEnd {
-  QString path;
+  QStringList paths;
   ~RemovedAtEnd() {
-    if (!path.isEmpty()) QFile::remove(path);
+    for (const QString& path : paths) QFile::remove(path);
   }
 };
+
+QString folderName(const QString& folder) {
+  return folder.split(QRegularExpression("[/\\\\]")).last();
+}
 
 // A file for the zip: its bytes, or none when they are read from the
 // folder as it is compressed.
@@ -395,8 +399,7 @@ std::vector<SubNote> readPdfAttachments(const QString& folder) {
 std::vector<PackedSubNote> attachedNotes(const QString& folder, const PackTools& tools) {
   std::vector<PackedSubNote> out;
   for (const SubNote& sub : readPdfAttachments(folder)) {
-    const QString name = sub.folder.split(QRegularExpression("[/\\\\]")).last();
-    out.push_back({name, sub.title, packNote(sub.folder, tools)});
+    out.push_back({folderName(sub.folder), sub.title, packNote(sub.folder, tools)});
   }
   return out;
 }
@@ -443,12 +446,28 @@ QByteArray packInto(const QString& folder, const PackTools& tools, const QString
   cutFiles.clear();
   const QString words = wordsOf(folder, manifest, inks);
 
-  const std::vector<PackedSubNote> subNotes = attachedNotes(folder, tools);
+  // Into a file, the zip and each sub-note go after the engine saved the
+  // rest, from scratch files beside it; the engine holds stand-ins until then.
+  RemovedAtEnd scratch;
+  const QString zipPath = file.isEmpty() ? QString() : file + ".zip";
+  std::vector<PackedSubNote> subNotes;
+  std::vector<QString> subPaths;
+  if (file.isEmpty()) {
+    subNotes = attachedNotes(folder, tools);
+  } else {
+    scratch.paths << zipPath;
+    for (const SubNote& sub : readPdfAttachments(folder)) {
+      const QString path = file + QStringLiteral(".%1.pdf").arg(subPaths.size() + 1);
+      scratch.paths << path;
+      packInto(sub.folder, tools, path);
+      subNotes.push_back({folderName(sub.folder), sub.title, {}});
+      subPaths.push_back(path);
+    }
+  }
+  std::vector<FileFill> fills;
 
   // The folder's files are compressed on the pool while the pages are made.
   DeflatedFiles deflating(std::move(files), folder);
-  const QString zipPath = file.isEmpty() ? QString() : file + ".zip";
-  const RemovedAtEnd zipGone{zipPath};
   ExportInfo info;
   ExportHooks hooks;
   hooks.readFile = [&](const QString& path) { return readNoteFile(folder, path); };
@@ -465,22 +484,23 @@ QByteArray packInto(const QString& folder, const PackTools& tools, const QString
         if (!remove.contains(name)) taken << name;
     NamedFiles subFiles;
     Json attachments = Json::array();
-    for (const PackedSubNote& sub : subNotes) {
+    if (!file.isEmpty()) fills = {{"plumwick.zip", zipPath}};
+    for (std::size_t i = 0; i < subNotes.size(); ++i) {
+      const PackedSubNote& sub = subNotes[i];
       const QString name = uniqueSubNoteName(taken, sub.title);
       taken << name;
       subFiles.emplace_back(name, sub.pdf);
+      if (i < subPaths.size()) fills.push_back({name, subPaths[i]});
       attachments.push_back({{"folder", strict::utf8(sub.folder)}, {"file", strict::utf8(name)}});
     }
     const FileMap bookkept{{QString::fromLatin1(Manifest::fileName), jsonBytes(packedManifest(manifest, info))},
                            {"pdf.json", jsonBytes(bookkeeping(info, attachments))}};
-    // Into the file, the zip goes after the engine saved the rest: it holds
-    // a stand-in until then.
     NamedFiles add{{"note.md", words.toUtf8()}, {"plumwick.zip", deflating.zipAfter(bookkept, zipPath)}};
     add.insert(add.end(), subFiles.begin(), subFiles.end());
     return {add, remove};
   };
   if (file.isEmpty()) return exportNote(parts, hooks, info);
-  hooks.fills = [&] { return std::vector<FileFill>{{"plumwick.zip", zipPath}}; };
+  hooks.fills = [&] { return fills; };
   exportNoteTo(parts, hooks, info, file);
   return {};
 }

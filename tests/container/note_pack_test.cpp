@@ -396,6 +396,8 @@ TEST(NotePack, RoundTripsFiveTimesWithSubNotes) {
   for (int round = 1; round <= 5; ++round) {
     const QString pdf = dir.filePath(QString("round%1.pdf").arg(round));
     writeNotePdf(folder, pdf, tools);
+    // The sub-notes and the zip were packed into scratch files beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp*"}, QDir::Files), QStringList{}) << round;
     int code = -1;
     const QByteArray check = test::runTool("qpdf", {"--check", pdf}, &code);
     EXPECT_EQ(code, 0) << round << check.toStdString();
