@@ -447,13 +447,20 @@ TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
   const QString f = dir.filePath("note");
   writeFile(f + "/note.md", "Only words\n");
   const PackTools tools = programTools();
-  const QByteArray pdf = packNote(f, tools);
-  const QString out = test::writeTemp("textonly.pdf", pdf);
-  EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip"}));
-  EXPECT_TRUE(textOfPage(out, 1).contains("Only words"));
-  QTemporaryDir back;
-  ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
-  EXPECT_EQ(readFile(back.filePath("n/note.md")), "Only words\n");
+  // As bytes, and written into its file, where the zip follows the save.
+  for (const bool intoFile : {false, true}) {
+    SCOPED_TRACE(intoFile ? "into its file" : "as bytes");
+    const QString out = dir.filePath(QString("textonly-%1.pdf").arg(intoFile));
+    if (intoFile)
+      writeNotePdf(f, out, tools);
+    else
+      writeFile(out, packNote(f, tools));
+    EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip"}));
+    EXPECT_TRUE(textOfPage(out, 1).contains("Only words"));
+    QTemporaryDir back;
+    ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
+    EXPECT_EQ(readFile(back.filePath("n/note.md")), "Only words\n");
+  }
 }
 
 }  // namespace
