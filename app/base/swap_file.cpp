@@ -125,15 +125,27 @@ QByteArray FileOps::readWhole(const QString& path) {
   Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throwErrno("Could not read the file", path);
   QByteArray bytes;
-  char buffer[65536];
+  // Read in place at the size the file has, so that a large file is held
+  // once rather than in a buffer that doubled past it; a file that grows
+  // meanwhile is still read to its end.
+  struct stat st {};
+  qsizetype capacity = ::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? qsizetype(st.st_size) + 1 : 65536;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (bytes.size() == capacity) capacity *= 2;
+    const qsizetype at = bytes.size();
+    bytes.resize(capacity);
+    const ssize_t n = ::read(fd.get(), bytes.data() + at, size_t(capacity - at));
     if (n < 0) {
+      bytes.resize(at);
       if (errno == EINTR) continue;
       throwErrno("Could not read the file", path);
     }
-    if (n == 0) return bytes;
-    bytes.append(buffer, qsizetype(n));
+    bytes.resize(at + qsizetype(n));
+    if (n == 0) {
+      if (bytes.isEmpty()) return QByteArray();
+      bytes.squeeze();
+      return bytes;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/model/note_paths.h"
 #include "app/pdf/assemble_batch.h"
 #include "app/pdf/ink_update.h"
+#include "app/pdf/pdf_document.h"
 #include "app/pdf/pdf_engine.h"
 
 namespace plumwick {
@@ -82,8 +83,11 @@ QString pageWords(const QString& folder, const PageEntry& entry, const InkDocs& 
 // Every document the export opens, closed on every way out.
 class OpenDocs {
  public:
-  ~OpenDocs() {
+  ~OpenDocs() { closeAll(); }
+  // Frees what the documents hold, the attached files among it.
+  void closeAll() {
     for (PdfHandle h : handles) PdfEngine::shared().close(h).waitForFinished();
+    handles.clear();
   }
   PdfHandle open(const QByteArray& bytes) {
     PdfHandle h = settle(PdfEngine::shared().openMemory(bytes), stopped);
@@ -173,7 +177,18 @@ Source prepare(const QString& path, const std::vector<ExportPart>& parts, const 
 // The strokes of the output's PDF pages, for after the save.
 using InkPages = std::function<std::vector<InkUpdatePage>()>;
 
-QByteArray finish(PdfHandle base, const ExportHooks& hooks, const InkPages& inkPages = {}) {
+struct SaveFile {
+  PdfHandle doc = 0;
+  QString path;
+};
+
+void saveFileOn(const SaveFile& request) {
+  pdfwork::saveToFile(request.doc, request.path);
+}
+
+// The output's bytes, or nothing when it is written into `file`.
+QByteArray finish(PdfHandle base, const ExportHooks& hooks, OpenDocs& docs, const QString& file,
+                  const InkPages& inkPages = {}) {
   const PresentNames present = [base] {
     QStringList names;
     for (const auto& file : settle(onPdfEngine(QStringLiteral("readAllOn"), readAllOn, base), stopped))
@@ -185,10 +200,24 @@ QByteArray finish(PdfHandle base, const ExportHooks& hooks, const InkPages& inkP
          stopped);
   crumb("export: encode");
   // The inks are finished on the pool while the engine saves the rest.
+  if (!file.isEmpty()) {
+    QFuture<void> saving = onPdfEngine(QStringLiteral("saveToFile"), saveFileOn, SaveFile{base, file});
+    std::vector<InkUpdatePage> inks = inkPages ? inkPages() : std::vector<InkUpdatePage>();
+    settle(saving, stopped);
+    crumb("export: encoded");
+    docs.closeAll();
+    std::vector<FileFill> fills = hooks.fills ? hooks.fills() : std::vector<FileFill>();
+    if (!inks.empty() || !fills.empty())
+      settle(onPdfEngine(QStringLiteral("appendInkToFileOn"), appendInkToFileOn,
+                         InkFileUpdate{file, std::move(inks), std::move(fills)}),
+             stopped);
+    return {};
+  }
   QFuture<QByteArray> saving = PdfEngine::shared().saveToBytes(base);
   std::vector<InkUpdatePage> inks = inkPages ? inkPages() : std::vector<InkUpdatePage>();
   QByteArray bytes = settle(saving, stopped);
   crumb("export: encoded");
+  docs.closeAll();
   if (inks.empty()) return bytes;
   bytes = settle(
       onPdfEngine(QStringLiteral("appendInkOn"), appendInkOn, InkUpdateRequest{std::move(bytes), std::move(inks)}),
@@ -238,7 +267,10 @@ QString wordsOf(const QString& folder, const Manifest& manifest, const InkDocs& 
   return entries.join("\n\n---\n\n") + "\n";
 }
 
-QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info) {
+namespace {
+
+QByteArray exportInto(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info,
+                      const QString& file) {
   OpenDocs docs;
   info = {};
   std::vector<QString> order;
@@ -247,7 +279,7 @@ QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& h
 
   if (order.empty()) {
     info.outputIndex.assign(parts.size(), -1);
-    return finish(docs.open(drawFresh(parts, hooks)), hooks);
+    return finish(docs.open(drawFresh(parts, hooks)), hooks, docs, file);
   }
 
   std::map<QString, Source> sources;
@@ -291,7 +323,18 @@ QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& h
     }
     return pages;
   };
-  return finish(base, hooks, inkPages);
+  return finish(base, hooks, docs, file, inkPages);
+}
+
+}  // namespace
+
+QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info) {
+  return exportInto(parts, hooks, info, QString());
+}
+
+void exportNoteTo(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info,
+                  const QString& file) {
+  exportInto(parts, hooks, info, file);
 }
 
 }  // namespace plumwick

@@ -16,6 +16,7 @@
 #include "app/model/manifest.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pdf/annot_batches.h"
+#include "app/pdf/ink_update.h"
 #include "app/pdf/pdf_batches.h"
 
 namespace plumwick {
@@ -81,11 +82,19 @@ struct ExportHooks {
   // Formula pictures for fresh pages and formula stamps; none: left out.
   FormulaPng formulaPng;
   QString fontFolder;  // the text faces of fresh pages
+  // Embedded files that exportNoteTo writes into its output from files on
+  // disk once the engine saved it; asked for after `attachments`, which
+  // gives each an empty stand-in. None in exportNote.
+  std::function<std::vector<FileFill>()> fills;
 };
 
 // The finished PDF's bytes. Every document the export opens is closed before
 // it returns or fails; it writes nothing. Blocks on the PDF engine: call it
 // off the UI thread and off the engine's worker.
 QByteArray exportNote(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info);
+// The same written into `file` (made or emptied first, not synced): neither
+// the PDF nor the ink written onto its pages is held whole in memory.
+void exportNoteTo(const std::vector<ExportPart>& parts, const ExportHooks& hooks, ExportInfo& info,
+                  const QString& file);
 
 }  // namespace plumwick

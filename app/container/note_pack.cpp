@@ -1,5 +1,6 @@
 #include "app/container/note_pack.h"
 
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -151,16 +153,20 @@ Deflated deflated(const QByteArray& bytes) {
   deflateEnd(&z);
   if (done != Z_STREAM_END) throw std::runtime_error("Could not compress a file for the zip");
   out.data.truncate(written);
+  out.data.squeeze();
   return out;
 }
 
 // Serves deflated data to libzip as already compressed, so that it copies
 // the bytes into the archive instead of compressing them again.
+// The data is let go once read to its end: the archive grows as the files
+// shrink. A source opened again after that fails rather than give less.
 zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* source = static_cast<std::pair<const Deflated*, zip_uint64_t>*>(state);
-  const Deflated& file = *source->first;
+  auto* source = static_cast<std::pair<Deflated*, zip_uint64_t>*>(state);
+  Deflated& file = *source->first;
   switch (command) {
     case ZIP_SOURCE_OPEN:
+      if (file.data.isNull() && file.size > 0) return -1;
       source->second = 0;
       return 0;
     case ZIP_SOURCE_READ: {
@@ -171,6 +177,7 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
       return zip_int64_t(n);
     }
     case ZIP_SOURCE_CLOSE:
+      if (source->second == zip_uint64_t(file.data.size())) file.data = QByteArray();
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
@@ -196,30 +203,36 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_sou
   }
 }
 
-// A libzip archive written into memory; every failure becomes an error.
+// A libzip archive written into memory, or into the file at `path`; every
+// failure becomes an error.
 class ZipOut {
  public:
-  ZipOut() {
+  explicit ZipOut(const QString& path = QString()) {
     zip_error_init(&error);
-    source = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!source) fail("Could not start the zip");
-    archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+    const QByteArray name = QFile::encodeName(path);
+    zip_source_t* made = path.isEmpty() ? zip_source_buffer_create(nullptr, 0, 0, &error)
+                                        : zip_source_file_create(name.constData(), 0, -1, &error);
+    if (!made) fail("Could not start the zip");
+    archive = zip_open_from_source(made, ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
-      zip_source_free(source);
-      source = nullptr;
+      zip_source_free(made);
       fail("Could not start the zip");
     }
-    zip_source_keep(source);  // read the bytes back after closing
+    if (path.isEmpty()) {
+      source = made;
+      zip_source_keep(source);  // read the bytes back after closing
+    }
   }
   ~ZipOut() {
     if (archive) zip_discard(archive);
     if (source) zip_source_free(source);
     zip_error_fini(&error);
   }
-  // libzip reads the data when the archive closes; `file` must outlive that.
-  void add(const QString& name, const Deflated& file) {
+  // libzip reads the data when the archive closes, and lets it go; `file`
+  // must outlive that.
+  void add(const QString& name, Deflated& file) {
     const QByteArray utf8 = name.toUtf8();
-    auto* state = new std::pair<const Deflated*, zip_uint64_t>(&file, 0);
+    auto* state = new std::pair<Deflated*, zip_uint64_t>(&file, 0);
     zip_source_t* data = zip_source_function(archive, deflatedSource, state);
     if (!data) {
       delete state;
@@ -235,9 +248,11 @@ class ZipOut {
             0)
       fail("Could not add " + name + " to the zip");
   }
+  // The archive's bytes; none when it went to a file.
   QByteArray finish() {
     if (zip_close(archive) < 0) fail("Could not write the zip");
     archive = nullptr;
+    if (!source) return {};
     QByteArray out;
     zip_stat_t st;
     zip_stat_init(&st);
@@ -259,26 +274,48 @@ class ZipOut {
   zip_t* archive = nullptr;
 };
 
+// Scratch files, gone on every way out.
+struct RemovedAtEnd {
+  QStringList paths;
+  ~RemovedAtEnd() {
+    for (const QString& path : paths) QFile::remove(path);
+  }
+};
+
+QString folderName(const QString& folder) {
+  return folder.split(QRegularExpression("[/\\\\]")).last();
+}
+
+// A file for the zip: its bytes, or none when they are read from the
+// folder as it is compressed.
+struct ZipFile {
+  QString path;
+  std::optional<QByteArray> bytes;
+};
+
 // The files compressed for a zip on the pool from the moment this is made;
-// it waits for the work when it goes. Each file's bytes are let go once
-// compressed, and the compressed ones once zipped: a page of ink is large.
+// it waits for the work when it goes. A file is read when its turn comes,
+// its bytes are let go once compressed, and the compressed ones once
+// zipped: a page of ink is large, and only a few are held at once.
 class DeflatedFiles {
  public:
-  explicit DeflatedFiles(FileMap taken)
-      : files(std::move(taken)), done(files.size()), work(files.size(), [this](std::size_t i) {
-          done[i] = deflated(files[i].second);
-          files[i].second = QByteArray();
+  DeflatedFiles(std::vector<ZipFile> taken, const QString& folder)
+      : files(std::move(taken)), done(files.size()), work(files.size(), [this, folder](std::size_t i) {
+          ZipFile& file = files[i];
+          done[i] = deflated(file.bytes ? *file.bytes : readNoteFile(folder, file.path));
+          file.bytes.reset();
         }) {}
-  // The zip of `first`, then the files, as zipFiles makes it. Once only.
-  QByteArray zipAfter(const FileMap& first) {
+  // The zip of `first`, then the files, as zipFiles makes it, or written to
+  // the file at `path`. Once only.
+  QByteArray zipAfter(const FileMap& first, const QString& path = QString()) {
     std::vector<Deflated> head(first.size());
     poolEach(first.size(), [&](std::size_t i) { head[i] = deflated(first[i].second); });
     work.finish();
     QByteArray out;
     {
-      ZipOut zip;
+      ZipOut zip(path);
       for (std::size_t i = 0; i < first.size(); ++i) zip.add(first[i].first, head[i]);
-      for (std::size_t i = 0; i < files.size(); ++i) zip.add(files[i].first, done[i]);
+      for (std::size_t i = 0; i < files.size(); ++i) zip.add(files[i].path, done[i]);
       out = zip.finish();
     }
     done.clear();
@@ -286,7 +323,7 @@ class DeflatedFiles {
   }
 
  private:
-  FileMap files;
+  std::vector<ZipFile> files;
   std::vector<Deflated> done;
   PoolBatch work;  // last: it goes first, waiting for the jobs that fill `done`
 };
@@ -362,8 +399,7 @@ std::vector<SubNote> readPdfAttachments(const QString& folder) {
 std::vector<PackedSubNote> attachedNotes(const QString& folder, const PackTools& tools) {
   std::vector<PackedSubNote> out;
   for (const SubNote& sub : readPdfAttachments(folder)) {
-    const QString name = sub.folder.split(QRegularExpression("[/\\\\]")).last();
-    out.push_back({name, sub.title, packNote(sub.folder, tools)});
+    out.push_back({folderName(sub.folder), sub.title, packNote(sub.folder, tools)});
   }
   return out;
 }
@@ -376,26 +412,62 @@ QString uniqueSubNoteName(const QStringList& taken, const QString& title) {
 }
 
 QByteArray zipFiles(const FileMap& files) {
-  return DeflatedFiles(files).zipAfter({});
+  std::vector<ZipFile> taken;
+  for (const auto& [path, bytes] : files) taken.push_back({path, bytes});
+  return DeflatedFiles(std::move(taken), QString()).zipAfter({});
 }
 
-QByteArray packNote(const QString& folder, const PackTools& tools) {
+namespace {
+
+// The packed note's bytes, or nothing when it is written into `file`.
+QByteArray packInto(const QString& folder, const PackTools& tools, const QString& file) {
   crumb("pack " + folder);
   const Manifest manifest = Manifest::readNow(folder);
   const InkDocs inks = InkDocs::read(folder, manifest);
   const std::vector<ExportPart> parts = exportPartsOf(folder, manifest, inks);
   const QStringList paths = filesOf(folder, manifest, inks);
-  FileMap files(std::size_t(paths.size()));
-  poolEach(files.size(), [&](std::size_t i) {
-    files[i] = {paths[qsizetype(i)], readNoteFile(folder, paths[qsizetype(i)])};
+  // Only the files of PDF pages with eraser cuts are read now, to bake them;
+  // the rest are read as they are compressed.
+  QStringList cutPaths;
+  for (const PageEntry& entry : manifest.pages)
+    if (entry.kind == PageKind::pdf && entry.ink && !inks.of(folder, entry).cuts().isEmpty())
+      for (const QString& path : {*entry.ink, layerName(*entry.ink, ".layer.png")})
+        if (paths.contains(path)) cutPaths << path;
+  FileMap cutFiles(std::size_t(cutPaths.size()));
+  poolEach(cutFiles.size(), [&](std::size_t i) {
+    cutFiles[i] = {cutPaths[qsizetype(i)], readNoteFile(folder, cutPaths[qsizetype(i)])};
   });
-  bakeCuts(folder, manifest, files);
+  bakeCuts(folder, manifest, cutFiles);
+  std::vector<ZipFile> files;
+  for (const QString& path : paths) {
+    const auto baked = findFile(cutFiles, path);
+    files.push_back({path, baked == cutFiles.end() ? std::nullopt : std::optional<QByteArray>(baked->second)});
+  }
+  cutFiles.clear();
   const QString words = wordsOf(folder, manifest, inks);
 
-  const std::vector<PackedSubNote> subNotes = attachedNotes(folder, tools);
+  // Into a file, the zip and each sub-note go after the engine saved the
+  // rest, from scratch files beside it; the engine holds stand-ins until then.
+  RemovedAtEnd scratch;
+  const QString zipPath = file.isEmpty() ? QString() : file + ".zip";
+  std::vector<PackedSubNote> subNotes;
+  std::vector<QString> subPaths;
+  if (file.isEmpty()) {
+    subNotes = attachedNotes(folder, tools);
+  } else {
+    scratch.paths << zipPath;
+    for (const SubNote& sub : readPdfAttachments(folder)) {
+      const QString path = file + QStringLiteral(".%1.pdf").arg(subPaths.size() + 1);
+      scratch.paths << path;
+      packInto(sub.folder, tools, path);
+      subNotes.push_back({folderName(sub.folder), sub.title, {}});
+      subPaths.push_back(path);
+    }
+  }
+  std::vector<FileFill> fills;
 
   // The folder's files are compressed on the pool while the pages are made.
-  DeflatedFiles deflating(std::move(files));
+  DeflatedFiles deflating(std::move(files), folder);
   ExportInfo info;
   ExportHooks hooks;
   hooks.readFile = [&](const QString& path) { return readNoteFile(folder, path); };
@@ -412,23 +484,54 @@ QByteArray packNote(const QString& folder, const PackTools& tools) {
         if (!remove.contains(name)) taken << name;
     NamedFiles subFiles;
     Json attachments = Json::array();
-    for (const PackedSubNote& sub : subNotes) {
+    if (!file.isEmpty()) fills = {{"plumwick.zip", zipPath}};
+    for (std::size_t i = 0; i < subNotes.size(); ++i) {
+      const PackedSubNote& sub = subNotes[i];
       const QString name = uniqueSubNoteName(taken, sub.title);
       taken << name;
       subFiles.emplace_back(name, sub.pdf);
+      if (i < subPaths.size()) fills.push_back({name, subPaths[i]});
       attachments.push_back({{"folder", strict::utf8(sub.folder)}, {"file", strict::utf8(name)}});
     }
     const FileMap bookkept{{QString::fromLatin1(Manifest::fileName), jsonBytes(packedManifest(manifest, info))},
                            {"pdf.json", jsonBytes(bookkeeping(info, attachments))}};
-    NamedFiles add{{"note.md", words.toUtf8()}, {"plumwick.zip", deflating.zipAfter(bookkept)}};
+    NamedFiles add{{"note.md", words.toUtf8()}, {"plumwick.zip", deflating.zipAfter(bookkept, zipPath)}};
     add.insert(add.end(), subFiles.begin(), subFiles.end());
     return {add, remove};
   };
-  return exportNote(parts, hooks, info);
+  if (file.isEmpty()) return exportNote(parts, hooks, info);
+  hooks.fills = [&] { return fills; };
+  exportNoteTo(parts, hooks, info, file);
+  return {};
+}
+
+void syncFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
+    throw FileSystemError("Could not write the file", path, errno);
+}
+
+}  // namespace
+
+QByteArray packNote(const QString& folder, const PackTools& tools) {
+  return packInto(folder, tools, QString());
 }
 
 void writeNotePdf(const QString& folder, const QString& file, const PackTools& tools) {
-  SwapFile::replaceFile(file, packNote(folder, tools));
+  // Written straight into the ".tmp": a packed note is many megabytes, and
+  // it is never held whole. The ".tmp" is made new, as replaceFile makes it.
+  const QString tmp = file + ".tmp";
+  FileOps& ops = realFileOps();
+  try {
+    ops.writeDurably(tmp, QByteArray());
+    packInto(folder, tools, tmp);
+    syncFile(tmp);
+    SwapFile::swapFor(tmp, file, ops);
+  } catch (...) {
+    ::unlink(QFile::encodeName(tmp).constData());  // never leave a half-written sibling behind
+    throw;
+  }
+  ops.syncFolder(QFileInfo(file).absolutePath());
 }
 
 QFuture<void> writeNotePdfAsync(const QString& folder, const QString& file, const PackTools& tools) {

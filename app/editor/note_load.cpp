@@ -51,13 +51,18 @@ void trace(const QString& line) {
   Trace::note(line);
 }
 
-// Everything that only needs the file system, read off the UI thread, the
-// pages several at a time; the first failure in page order fails the read.
-NoteLoad::Read readFolder(const QString& folder, bool sheet) {
+Manifest readManifest(const QString& folder) {
   if (!QDir().mkpath(folder)) throw FileSystemError("Could not create the note folder", folder);
+  return Manifest::readNow(folder);
+}
+
+// Everything else that only needs the file system, read off the UI thread,
+// the pages several at a time; the first failure in page order fails the
+// read.
+NoteLoad::Read readPages(const QString& folder, bool sheet, const Manifest& manifest) {
   NoteLoad::Read read;
   read.folder = folder;
-  read.manifest = Manifest::readNow(folder);
+  read.manifest = manifest;
   std::vector<std::optional<PageRead>> pages(read.manifest.pages.size());
   poolEach(pages.size(), [&](std::size_t i) {
     const PageEntry& entry = read.manifest.pages[i];
@@ -116,6 +121,20 @@ void joinHistory(Pg& page, const Doc& loaded) {
   for (DocRef& snapshot : page.history) snapshot = std::make_shared<const Doc>(loaded.plus(*snapshot));
 }
 
+// Each step is taken on a later turn of the loop even when the pool ended
+// its part before the continuation was attached, so a load never ends inside
+// the editor's start and edits made meanwhile always meet a load in flight.
+template <class T, class Step>
+void later(QFuture<T> future, Step step) {
+  future
+      .then(QCoreApplication::instance(),
+            [step](QFuture<T> f) {
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(), [step, f] { step(f); }, Qt::QueuedConnection);
+            })
+      .onCanceled([step] { step(QFuture<T>()); });
+}
+
 }  // namespace
 
 NoteLoad::NoteLoad(InkPageState& s, std::shared_ptr<NoteSave> sv) : state(&s), save(sv) {
@@ -145,19 +164,35 @@ void NoteLoad::load() {
   promise->start();
   trace("note: loading starts");
   auto self = shared_from_this();
-  // The read is taken on a later turn of the loop even when the pool ended it
-  // before the continuation was attached, so a load never ends inside the
-  // editor's start and edits made meanwhile always meet a load in flight.
-  poolRun([folder = state->page.folder.path(), sheet = state->sheet()] { return readFolder(folder, sheet); })
-      .then(QCoreApplication::instance(),
-            [self](QFuture<Read> f) {
-              QMetaObject::invokeMethod(
-                  QCoreApplication::instance(), [self, f] { self->takeRead(f); }, Qt::QueuedConnection);
-            })
-      .onCanceled([self] { self->end(false); });
+  const QString folder = state->page.folder.path();
+  const bool sheet = state->sheet();
+  later(poolRun([folder] { return readManifest(folder); }),
+        [self, folder, sheet](QFuture<Manifest> f) { self->takeManifest(f, folder, sheet); });
 }
 
-void NoteLoad::takeRead(QFuture<Read> f) {
+void NoteLoad::takeManifest(QFuture<Manifest> f, const QString& folder, bool sheet) {
+  auto manifest = std::make_shared<Manifest>();
+  try {
+    if (f.resultCount() == 0) throw std::runtime_error("The read stopped");
+    *manifest = f.result();
+  } catch (const std::exception& e) {
+    trace(QStringLiteral("note: load failed: ") + e.what());
+    return end(false);
+  }
+  if (!state || !state->mounted()) return end(false);
+  // The engine opens the PDF pages while the pool reads the page files: in a
+  // long note each takes a while.
+  auto refs = std::make_shared<PdfRefs>(manifest->pages.size());
+  auto opened = std::make_shared<QPromise<void>>();
+  opened->start();
+  const QFuture<void> pdfs = opened->future();
+  openPdfs(manifest, refs, 0, opened);
+  const QFuture<Read> pages = poolRun([folder, sheet, manifest] { return readPages(folder, sheet, *manifest); });
+  auto self = shared_from_this();
+  later(QtFuture::whenAll(pdfs, pages), [self, pages, refs](auto) { self->takeRead(pages, *refs); });
+}
+
+void NoteLoad::takeRead(QFuture<Read> f, const PdfRefs& refs) {
   std::shared_ptr<Read> read;
   try {
     read = std::make_shared<Read>(f.result());
@@ -165,6 +200,8 @@ void NoteLoad::takeRead(QFuture<Read> f) {
     trace(QStringLiteral("note: load failed: ") + e.what());
     return end(false);
   }
+  // Once per load, with or without PDF pages: one line per page would fill the trace.
+  trace("note: PDF opened");
   if (!state || !state->mounted()) return end(false);
   InkPageState& s = *state;
   if (read->manifest.title) {
@@ -174,29 +211,29 @@ void NoteLoad::takeRead(QFuture<Read> f) {
   }
   s.autoTitle = read->manifest.autoTitle;
   s.dir = QDir(read->folder);
-  openPdfs(read, 0);
+  for (std::size_t i = 0; i < read->pages.size() && i < refs.size(); ++i) read->pages[i].pdfPage = refs[i];
+  build(*read);
+  end(true);
 }
 
 // The PDF pages of the note, one source document after another, all pages
-// of a document asked for in one go.
-void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t source) {
+// of a document asked for in one go; `opened` finishes after the last.
+void NoteLoad::openPdfs(std::shared_ptr<const Manifest> manifest, std::shared_ptr<PdfRefs> refs, std::size_t source,
+                        std::shared_ptr<QPromise<void>> opened) {
   std::vector<QString> sources;
-  for (const PageRead& page : read->pages)
-    if (page.entry.kind == PageKind::pdf && page.entry.src && page.entry.index &&
-        std::find(sources.begin(), sources.end(), *page.entry.src) == sources.end())
-      sources.push_back(*page.entry.src);
-  if (source == sources.size()) {
-    // Once per load, with or without PDF pages: one line per page would fill the trace.
-    trace("note: PDF opened");
-    if (!state || !state->mounted()) return end(false);
-    build(*read);
-    return end(true);
+  for (const PageEntry& entry : manifest->pages)
+    if (entry.kind == PageKind::pdf && entry.src && entry.index &&
+        std::find(sources.begin(), sources.end(), *entry.src) == sources.end())
+      sources.push_back(*entry.src);
+  if (source == sources.size() || !state || !state->mounted()) {
+    opened->finish();
+    return;
   }
   const QString src = sources[source];
   QVector<int> indexes;
   std::vector<std::size_t> pages;
-  for (std::size_t i = 0; i < read->pages.size(); ++i) {
-    const PageEntry& entry = read->pages[i].entry;
+  for (std::size_t i = 0; i < manifest->pages.size(); ++i) {
+    const PageEntry& entry = manifest->pages[i];
     if (entry.kind == PageKind::pdf && entry.src == src && entry.index) {
       indexes << *entry.index;
       pages.push_back(i);
@@ -214,15 +251,17 @@ void NoteLoad::openPdfs(std::shared_ptr<Read> read, std::size_t source) {
             })
       .unwrap()
       .then(QCoreApplication::instance(),
-            [read, pages, indexes](std::pair<PdfHandle, QVector<std::optional<PdfPageInfo>>> got) {
+            [refs, pages, indexes](std::pair<PdfHandle, QVector<std::optional<PdfPageInfo>>> got) {
               for (std::size_t k = 0; k < pages.size() && qsizetype(k) < got.second.size(); ++k)
                 if (const std::optional<PdfPageInfo>& info = got.second[qsizetype(k)]; info && usable(*info))
-                  read->pages[pages[k]].pdfPage = PdfPageRef{got.first, indexes[qsizetype(k)], *info};
+                  (*refs)[pages[k]] = PdfPageRef{got.first, indexes[qsizetype(k)], *info};
             })
       .onFailed([](const std::exception&) {})
       .onFailed([] {})
-      .then(QCoreApplication::instance(), [self, read, source] { self->openPdfs(read, source + 1); })
-      .onCanceled(QCoreApplication::instance(), [self, read, source] { self->openPdfs(read, source + 1); });
+      .then(QCoreApplication::instance(),
+            [self, manifest, refs, source, opened] { self->openPdfs(manifest, refs, source + 1, opened); })
+      .onCanceled(QCoreApplication::instance(),
+                  [self, manifest, refs, source, opened] { self->openPdfs(manifest, refs, source + 1, opened); });
 }
 
 QFuture<PdfHandle> NoteLoad::documentOf(const QString& source) {

@@ -7,10 +7,12 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <memory>
 #include <optional>
 
 #include "app/editor/page_record.h"
+#include "app/model/manifest.h"
 
 namespace plumwick {
 
@@ -40,9 +42,14 @@ class NoteLoad : public QObject, public std::enable_shared_from_this<NoteLoad> {
 
  private:
   NoteLoad(InkPageState& state, std::shared_ptr<NoteSave> save);
-  void takeRead(QFuture<Read> read);
-  // Opens the note's PDF pages, source by source from `source` on, then builds the records.
-  void openPdfs(std::shared_ptr<Read> read, std::size_t source);
+  // The engine's pages of the manifest's entries, by entry.
+  using PdfRefs = std::vector<std::optional<PdfPageRef>>;
+  void takeManifest(QFuture<Manifest> manifest, const QString& folder, bool sheet);
+  void takeRead(QFuture<Read> read, const PdfRefs& refs);
+  // Opens the note's PDF pages into `refs`, source by source from `source`
+  // on, and then finishes `opened`.
+  void openPdfs(std::shared_ptr<const Manifest> manifest, std::shared_ptr<PdfRefs> refs, std::size_t source,
+                std::shared_ptr<QPromise<void>> opened);
   // The open document of a note-relative source path, opened when missing.
   QFuture<PdfHandle> documentOf(const QString& source);
   void build(const Read& read);

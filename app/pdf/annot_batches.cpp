@@ -271,6 +271,7 @@ void InkCompressor::compress(InkAnnot& ink) {
   deflateReset(&z);
   if (done != Z_STREAM_END) throw PdfError(QStringLiteral("Could not compress an ink appearance"));
   deflated.truncate(written);
+  deflated.squeeze();  // the bound is far above what a page of ink compresses to
   ink.ops = std::move(deflated);
   ink.compressed = true;
 }

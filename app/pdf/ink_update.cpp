@@ -2,12 +2,15 @@
 
 #include <zlib.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -103,9 +106,9 @@ struct PageRewrite {
 };
 
 // The placements by page, in request order within a page.
-std::map<int, std::vector<const InkPlacement*>> byPage(const InkUpdateRequest& request) {
+std::map<int, std::vector<const InkPlacement*>> byPage(const std::vector<InkUpdatePage>& request) {
   std::map<int, std::vector<const InkPlacement*>> out;
-  for (const InkUpdatePage& page : request.pages)
+  for (const InkUpdatePage& page : request)
     for (const InkPlacement& placement : page.placements)
       if (placement.inks && !placement.inks->empty()) out[page.page].push_back(&placement);
   return out;
@@ -160,19 +163,6 @@ QByteArray printed(pdf_obj* obj) {
   return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-// The offset that the file's last "startxref" names, when a classic
-// cross-reference table stands there; -1 otherwise.
-qsizetype classicXref(const QByteArray& pdf) {
-  const qsizetype at = pdf.lastIndexOf("startxref");
-  if (at < 0) return -1;
-  qsizetype i = at + 9;
-  while (i < pdf.size() && (pdf[i] == ' ' || pdf[i] == '\r' || pdf[i] == '\n')) ++i;
-  long long offset = 0;
-  const auto [end, error] = std::from_chars(pdf.constData() + i, pdf.constData() + pdf.size(), offset);
-  if (error != std::errc() || end == pdf.constData() + i || offset < 0 || offset >= at) return -1;
-  return pdf.mid(qsizetype(offset), 4) == "xref" ? qsizetype(offset) : -1;
-}
-
 void appendObjectStart(QByteArray& out, int number, int generation) {
   appendInt(out, number);
   out += ' ';
@@ -216,26 +206,32 @@ void appendXref(QByteArray& out, std::vector<XrefEntry>& entries) {
 // Ink lists to one object stream: a few hundred kilobytes of numbers each.
 constexpr std::size_t listsPerStream = 100;
 
-// The object streams of the ink lists, deflated several at a time: a page
-// of ink holds tens of thousands of numbers, and the worker would
-// otherwise compress them all alone.
-std::vector<QByteArray> deflatedStreams(const std::vector<QByteArray>& texts) {
-  std::vector<QByteArray> out(texts.size());
+// The object streams of the ink lists, each made by `text` and deflated
+// there, several at a time: a page of ink holds tens of thousands of
+// numbers, and the worker would otherwise compress them all alone. Only the
+// streams being compressed are held as text.
+std::vector<QByteArray> deflatedStreams(std::size_t count, const std::function<QByteArray(std::size_t)>& text) {
+  std::vector<QByteArray> out(count);
   std::atomic<std::size_t> nextText{0};
   std::atomic<bool> failed{false};
   const auto work = [&] {
-    for (std::size_t i; (i = nextText.fetch_add(1)) < texts.size();) {
-      QByteArray& packed = out[i];
-      packed.resize(qsizetype(compressBound(uLong(texts[i].size()))));
-      uLongf size = uLongf(packed.size());
-      if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                    reinterpret_cast<const Bytef*>(texts[i].constData()), uLong(texts[i].size()), 1) != Z_OK)
+    for (std::size_t i; (i = nextText.fetch_add(1)) < count;) {
+      try {
+        const QByteArray plain = text(i);
+        QByteArray& packed = out[i];
+        packed.resize(qsizetype(compressBound(uLong(plain.size()))));
+        uLongf size = uLongf(packed.size());
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.constData()),
+                      uLong(plain.size()), 1) != Z_OK)
+          failed = true;
+        packed.truncate(qsizetype(size));
+        packed.squeeze();
+      } catch (...) {
         failed = true;
-      packed.truncate(qsizetype(size));
+      }
     }
   };
-  const std::size_t helpers =
-      std::min<std::size_t>(texts.size() / 4, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  const std::size_t helpers = std::min<std::size_t>(count / 4, std::max(1u, std::thread::hardware_concurrency()) - 1);
   std::vector<std::thread> threads;
   for (std::size_t h = 0; h < std::min<std::size_t>(helpers, 3); ++h) threads.emplace_back(work);
   work();
@@ -256,11 +252,114 @@ struct StreamEntry {
   int generation = 0;  // or the index in the object stream
 };
 
+// Where the update goes: after the saved bytes in memory, or onto the end of
+// the saved file in pieces, so that the update is never held whole.
+class UpdateOut {
+ public:
+  explicit UpdateOut(QByteArray saved) : text(std::move(saved)) {}
+  UpdateOut(QFile& file, qint64 size) : file(&file), written(size) {}
+  QByteArray text;  // what is not written yet
+  qint64 at() const { return written + text.size(); }
+  // Writes what is held to the file once it is large.
+  void spill(qsizetype above = qsizetype(1) << 20) {
+    if (!file || text.size() < above) return;
+    if (file->write(text) != text.size())
+      throw PdfError(QStringLiteral("Could not write the ink update: %1").arg(file->errorString()));
+    written += text.size();
+    text.resize(0);
+  }
+  void finish() { spill(0); }
+  QByteArray take() { return std::move(text); }
+
+ private:
+  QFile* file = nullptr;
+  qint64 written = 0;
+};
+
+// Stored deflate blocks: what a level-0 deflate makes, with a length known
+// before. Readers see a compressed stream, and programs that rewrite a PDF
+// leave it as it is rather than compress a zip again.
+constexpr qint64 storedBlock = 65535;
+
+qint64 storedLength(qint64 size) {
+  const qint64 blocks = std::max<qint64>(1, (size + storedBlock - 1) / storedBlock);
+  return 2 + size + 5 * blocks + 4;
+}
+
+// The first `size` bytes of the file at `path` as a zlib stream of stored
+// blocks, written to `sink` a block at a time.
+void appendStored(UpdateOut& sink, const QString& path, qint64 size) {
+  QFile source(path);
+  if (!source.open(QIODevice::ReadOnly))
+    throw PdfError(QStringLiteral("Could not read %1: %2").arg(path, source.errorString()));
+  sink.text += char(0x78);  // deflate with a 32 KB window, no dictionary
+  sink.text += char(0x01);
+  uLong adler = adler32(0, nullptr, 0);
+  QByteArray block(qsizetype(storedBlock), Qt::Uninitialized);
+  qint64 left = size;
+  do {
+    const qint64 n = std::min(left, storedBlock);
+    if (source.read(block.data(), n) != n) throw PdfError(QStringLiteral("Could not read %1").arg(path));
+    left -= n;
+    sink.text += char(left == 0 ? 1 : 0);
+    appendField(sink.text, n & 0xFF, 1);
+    appendField(sink.text, n >> 8, 1);
+    appendField(sink.text, ~n & 0xFF, 1);
+    appendField(sink.text, (~n >> 8) & 0xFF, 1);
+    sink.text.append(block.constData(), qsizetype(n));
+    adler = adler32(adler, reinterpret_cast<const Bytef*>(block.constData()), uInt(n));
+    sink.spill();
+  } while (left > 0);
+  appendField(sink.text, qint64(adler), 4);
+}
+
+// An embedded file's stream as the update writes it again: its dictionary
+// with the new length, and where its bytes come from.
+struct FilledStream {
+  int number = 0;
+  int generation = 0;
+  QByteArray dictionary;
+  QString path;
+  qint64 size = 0;
+};
+
+// The stream of the embedded file named `name`. Inside guarded().
+pdf_obj* embeddedStream(fz_context* ctx, pdf_document* doc, const QString& name) {
+  ObjOwner key;
+  key.p = pdf_new_text_string(ctx, name.toUtf8().constData());
+  return pdf_dict_getp(ctx, pdf_lookup_name(ctx, doc, PDF_NAME(EmbeddedFiles), key.p), "EF/F");
+}
+
+FilledStream filledStream(fz_context* ctx, pdf_document* doc, const FileFill& fill) {
+  FilledStream out;
+  out.path = fill.path;
+  out.size = QFileInfo(fill.path).size();
+  ObjOwner copy;
+  guarded("Could not read the saved PDF", [&] {
+    pdf_obj* stream = embeddedStream(ctx, doc, fill.name);
+    if (!pdf_is_indirect(ctx, stream)) return;
+    out.number = pdf_to_num(ctx, stream);
+    out.generation = pdf_to_gen(ctx, stream);
+    copy.p = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, stream));
+    for (pdf_obj* key : {PDF_NAME(Length), PDF_NAME(Filter), PDF_NAME(DecodeParms), PDF_NAME(DL)})
+      pdf_dict_del(ctx, copy.p, key);
+    pdf_obj* params = pdf_dict_get(ctx, copy.p, PDF_NAME(Params));
+    if (!pdf_is_dict(ctx, params)) params = pdf_dict_put_dict(ctx, copy.p, PDF_NAME(Params), 2);
+    pdf_dict_put_int(ctx, params, PDF_NAME(Size), out.size);
+    pdf_dict_put(ctx, copy.p, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    pdf_dict_put_int(ctx, copy.p, PDF_NAME(Length), storedLength(out.size));
+  });
+  if (out.number <= 0) throw PdfError("Could not find the embedded file " + fill.name);
+  out.dictionary = printed(copy.p);
+  return out;
+}
+
 // The inks appended as an incremental update of `saved`, whose last
 // cross-reference section stands at `xref`. `compact`: ink lists in object
 // streams and a cross-reference stream (PDF 1.5); else everything plain with
 // a cross-reference table.
-QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetype xref, bool compact) {
+void appended(pdf_document* doc, const std::vector<InkUpdatePage>& request, qint64 xref, bool compact, UpdateOut& sink,
+              const std::vector<FileFill>& fills = {}) {
   fz_context* ctx = context();
   const auto placements = byPage(request);
   int next = 0;
@@ -303,40 +402,47 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
     pages.push_back(std::move(rewrite));
   }
 
+  std::vector<FilledStream> filled;
+  for (const FileFill& fill : fills) filled.push_back(filledStream(ctx, doc, fill));
+
   // The ink lists' object streams, numbered after everything else.
-  std::vector<QByteArray> listStreams;  // header and lists
-  std::vector<QByteArray> dictionaries;
+  std::vector<const Numbered*> lists;
   std::vector<int> listStreamNumbers;
   std::vector<StreamEntry> entries;
   if (compact) {
-    std::vector<const Numbered*> lists;
     for (const PageRewrite& page : pages)
       for (const Numbered& n : page.inks) lists.push_back(&n);
     for (std::size_t first = 0; first < lists.size(); first += listsPerStream) {
-      const std::size_t count = std::min(listsPerStream, lists.size() - first);
       const int number = next++;
-      QByteArray head, body;
-      for (std::size_t i = 0; i < count; ++i) {
-        const Numbered& n = *lists[first + i];
-        appendInt(head, n.number + 2);
-        head += ' ';
-        appendInt(head, body.size());
-        head += ' ';
-        body += n.ink->inkList;
-        body += '\n';
-        entries.push_back({n.number + 2, 2, number, int(i)});
-      }
-      QByteArray dictionary = "<</Type/ObjStm/N ";
-      appendInt(dictionary, qsizetype(count));
-      dictionary += "/First ";
-      appendInt(dictionary, head.size());
-      dictionaries.push_back(dictionary);
+      for (std::size_t i = first; i < std::min(first + listsPerStream, lists.size()); ++i)
+        entries.push_back({lists[i]->number + 2, 2, number, int(i - first)});
       listStreamNumbers.push_back(number);
-      listStreams.push_back(head + body);
     }
   }
-  const std::vector<QByteArray> packedLists = compact ? deflatedStreams(listStreams) : std::vector<QByteArray>();
-  listStreams.clear();
+  std::vector<QByteArray> dictionaries(listStreamNumbers.size());
+  const std::vector<QByteArray> packedLists = deflatedStreams(listStreamNumbers.size(), [&](std::size_t s) {
+    const std::size_t first = s * listsPerStream;
+    const std::size_t count = std::min(listsPerStream, lists.size() - first);
+    QByteArray head, body;
+    qsizetype size = 0;
+    for (std::size_t i = 0; i < count; ++i) size += lists[first + i]->ink->inkList.size() + 1;
+    body.reserve(size);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Numbered& n = *lists[first + i];
+      appendInt(head, n.number + 2);
+      head += ' ';
+      appendInt(head, body.size());
+      head += ' ';
+      body += n.ink->inkList;
+      body += '\n';
+    }
+    QByteArray dictionary = "<</Type/ObjStm/N ";
+    appendInt(dictionary, qsizetype(count));
+    dictionary += "/First ";
+    appendInt(dictionary, head.size());
+    dictionaries[s] = dictionary;
+    return head + body;
+  });
 
   const int xrefNumber = compact ? next++ : 0;
   ObjOwner trailer;
@@ -350,7 +456,8 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
     pdf_dict_put_int(ctx, trailer.p, PDF_NAME(Prev), xref);
   });
 
-  qsizetype size = request.saved.size() + 512;
+  QByteArray& out = sink.text;
+  qsizetype size = out.size() + 512;
   for (const PageRewrite& page : pages) {
     size += page.dictionary.size() + 64;
     for (const Numbered& n : page.inks)
@@ -358,13 +465,10 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
               (compact ? 0 : n.ink->inkList.size());
   }
   for (const QByteArray& p : packedLists) size += p.size() + 100;
-  QByteArray out;
-  out.reserve(size);
-  out += request.saved;
-  if (!out.endsWith('\n')) out += '\n';
+  out.reserve(std::min<qsizetype>(size, qsizetype(2) << 20) + out.size());
   for (const PageRewrite& page : pages) {
     for (const Numbered& n : page.inks) {
-      entries.push_back({n.number, 1, out.size(), 0});
+      entries.push_back({n.number, 1, sink.at(), 0});
       appendObjectStart(out, n.number, 0);
       out += "<<";
       out += n.ink->entries;
@@ -380,7 +484,7 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
       out += "/AP<</N ";
       appendRef(out, n.number + 1, 0);
       out += ">>>>\nendobj\n";
-      entries.push_back({n.number + 1, 1, out.size(), 0});
+      entries.push_back({n.number + 1, 1, sink.at(), 0});
       appendObjectStart(out, n.number + 1, 0);
       out += "<<";
       out += n.ink->formEntries;
@@ -390,13 +494,23 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
       out += n.ink->stream;
       out += "\nendstream\nendobj\n";
     }
-    entries.push_back({page.number, 1, out.size(), page.generation});
+    entries.push_back({page.number, 1, sink.at(), page.generation});
     appendObjectStart(out, page.number, page.generation);
     out += page.dictionary;
     out += "\nendobj\n";
+    sink.spill();
+  }
+  for (const FilledStream& fill : filled) {
+    entries.push_back({fill.number, 1, sink.at(), fill.generation});
+    appendObjectStart(out, fill.number, fill.generation);
+    out += fill.dictionary;
+    out += "\nstream\n";
+    appendStored(sink, fill.path, fill.size);
+    out += "\nendstream\nendobj\n";
+    sink.spill();
   }
   for (std::size_t i = 0; i < packedLists.size(); ++i) {
-    entries.push_back({listStreamNumbers[i], 1, out.size(), 0});
+    entries.push_back({listStreamNumbers[i], 1, sink.at(), 0});
     appendObjectStart(out, listStreamNumbers[i], 0);
     out += dictionaries[i];
     out += "/Filter/FlateDecode/Length ";
@@ -404,8 +518,9 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
     out += ">>\nstream\n";
     out += packedLists[i];
     out += "\nendstream\nendobj\n";
+    sink.spill();
   }
-  const qsizetype table = out.size();
+  const qint64 table = sink.at();
   if (!compact) {
     std::vector<XrefEntry> plain;
     for (const StreamEntry& e : entries) plain.push_back({e.number, e.generation, qsizetype(e.where)});
@@ -434,7 +549,7 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
       first = end;
     }
     index[index.size() - 1] = ']';
-    const std::vector<QByteArray> packedRows = deflatedStreams({rows});
+    const std::vector<QByteArray> packedRows = deflatedStreams(1, [&](std::size_t) { return rows; });
     appendObjectStart(out, xrefNumber, 0);
     out += printed(trailer.p).chopped(2);
     out += "/Type/XRef/W[1 4 2]/Index";
@@ -448,7 +563,7 @@ QByteArray appended(pdf_document* doc, const InkUpdateRequest& request, qsizetyp
   out += "\nstartxref\n";
   appendInt(out, table);
   out += "\n%%EOF\n";
-  return out;
+  sink.finish();
 }
 
 // An object parsed from our own text. Inside guarded().
@@ -469,7 +584,7 @@ pdf_obj* parsed(fz_context* ctx, pdf_document* doc, const QByteArray& text, pdf_
 }
 
 // The same objects made by the engine in the opened document.
-void addThroughEngine(pdf_document* doc, const InkUpdateRequest& request) {
+void addThroughEngine(pdf_document* doc, const std::vector<InkUpdatePage>& request) {
   fz_context* ctx = context();
   pdf_lexbuf lex;
   pdf_lexbuf_init(ctx, &lex, PDF_LEXBUF_LARGE);
@@ -521,6 +636,80 @@ void addThroughEngine(pdf_document* doc, const InkUpdateRequest& request) {
   if (thrown) std::rethrow_exception(thrown);
 }
 
+// A saved document opened to add the update to it.
+struct SavedDoc {
+  DocumentOwner doc;
+  bool encrypted = false;
+  int version = 0;
+  qint64 last = -1;  // its last cross-reference section; -1 when repaired
+};
+
+void openSaved(SavedDoc& saved, const std::function<fz_stream*(fz_context*)>& open) {
+  fz_context* ctx = context();
+  StreamOwner stream;
+  int locked = 0;
+  guarded("Could not read the saved PDF", [&] {
+    stream.p = open(ctx);
+    saved.doc.p = pdf_open_document_with_stream(ctx, stream.p);
+    locked = pdf_needs_password(ctx, saved.doc.p);
+    saved.encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, saved.doc.p), PDF_NAME(Encrypt)) != nullptr;
+    saved.version = saved.doc.p->version;
+    if (!saved.doc.p->repair_attempted) saved.last = saved.doc.p->startxref;
+  });
+  if (locked) throw PdfError(QStringLiteral("Could not read the saved PDF: it is protected by a password"));
+}
+
+enum class UpdateKind { compact, plain, engine };
+
+// Object streams came with PDF 1.5; an older file gets plain objects and a
+// table, when its last section is one. The engine writes what it has to
+// encrypt itself.
+UpdateKind kindOf(const SavedDoc& saved, qint64 size, const std::function<QByteArray(qint64)>& fourBytesAt) {
+  if (saved.encrypted || saved.last <= 0 || saved.last >= size) return UpdateKind::engine;
+  if (saved.version >= 15) return UpdateKind::compact;
+  return fourBytesAt(saved.last) == "xref" ? UpdateKind::plain : UpdateKind::engine;
+}
+
+// The embedded files given their bytes through the engine.
+void fillThroughEngine(pdf_document* doc, const std::vector<FileFill>& fills) {
+  fz_context* ctx = context();
+  for (const FileFill& fill : fills) {
+    QFile source(fill.path);
+    if (!source.open(QIODevice::ReadOnly))
+      throw PdfError(QStringLiteral("Could not read %1: %2").arg(fill.path, source.errorString()));
+    const QByteArray bytes = source.readAll();
+    BufferOwner data;
+    guarded("Could not write an embedded file", [&] {
+      pdf_obj* stream = embeddedStream(ctx, doc, fill.name);
+      if (!pdf_is_stream(ctx, stream)) fz_throw(ctx, FZ_ERROR_GENERIC, "no such embedded file");
+      data.p = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                              size_t(bytes.size()));
+      pdf_update_stream(ctx, doc, stream, data.p, 0);
+      pdf_dict_del(ctx, stream, PDF_NAME(Filter));
+      pdf_dict_del(ctx, stream, PDF_NAME(DecodeParms));
+      pdf_obj* params = pdf_dict_get(ctx, stream, PDF_NAME(Params));
+      if (pdf_is_dict(ctx, params)) pdf_dict_put_int(ctx, params, PDF_NAME(Size), bytes.size());
+    });
+  }
+}
+
+QByteArray throughEngine(SavedDoc& saved, const std::vector<InkUpdatePage>& pages,
+                         const std::vector<FileFill>& fills = {}) {
+  const PdfHandle handle = scope().adopt(saved.doc.release());
+  QByteArray out;
+  std::exception_ptr thrown;
+  try {
+    addThroughEngine(document(handle), pages);
+    fillThroughEngine(document(handle), fills);
+    out = pdfwork::saveToBytes(handle);
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  scope().drop(handle);
+  if (thrown) std::rethrow_exception(thrown);
+  return out;
+}
+
 }  // namespace
 
 InkObject inkObject(const InkAnnot& source) {
@@ -533,7 +722,7 @@ InkObject inkObject(const InkAnnot& source) {
   }
   InkObject out;
   QByteArray& e = out.entries;
-  e.reserve(qsizetype(ink->points.size()) * 16 + 200);
+  e.reserve(256);
   e += "/Type/Annot/Subtype/Ink/Rect";
   appendBox(e, ink->rect);
   e += "/C[";
@@ -560,6 +749,7 @@ InkObject inkObject(const InkAnnot& source) {
     appendReal(l, ink->points[i].y(), 2);
   }
   l += "]]";
+  l.squeeze();
 
   QByteArray& f = out.formEntries;
   f = "/Type/XObject/Subtype/Form/BBox";
@@ -576,44 +766,42 @@ InkObject inkObject(const InkAnnot& source) {
 }
 
 QByteArray appendInkOn(const InkUpdateRequest& request) {
-  fz_context* ctx = context();
-  StreamOwner stream;
-  DocumentOwner doc;
-  int locked = 0;
-  bool encrypted = false;
-  guarded("Could not read the saved PDF", [&] {
-    stream.p = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(request.saved.constData()),
-                              size_t(request.saved.size()));
-    doc.p = pdf_open_document_with_stream(ctx, stream.p);
-    locked = pdf_needs_password(ctx, doc.p);
-    encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, doc.p), PDF_NAME(Encrypt)) != nullptr;
+  SavedDoc saved;
+  openSaved(saved, [&](fz_context* ctx) {
+    return fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(request.saved.constData()),
+                          size_t(request.saved.size()));
   });
-  if (locked) throw PdfError(QStringLiteral("Could not read the saved PDF: it is protected by a password"));
-  // Object streams came with PDF 1.5; an older file gets plain objects and a
-  // table, when its last section is one.
-  int version = 0;
-  qint64 last = -1;
-  guarded("Could not read the saved PDF", [&] {
-    version = doc.p->version;
-    if (!doc.p->repair_attempted) last = doc.p->startxref;
-  });
-  if (!encrypted && version >= 15 && last > 0 && last < request.saved.size())
-    return appended(doc.p, request, qsizetype(last), true);
-  const qsizetype xref = classicXref(request.saved);
-  if (!encrypted && xref >= 0) return appended(doc.p, request, xref, false);
-  // The engine writes what it has to encrypt itself.
-  const PdfHandle handle = scope().adopt(doc.release());
-  QByteArray out;
-  std::exception_ptr thrown;
-  try {
-    addThroughEngine(document(handle), request);
-    out = pdfwork::saveToBytes(handle);
-  } catch (...) {
-    thrown = std::current_exception();
+  const UpdateKind kind =
+      kindOf(saved, request.saved.size(), [&](qint64 at) { return request.saved.mid(qsizetype(at), 4); });
+  if (kind == UpdateKind::engine) return throughEngine(saved, request.pages);
+  UpdateOut sink(request.saved);
+  if (!sink.text.endsWith('\n')) sink.text += '\n';
+  appended(saved.doc.p, request.pages, saved.last, kind == UpdateKind::compact, sink);
+  return sink.take();
+}
+
+void appendInkToFileOn(const InkFileUpdate& request) {
+  QFile file(request.file);
+  const auto failed = [&] {
+    return PdfError(QStringLiteral("Could not write the ink update: %1").arg(file.errorString()));
+  };
+  if (!file.open(QIODevice::ReadWrite)) throw failed();
+  const qint64 size = file.size();
+  SavedDoc saved;
+  const QByteArray path = QFile::encodeName(request.file);
+  openSaved(saved, [&](fz_context* ctx) { return fz_open_file(ctx, path.constData()); });
+  const UpdateKind kind = kindOf(saved, size, [&](qint64 at) { return file.seek(at) ? file.read(4) : QByteArray(); });
+  if (kind == UpdateKind::engine) {
+    const QByteArray whole = throughEngine(saved, request.pages, request.files);
+    if (!file.resize(0) || !file.seek(0) || file.write(whole) != whole.size() || !file.flush()) throw failed();
+    return;
   }
-  scope().drop(handle);
-  if (thrown) std::rethrow_exception(thrown);
-  return out;
+  const bool newline = size > 0 && file.seek(size - 1) && file.read(1) == "\n";
+  if (!file.seek(size)) throw failed();
+  UpdateOut sink(file, size);
+  if (!newline) sink.text += '\n';
+  appended(saved.doc.p, request.pages, saved.last, kind == UpdateKind::compact, sink, request.files);
+  if (!file.flush()) throw failed();
 }
 
 }  // namespace plumwick

@@ -6,6 +6,7 @@
 // made on any thread, and the update only looks up the pages and writes the
 // bytes out.
 #include <QByteArray>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -56,5 +57,25 @@ struct InkUpdateRequest {
 // a page is missing or a placement lies outside its page's /Annots. Runs on
 // the worker (through onPdfEngine).
 QByteArray appendInkOn(const InkUpdateRequest& request);
+
+// An embedded file of the saved PDF given its bytes by the update, from the
+// file at `path`: the saved PDF holds a stand-in, so that a large file is
+// never held in memory.
+struct FileFill {
+  QString name;
+  QString path;
+};
+
+struct InkFileUpdate {
+  QString file;  // a whole PDF as the engine saved it
+  std::vector<InkUpdatePage> pages;
+  std::vector<FileFill> files;
+};
+// appendInkOn onto the file itself: the update is written onto its end as
+// it is made, so neither the file nor the update is held in memory. The
+// update also writes each of `files` again, as a stream compressed in stored
+// blocks. The file must not be open in the engine. Fails as appendInkOn does, or with
+// PdfError when the file cannot be written (it may then be cut short).
+void appendInkToFileOn(const InkFileUpdate& request);
 
 }  // namespace plumwick

@@ -30,8 +30,10 @@ enum class Pixels { withAlpha, opaque };
 
 // The engine draws opaque pixels of 3 bytes, which a picture cannot hold
 // as they are: they are drawn in bands this large, so that each band is
-// widened into the picture while still in the cache.
-constexpr std::size_t bandBytes = 512 * 1024;
+// widened into the picture while still in the cache. A band a core's cache
+// holds draws a text page fastest: smaller ones pay for their passes over
+// the page's list.
+constexpr std::size_t bandBytes = 1024 * 1024;
 
 // Draws the page's display list over `box` (pixels of the full rendering)
 // into `bits`, opaque on white: band by band into 3-byte pixels, each band
@@ -156,12 +158,30 @@ void appendUnit(PdfPageText& out, char16_t unit, const QRectF& box) {
 
 }  // namespace
 
+// A document up to this size is read whole when opened: the engine then
+// parses its objects from memory instead of seeking and reading the file for
+// each, which halves the time to size the pages of a long document. A
+// larger one is read as needed.
+constexpr qint64 readWholeUpTo = 16 * 1024 * 1024;
+
 PdfHandle openFile(const QString& path) {
   const QString what = "Could not open the PDF \"" + QFileInfo(path).fileName() + "\"";
-  if (!QFileInfo(path).isFile()) throw PdfError(what + ": the file does not exist");
+  const QFileInfo file(path);
+  if (!file.isFile()) throw PdfError(what + ": the file does not exist");
   const QByteArray name = QFile::encodeName(path);
   DocumentOwner doc;
-  guarded(what.toUtf8().constData(), [&] { doc.p = pdf_open_document(context(), name.constData()); });
+  BufferOwner buffer;
+  StreamOwner stream;
+  guarded(what.toUtf8().constData(), [&] {
+    fz_context* ctx = context();
+    if (file.size() > readWholeUpTo) {
+      doc.p = pdf_open_document(ctx, name.constData());
+      return;
+    }
+    buffer.p = fz_read_file(ctx, name.constData());
+    stream.p = fz_open_buffer(ctx, buffer.p);
+    doc.p = pdf_open_document_with_stream(ctx, stream.p);
+  });
   return adoptOpened(doc, what);
 }
 
@@ -331,9 +351,11 @@ QVector<PdfLink> pageLinks(PdfHandle handle, int pageIndex) {
   return out;
 }
 
-QByteArray saveToBytes(PdfHandle handle) {
+namespace {
+
+// The document written whole to `output`, which it closes.
+void writeWhole(PdfHandle handle, const std::function<fz_output*(fz_context*)>& open) {
   pdf_document* doc = document(handle);
-  BufferOwner buffer;
   OutputOwner output;
   pdf_write_options options = pdf_default_write_options;
   options.do_compress = 1;
@@ -344,14 +366,28 @@ QByteArray saveToBytes(PdfHandle handle) {
     // when encrypted: the engine then names the encryption dictionary by
     // its old number and encrypts the wrong object.
     options.do_garbage = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)) ? 1 : 2;
-    buffer.p = fz_new_buffer(ctx, 64 * 1024);
-    output.p = fz_new_output_with_buffer(ctx, buffer.p);
+    output.p = open(ctx);
     pdf_write_document(ctx, doc, output.p, &options);
     fz_close_output(ctx, output.p);
+  });
+}
+
+}  // namespace
+
+QByteArray saveToBytes(PdfHandle handle) {
+  BufferOwner buffer;
+  writeWhole(handle, [&](fz_context* ctx) {
+    buffer.p = fz_new_buffer(ctx, 64 * 1024);
+    return fz_new_output_with_buffer(ctx, buffer.p);
   });
   unsigned char* data = nullptr;
   const size_t size = fz_buffer_storage(context(), buffer.p, &data);
   return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+void saveToFile(PdfHandle handle, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  writeWhole(handle, [&](fz_context* ctx) { return fz_new_output_with_path(ctx, name.constData(), 0); });
 }
 
 }  // namespace plumwick::pdfwork

@@ -32,5 +32,7 @@ PdfPageText pageText(PdfHandle doc, int page);
 QVector<PdfLink> pageLinks(PdfHandle doc, int page);
 
 QByteArray saveToBytes(PdfHandle doc);
+// The same written to the file at `path`, made or emptied first; not synced.
+void saveToFile(PdfHandle doc, const QString& path);
 
 }  // namespace plumwick::pdfwork

@@ -85,6 +85,22 @@ __attribute__((target("ssse3"))) std::size_t widenSsse3(const unsigned char* rgb
   }
   return i;
 }
+
+// Eight pixels at a time, as widenSsse3 does in each half.
+__attribute__((target("avx2"))) std::size_t widenAvx2(const unsigned char* rgb, std::uint32_t* out,
+                                                      std::size_t pixels) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3, -1,
+                                         8, 7, 6, -1, 11, 10, 9, -1);
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+  std::size_t i = 0;
+  // The upper half's 16-byte load starts 12 bytes on and must stay inside.
+  for (; i + 10 <= pixels; i += 8) {
+    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(rgb + 3 * i + 12),
+                                          reinterpret_cast<const __m128i*>(rgb + 3 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_shuffle_epi8(v, order), opaque));
+  }
+  return i;
+}
 #endif
 
 }  // namespace
@@ -92,8 +108,10 @@ __attribute__((target("ssse3"))) std::size_t widenSsse3(const unsigned char* rgb
 void rgbToRgb32(const unsigned char* rgb, std::uint32_t* out, std::size_t pixels) {
   std::size_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) i = widenSsse3(rgb, out, pixels);
+  if (avx2) i = widenAvx2(rgb, out, pixels);
+  if (ssse3) i += widenSsse3(rgb + 3 * i, out + i, pixels - i);
 #endif
   for (; i < pixels; ++i)
     out[i] = 0xFF000000u | std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];

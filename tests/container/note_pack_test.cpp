@@ -315,6 +315,8 @@ TEST(NotePack, PackedPdfCarriesTheNoteAndItsBookkeeping) {
   const PackTools tools = programTools();
   const QString out = dir.filePath("note.pdf");
   writeNotePdf(f, out, tools);
+  // Written straight into the ".tmp", the zip beside it: neither stays.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"note.pdf"});
 
   int code = -1;
   const QByteArray check = test::runTool("qpdf", {"--check", out}, &code);
@@ -394,6 +396,8 @@ TEST(NotePack, RoundTripsFiveTimesWithSubNotes) {
   for (int round = 1; round <= 5; ++round) {
     const QString pdf = dir.filePath(QString("round%1.pdf").arg(round));
     writeNotePdf(folder, pdf, tools);
+    // The sub-notes and the zip were packed into scratch files beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp*"}, QDir::Files), QStringList{}) << round;
     int code = -1;
     const QByteArray check = test::runTool("qpdf", {"--check", pdf}, &code);
     EXPECT_EQ(code, 0) << round << check.toStdString();
@@ -435,6 +439,7 @@ TEST(NotePack, FailedPackLeavesTheOldFileWhole) {
   writeFile(f + "/pages/p2.ink.json", "{ not json");
   EXPECT_THROW(writeNotePdf(f, out, tools), NoteFormatError);
   EXPECT_EQ(readFile(out), "old bytes");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"note.pdf"});
 }
 
 TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
@@ -442,13 +447,20 @@ TEST(NotePack, TextOnlyNoteIsAllFreshPages) {
   const QString f = dir.filePath("note");
   writeFile(f + "/note.md", "Only words\n");
   const PackTools tools = programTools();
-  const QByteArray pdf = packNote(f, tools);
-  const QString out = test::writeTemp("textonly.pdf", pdf);
-  EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip"}));
-  EXPECT_TRUE(textOfPage(out, 1).contains("Only words"));
-  QTemporaryDir back;
-  ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
-  EXPECT_EQ(readFile(back.filePath("n/note.md")), "Only words\n");
+  // As bytes, and written into its file, where the zip follows the save.
+  for (const bool intoFile : {false, true}) {
+    SCOPED_TRACE(intoFile ? "into its file" : "as bytes");
+    const QString out = dir.filePath(QString("textonly-%1.pdf").arg(intoFile));
+    if (intoFile)
+      writeNotePdf(f, out, tools);
+    else
+      writeFile(out, packNote(f, tools));
+    EXPECT_EQ(embeddedNames(out), (QStringList{"note.md", "plumwick.zip"}));
+    EXPECT_TRUE(textOfPage(out, 1).contains("Only words"));
+    QTemporaryDir back;
+    ASSERT_TRUE(test::await(unpackNote(out, back.filePath("n")), 30000));
+    EXPECT_EQ(readFile(back.filePath("n/note.md")), "Only words\n");
+  }
 }
 
 }  // namespace

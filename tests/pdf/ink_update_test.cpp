@@ -144,6 +144,13 @@ TEST(InkUpdate, InksLandInPlaceForEveryKindOfFile) {
     request.pages.push_back({0, {{1, objects({stroke(300)})}}});
     request.pages.push_back({2, {{0, objects({stroke(50), stroke(60)})}, {0, objects({stroke(70)})}}});
     const QByteArray out = test::await(onPdfEngine("appendInkOn", appendInkOn, request));
+    // Onto the file itself the update is the same (encrypting makes new
+    // keys each time, so only the inks are compared there).
+    const QString onFile = test::writeTemp(QString("ink-update-onto-%1.pdf").arg(c.name), base);
+    test::await(onPdfEngine("appendInkToFileOn", appendInkToFileOn, InkFileUpdate{onFile, request.pages, {}}));
+    if (!c.encrypted) {
+      EXPECT_EQ(test::readFile(onFile), out);
+    }
     if (c.qpdfArgs.isEmpty()) {
       // Appended: the saved file stands unchanged in front.
       EXPECT_TRUE(out.startsWith(saved));
@@ -173,6 +180,9 @@ TEST(InkUpdate, InksLandInPlaceForEveryKindOfFile) {
     EXPECT_EQ(counts.at(0), 5);
     EXPECT_EQ(counts.at(2), 3);
     test::await(engine().close(h));
+    const PdfHandle fromFile = test::await(engine().openFile(onFile));
+    EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{fromFile, {0, 2}})), counts);
+    test::await(engine().close(fromFile));
   }
 }
 
@@ -190,6 +200,9 @@ TEST(InkUpdate, InkListsAreCompressedWhereTheFileAllows) {
     SCOPED_TRACE(compact ? "PDF 1.7" : "PDF 1.4");
     const InkUpdateRequest request{compact ? saved : older, {{2, {{0, objects(many)}}}}};
     const QByteArray out = test::await(onPdfEngine("appendInkOn", appendInkOn, request));
+    const QString onFile = test::writeTemp(QString("ink-lists-onto-%1.pdf").arg(compact), request.saved);
+    test::await(onPdfEngine("appendInkToFileOn", appendInkToFileOn, InkFileUpdate{onFile, request.pages, {}}));
+    EXPECT_EQ(test::readFile(onFile), out);
     const QByteArray update = out.mid(request.saved.size());
     EXPECT_EQ(update.contains("/Type/ObjStm"), compact);
     EXPECT_EQ(update.contains("/Type/XRef"), compact);
@@ -222,6 +235,64 @@ TEST(InkUpdate, UpdatedFileTakesAnotherUpdate) {
   test::runTool("qpdf", {"--check", file}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(annotsOf(qpdfJson(file), 2), (QStringList{"/Ink u:Plumwick 70", "/Ink u:Plumwick 50"}));
+}
+
+// An embedded file saved as an empty stand-in gets its bytes from a file
+// through the update, compressed in stored blocks: the engine, Poppler and
+// qpdf read them back whole, at the sizes around a block's edge, in old and
+// new files and in an encrypted one (written by the engine).
+TEST(InkUpdate, EmbeddedFilesAreFilledFromFiles) {
+  const PdfHandle h = test::await(engine().openMemory(savedWithHighlight()));
+  test::await(onPdfEngine("attachOn", attachOn, AttachRequest{h, {{"data.zip", {}}, {"kept.txt", "kept"}}, {}}));
+  const QByteArray saved = test::await(engine().saveToBytes(h));
+  test::await(engine().close(h));
+  QByteArray older = saved;
+  older.replace(0, 8, "%PDF-1.4");
+  const QString savedFile = test::writeTemp("fill-saved.pdf", saved);
+  const QString encryptedFile = test::writeTemp("fill-encrypted.pdf", {});
+  test::runTool("qpdf", {"--encrypt", "", "owner", "256", "--", savedFile, encryptedFile});
+  const QByteArray encrypted = test::readFile(encryptedFile);
+  struct Case {
+    const char* name;
+    QByteArray base;
+    qsizetype size;
+  } cases[] = {
+      {"empty", saved, 0},
+      {"one byte", saved, 1},
+      {"one block", saved, 65535},
+      {"a block and one", saved, 65536},
+      {"several blocks", saved, 200001},
+      {"PDF 1.4", older, 70000},
+      {"encrypted", encrypted, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray data(c.size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 3);
+    const QString source = test::writeTemp(QString("fill-data-%1").arg(c.name), data);
+    const QString file = test::writeTemp(QString("fill-%1.pdf").arg(c.name), c.base);
+    const InkFileUpdate update{file, {{2, {{0, objects({stroke(50)})}}}}, {{"data.zip", source}}};
+    test::await(onPdfEngine("appendInkToFileOn", appendInkToFileOn, update));
+    int code = -1;
+    const QByteArray check = test::runTool("qpdf", {"--check", file}, &code);
+    EXPECT_EQ(code, 0) << check.toStdString();
+    const QString detached = test::writeTemp(QString("fill-detached-%1").arg(c.name), {});
+    test::runTool("pdfdetach", {"-savefile", "data.zip", "-o", detached, file});
+    EXPECT_EQ(test::readFile(detached), data);
+    const PdfHandle opened = test::await(engine().openFile(file));
+    const NamedFiles files = test::await(onPdfEngine("readAllOn", readAllOn, opened));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].first, "data.zip");
+    EXPECT_EQ(files[0].second, data);
+    EXPECT_EQ(files[1].second, "kept");
+    EXPECT_EQ(test::await(onPdfEngine("annotCountsOn", annotCountsOn, AnnotCountRequest{opened, {2}})).at(2), 1);
+    test::await(engine().close(opened));
+  }
+  const QString file = test::writeTemp("fill-unknown.pdf", saved);
+  const QString source = test::writeTemp("fill-unknown-data", "x");
+  EXPECT_THROW(test::await(onPdfEngine("appendInkToFileOn", appendInkToFileOn,
+                                       InkFileUpdate{file, {}, {{"no such file", source}}})),
+               PdfError);
 }
 
 TEST(InkUpdate, BadRequestsFail) {

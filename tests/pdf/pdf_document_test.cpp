@@ -57,6 +57,21 @@ TEST(PdfDocument, OpensFromFileAndFromMemory) {
   }
 }
 
+// A document of ordinary size is read whole when opened: its pages still
+// draw and measure after the file was overwritten meanwhile.
+TEST(PdfDocument, OpenedFileIsReadWhole) {
+  const QString path = test::writeTemp("read-whole.pdf", test::textPdf());
+  const PdfHandle h = test::await(engine().openFile(path));
+  test::writeTemp("read-whole.pdf", QByteArray(test::textPdf().size(), 'x'));
+  EXPECT_EQ(test::await(engine().pageCount(h)), 3);
+  const QVector<std::optional<PdfPageInfo>> infos = test::await(engine().pageInfos(h, {0, 1, 2}));
+  ASSERT_EQ(infos.size(), 3);
+  for (const std::optional<PdfPageInfo>& info : infos) EXPECT_TRUE(info && info->width > 0);
+  const QImage drawn = test::await(engine().renderImage(h, 2, 400));
+  EXPECT_FALSE(drawn.isNull());
+  test::await(engine().close(h));
+}
+
 TEST(PdfDocument, RefusesWhatIsNotAPdf) {
   const QByteArray pdf = test::textPdf();
   const QString missing = test::writeTemp("gone.pdf", "x") + ".missing";
