@@ -15,6 +15,7 @@ class InkPageState;
 class DockButton;
 class NoteTitle;
 class EditorPopups;
+class FilingAction;
 
 // One context action.
 struct ContextItem {
@@ -48,6 +49,8 @@ class EditorBars : public QObject {
   // Re-syncs the buttons with the state.
   void refresh();
   DockButton* button(const QString& label) const;
+  // The filing control of a note waiting in the inbox, or none.
+  FilingAction* filing() const { return filingAction; }
 
  private:
   QWidget* makeTop();
@@ -60,6 +63,9 @@ class EditorBars : public QObject {
   QWidget* toolRow = nullptr;
   QWidget* contextRow = nullptr;
   QWidget* bottomStrip = nullptr;
+  // In the note row, or in a row of its own on a compact window.
+  FilingAction* filingAction = nullptr;
+  QWidget* filingRow = nullptr;
   QWidget* pageCount = nullptr;
   NoteTitle* title = nullptr;
   std::vector<DockButton*> buttons;

@@ -29,6 +29,10 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     for (DsOverlayRoute* r : DsOverlayRoute::openOn(self->window()))
       if (!qobject_cast<DsPageRoute*>(r)) r->dismiss();
   };
+  env.showChooser = [self](std::vector<ChooserRow> rows, QString title) {
+    if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
+    return showFolderChooser(self, std::move(rows), std::move(title));
+  };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
   if (options.adjust) options.adjust(env);
   launcherState = new LauncherState(std::move(notes), std::move(stateDir), std::move(env), this);

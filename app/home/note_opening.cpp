@@ -128,7 +128,7 @@ QFuture<void> LauncherState::runOpen(std::shared_ptr<Opening> o, std::optional<s
       title = co_await guard(this, reading);
     }
     std::shared_ptr<const NoteFiling> filing;
-    if (!o->pdf && o->inside && env.chooseFolder) {
+    if (!o->pdf && o->inside && (env.chooseFolder || env.showChooser)) {
       auto asking = onWorker([f, entity] { return f->inbox->waiting(entity); });
       const bool waiting = co_await guard(this, asking);
       if (waiting)

@@ -64,6 +64,7 @@ struct HomeFixture {
   FileOps* ops = nullptr;  // the real file layer when none
   std::function<QFuture<bool>()> pdfDefault;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseFolder;
+  std::function<QFuture<std::optional<QString>>(std::vector<ChooserRow>, QString)> showChooser;
   EditorRecorder editors;
   std::unique_ptr<LauncherState> s;
 

@@ -41,6 +41,7 @@ LauncherState& HomeFixture::make() {
   env.ops = ops;
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
+  env.showChooser = showChooser;
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;
