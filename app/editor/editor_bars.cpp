@@ -13,6 +13,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/filing_chip.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/pdf_attachments.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pages/pdf_text.h"
@@ -194,6 +195,9 @@ QWidget* EditorBars::makeTop() {
     filingAction = new FilingAction(state);
     r1->addWidget(filingAction);
   }
+  attached = new PdfAttachments(state, frame);
+  connect(attached, &PdfAttachments::changed, this, &EditorBars::refresh);
+  add(r1, dockButton("PDF attachments", icon(0xE702), [this] { attached->show(); }))->hide();
   add(r1, dockButton("Undo", icon(0xE08A), nullptr));
   add(r1, dockButton("Redo", icon(0xE08C), nullptr));
   r1->addWidget(separator());
@@ -355,6 +359,7 @@ void EditorBars::refresh() {
   const bool erasing = state.tool == Tool::eraser;
   if (DockButton* b = button("Erase whole line")) b->setVisible(erasing);
   if (DockButton* b = button("Rub out")) b->setVisible(erasing);
+  if (DockButton* b = button("PDF attachments")) b->setVisible(!attached->list().empty());
   if (filingAction) {
     // A compact window gives the filing control a row of its own.
     auto* own = static_cast<QBoxLayout*>(filingRow->layout()->itemAt(1)->layout());

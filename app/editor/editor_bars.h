@@ -16,6 +16,7 @@ class DockButton;
 class NoteTitle;
 class EditorPopups;
 class FilingAction;
+class PdfAttachments;
 
 // One context action.
 struct ContextItem {
@@ -51,6 +52,8 @@ class EditorBars : public QObject {
   DockButton* button(const QString& label) const;
   // The filing control of a note waiting in the inbox, or none.
   FilingAction* filing() const { return filingAction; }
+  // The note's PDF attachments, offered when it has some.
+  PdfAttachments* attachments() const { return attached; }
 
  private:
   QWidget* makeTop();
@@ -66,6 +69,7 @@ class EditorBars : public QObject {
   // In the note row, or in a row of its own on a compact window.
   FilingAction* filingAction = nullptr;
   QWidget* filingRow = nullptr;
+  PdfAttachments* attached = nullptr;
   QWidget* pageCount = nullptr;
   NoteTitle* title = nullptr;
   std::vector<DockButton*> buttons;
