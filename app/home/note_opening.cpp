@@ -420,6 +420,13 @@ QFuture<QString> LauncherState::writeBack(QString working, QString pdf) {
   auto asking = f->store->pdfOf(working);
   const std::optional<QString> holder = co_await guard(this, asking);
   QString now = holder.value_or(pdf);
+  if (saved == StoreSave::keptBoth && f->store->folderFor(now) != working) {
+    // The second PDF holds the note now: its working folder goes with it,
+    // so that retitling it and its card find the note.
+    auto following = f->store->moved(now, now, working);
+    co_await guard(this, following);
+    working = f->store->folderFor(now);
+  }
   if (saved == StoreSave::locked) {
     problem("Saved on this device",
             "The PDF is open in another app. Plumwick writes it when you open the note again or close Plumwick.");

@@ -39,6 +39,7 @@ LauncherState& HomeFixture::make() {
   env.step = [this](const QString& step) { steps << step; };
   env.convertNotes = convertNotes;
   env.ops = ops;
+  env.hostName = hostName;
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
   env.showChooser = showChooser;
