@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
+#include "app/container/note_pack.h"
+#include "app/container/pack_tools.h"
 #include "app/home/launcher_state.h"
 #include "app/model/manifest.h"
+#include "app/model/styled_display.h"
+#include "app/model/text_box_geometry.h"
 #include "tests/home/home_fixture.h"
 #include "tests/support/pdf_bytes.h"
 
@@ -30,6 +34,22 @@ QByteArray annotatedPdf() {
       "/C [1 1 0] >>",
       "<< /Type /Annot /Subtype /FreeText /Rect [100 300 300 340] /Contents (Check this) /DA (/Helv 12 Tf 0 g) >>",
   });
+}
+
+// A note packed by another library: one text page and a sub-note with a
+// PDF page.
+void writePackedNoteWithSubNote(const QString& pdf, const QString& text) {
+  static const textBox::Look look{MdTheme(0xFF4F7CF7)};
+  QTemporaryDir note;
+  writeFile(note.filePath("plumwick.json"),
+            R"({"v":2,"pages":[{"id":"t1","kind":"flow","md":"pages/t1.md","ink":"pages/t1.ink.json"}]})");
+  writeFile(note.filePath("pages/t1.md"), text.toUtf8() + "\n");
+  const QString sub = note.filePath(".attachments/s1");
+  writeFile(sub + "/source/attachment.pdf", blankPdf(1));
+  writeFile(sub + "/plumwick.json", R"({"v":2,"title":"Lab sheet","pages":[{"id":"a1","kind":"pdf",)"
+                                    R"("src":"source/attachment.pdf","index":0,"ink":"pages/a1.ink.json"}]})");
+  QDir().mkpath(QFileInfo(pdf).absolutePath());
+  writeNotePdf(note.path(), pdf, packToolsFor(look));
 }
 
 // Waits for the outside PDF's note to come on screen; its folder.
@@ -67,18 +87,28 @@ TEST(OutsidePdfs, ForeignInkHighlightsAndTextBoxesBecomeTheNotesOwnAndLeaveTheCo
 TEST(OutsidePdfs, ANotePackedByAnotherLibraryComesAsThatNote) {
   HomeFixture h;
   const QString outside = h.dir.filePath("Mail/Waves.pdf");
-  writePackedNote(outside, "amplitude and wavelength");
+  writePackedNoteWithSubNote(outside, "amplitude and wavelength");
   LauncherState& s = h.boot();
   const QString note = openedFromOutside(h, outside);
   EXPECT_EQ(note, h.at("Unsorted/Waves"));
   EXPECT_EQ(firstPageText(note), "amplitude and wavelength");
   EXPECT_TRUE(QFileInfo::exists(note + "/opened.json"));
+  // Its sub-note comes along and opens as a note of its own.
+  const std::vector<SubNote> subs = readPdfAttachments(note);
+  ASSERT_EQ(subs.size(), 1u);
+  EXPECT_EQ(subs[0].title, "Lab sheet");
   // Written in, it stays; the same file again finds it.
   writeFile(note + "/" + *Manifest::readNow(note).pages[0].md, "amplitude, wavelength and speed\n");
   s.toHome();
   ASSERT_TRUE(h.settle(30000));
   EXPECT_EQ(openedFromOutside(h, outside), note);
   EXPECT_FALSE(QFileInfo::exists(h.at("Unsorted/Waves 2")));
+
+  // Rewritten by another program, it is another PDF: a new note.
+  s.toHome();
+  ASSERT_TRUE(h.settle(30000));
+  writePackedNote(outside, "amplitude, rewritten");
+  EXPECT_EQ(openedFromOutside(h, outside), h.at("Unsorted/Waves 2"));
 }
 
 TEST(OutsidePdfs, AFileThatIsNoUsablePdfSaysSoAndMakesNothing) {
