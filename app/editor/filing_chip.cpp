@@ -48,6 +48,15 @@ void FilingAction::paintEvent(QPaintEvent*) {
   paintTextLines(p, lines, style, QPointF(0, (height() - lines.height()) / 2));
 }
 
+void FilingAction::resizeEvent(QResizeEvent*) {
+  placeChip();
+}
+
+void FilingAction::placeChip() {
+  const QSize size = chipButton->sizeHint();
+  chipButton->setGeometry(QRect(QPoint(0, std::max(0, (height() - size.height()) / 2)), size));
+}
+
 void FilingAction::sync() {
   const bool chipShown = filed.isEmpty();
   chipButton->setVisible(chipShown);
@@ -56,7 +65,7 @@ void FilingAction::sync() {
       file().onFailed(this,
                       [](const std::exception& e) { Trace::note("file the note: " + QString::fromUtf8(e.what())); });
     });
-    chipButton->setGeometry(QRect(QPoint(0, 0), chipButton->sizeHint()));
+    placeChip();
   }
   setToolTip(chipShown ? QString() : filedText());
   updateGeometry();

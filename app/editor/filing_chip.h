@@ -39,9 +39,11 @@ class FilingAction : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   void sync();
+  void placeChip();
   void chosen(const std::optional<QString>& label);
   QString filedText() const;
   InkPageState& state;
