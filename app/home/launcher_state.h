@@ -246,6 +246,8 @@ class LauncherState : public QObject {
   QFuture<void> closePdfNote(std::shared_ptr<Opening> o);
   QFuture<void> closeFolderNote(std::shared_ptr<Opening> o);
   QFuture<void> closeOutsideNote(std::shared_ptr<Opening> o);
+  // The folder is open in an editor again (its earlier close handling waits).
+  bool reopened(const QString& folder) const;
   // Waits at most 5 s for the editor's done signal, then for its final save;
   // false when that save failed (the note is then left as it is).
   QFuture<bool> finalSaved(std::shared_ptr<Opening> o);

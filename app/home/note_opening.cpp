@@ -211,6 +211,12 @@ QFuture<void> LauncherState::runOpen(std::shared_ptr<Opening> o, std::optional<s
   watcher->setFuture(closing);
 }
 
+bool LauncherState::reopened(const QString& folder) const {
+  // An opening still on its way holds the guard and names its folder.
+  if (opening && editedFolder == folder) return true;
+  return std::any_of(live.begin(), live.end(), [&](const auto& o) { return o->note == folder; });
+}
+
 bool LauncherState::closingNotes() const {
   for (const auto& c : closings)
     if (!c.isFinished()) return true;
@@ -377,7 +383,9 @@ QFuture<void> LauncherState::closeFolderNote(std::shared_ptr<Opening> o) {
   auto f = files;
   const QString folder = o->note;
   auto saving = finalSaved(o);
-  if (co_await guard(this, saving)) {
+  const bool saved = co_await guard(this, saving);
+  if (reopened(folder)) co_return;  // its later close does the rest
+  if (saved) {
     auto dropping = onWorker([f, folder] { return f->library->dropIfEmpty(folder); });
     const bool dropped = co_await guard(this, dropping);
     if (dropped) {
@@ -395,9 +403,10 @@ QFuture<void> LauncherState::closeFolderNote(std::shared_ptr<Opening> o) {
   const QString named = co_await guard(this, naming);
   auto settling = onWorker([f, named, every, retries] { return f->inbox->settle(named, every, retries); });
   const std::optional<QString> settled = co_await guard(this, settling);
-  if (editedFolder == folder) editedFolder.reset();
+  if (editedFolder == folder && !reopened(folder)) editedFolder.reset();
   const QString inbox = f->inbox->dir();
-  if (settled && LibraryDisk::isFolder(*settled) && NoteLibrary::isNote(*settled) &&
+  // A note opened again meanwhile is not packed under its editor.
+  if (settled && !reopened(*settled) && LibraryDisk::isFolder(*settled) && NoteLibrary::isNote(*settled) &&
       LibraryDisk::parentOf(*settled) != inbox) {
     auto converted = convert(*settled);
     const std::optional<QString> pdf = co_await guard(this, converted);
