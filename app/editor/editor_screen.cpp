@@ -18,6 +18,7 @@
 #include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/text_field_host.h"
+#include "app/pages/text_tools.h"
 
 namespace plumwick {
 
@@ -41,6 +42,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   area = new PagesArea(state, this);
   popupLayer = new EditorPopups(state, area, this);
   barSet = new EditorBars(state, *popupLayer, this);
+  new TextTools(state, *popupLayer, *barSet, *this);
   area->takePress = [this](QPointF p) { return popupLayer->pressAt(p); };
   area->claims = [this](const PointerEvent& e) { return state.claims(e); };
   area->onPointer = [this](const PointerEvent& e) { route(e); };

@@ -4,16 +4,22 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_menu.h"
+#include "app/home/imported_place.h"
+#include "app/home/imported_view.h"
 #include "app/home/launcher_state.h"
+#include "app/home/onenote_card.h"
+#include "app/home/onenote_card_view.h"
 #include "app/library/unsorted_inbox.h"
 
 namespace plumwick {
@@ -26,6 +32,8 @@ constexpr char32_t unsortedGlyph = 0xE4AA;
 constexpr char32_t trashGlyph = 0xE4A6;
 constexpr char32_t newNoteGlyph = 0xE34C;
 constexpr char32_t backGlyph = 0xE138;
+constexpr char32_t importedGlyph = 0xE20C;
+constexpr char32_t oneNoteGlyph = 0xE34E;
 
 QLabel* text(const QString& s, const DsTextStyle& style, QWidget* parent = nullptr) {
   auto* label = new QLabel(s, parent);
@@ -96,6 +104,14 @@ void HomeScreen::markDirty() {
 
 void HomeScreen::rebuild() {
   ++buildCount;
+  // A field made anew takes over the focus and cursor of the one it replaces.
+  QString focusedKey;
+  int cursor = 0;
+  if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      field && isAncestorOf(field) && !field->objectName().isEmpty()) {
+    focusedKey = field->objectName();
+    cursor = field->cursorPosition();
+  }
   QWidget* content = nullptr;
   // A screen whose building fails shows the failure in its place.
   try {
@@ -105,6 +121,11 @@ void HomeScreen::rebuild() {
   }
   content->setAutoFillBackground(false);
   scroll->setWidget(content);  // deletes the old content
+  if (auto* field = focusedKey.isEmpty() ? nullptr : content->findChild<QLineEdit*>(focusedKey)) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->setCursorPosition(cursor);
+  }
+  if (automationRun()) traceKeyedElements(content);
 }
 
 QWidget* HomeScreen::buildError(const QString& message, bool boot) {
@@ -147,7 +168,14 @@ QWidget* HomeScreen::buildContent() {
   col->setSpacing(4);
   col->addWidget(placeBar());
   col->addSpacing(16);
-  col->addWidget(state.currentPlace() == Place::trash ? trashPlace() : notesPlace());
+  if (state.oneNote().oneNoteShown()) {
+    col->addWidget(oneNoteCardView(state.oneNote()));
+    col->addSpacing(16);
+  }
+  if (state.currentPlace() == Place::imported)
+    col->addWidget(importedPlaceView(state));
+  else
+    col->addWidget(state.currentPlace() == Place::trash ? trashPlace() : notesPlace());
   col->addStretch(1);
   return page;
 }
@@ -167,6 +195,10 @@ QWidget* HomeScreen::placeBar() {
     r->addWidget(b);
   };
   place(Place::notes, folderGlyph, "My notes");
+  if (state.oneNote().found()) {
+    const int fresh = state.imported().importedNew();
+    place(Place::imported, importedGlyph, fresh ? QString("Imported, %1").arg(fresh) : QString("Imported"));
+  }
   const auto waiting = state.unfiled().size();
   place(Place::unsorted, unsortedGlyph, waiting ? QString("Unsorted, %1").arg(waiting) : QString("Unsorted"));
   place(Place::trash, trashGlyph, "Trash");
@@ -199,6 +231,13 @@ QWidget* HomeScreen::notesPlace() {
   auto* heading = text(title, Ds::pageTitle());
   heading->setObjectName("home-title");
   head->addWidget(heading, 1);
+  if (state.trail().empty() && state.oneNote().found()) {
+    auto* fromOneNote = new DsButton(
+        "From OneNote", [this] { state.oneNote().act(state.oneNote().chooseOneNote(), "choose OneNote notebooks"); },
+        DsButtonKind::ghost, DsGlyph{oneNoteGlyph});
+    fromOneNote->setObjectName("From OneNote");
+    head->addWidget(fromOneNote);
+  }
   auto* create = new DsButton(
       "New note", [this] { state.act(state.newNote(), "make a note"); }, DsButtonKind::primary, DsGlyph{newNoteGlyph});
   create->setObjectName("New note");

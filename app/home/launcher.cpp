@@ -8,8 +8,10 @@
 #include "app/design/ds_popup.h"
 #include "app/design/ds_snack.h"
 #include "app/editor/note_entry.h"
+#include "app/home/future_await.h"
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
+#include "app/home/onenote_dialogs.h"
 
 namespace plumwick {
 
@@ -32,6 +34,17 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
   env.showChooser = [self](std::vector<ChooserRow> rows, QString title) {
     if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
     return showFolderChooser(self, std::move(rows), std::move(title));
+  };
+  env.done = [self](const QString& text) {
+    if (self) DsSnack::done(self, text);
+  };
+  env.chooseNotebooks = [self](const NotebookChoice& choice) {
+    if (!self) return readyFuture(std::optional<QList<OneNoteBook>>());
+    return showNotebookChoice(self, choice);
+  };
+  env.chooseLibraryFolder = [self](const QString& title) {
+    if (!self || !self->launcherState->library()) return readyFuture(std::optional<QString>());
+    return chooseLibraryFolder(self, self->launcherState->library()->root(), title);
   };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
   if (options.adjust) options.adjust(env);

@@ -31,16 +31,20 @@
 #include "app/home/navigator.h"
 #include "app/library/note_library.h"
 #include "app/library/spaces.h"
+#include "app/onenote/onenote_desktop.h"
 
 namespace plumwick {
 
 class DeviceState;
 class FrameClock;
+class ImportedPlace;
 class Inbox;
 class Lab;
 class LibraryWorker;
 class NoteCards;
 class NoteStore;
+class NotebookChoice;
+class OneNoteCard;
 
 // The palette colour of a name without a colour of its own: the sum of its
 // UTF-16 code units picks one of seven.
@@ -129,6 +133,12 @@ class LauncherState : public QObject {
     QString hostName;
     // Records each step of the boot by name (tests check their order).
     std::function<void(const QString&)> step;
+    // Confirms a finished action with a short message.
+    std::function<void(const QString&)> done;
+    // The dialog that chooses OneNote notebooks: the ticked ones, or none.
+    std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
+    // The folder chooser of the library with this title: the folder, or none.
+    std::function<QFuture<std::optional<QString>>(const QString& title)> chooseLibraryFolder;
   };
 
   LauncherState(std::optional<QString> notesFolder, std::optional<QString> stateFolder, Env env,
@@ -227,11 +237,20 @@ class LauncherState : public QObject {
   // The unseen first listing lets its tiles enter; after the first frame, no more.
   void entranceDone();
 
+  // The OneNote card and the Imported place.
+  OneNoteCard& oneNote() { return *card; }
+  const OneNoteCard& oneNote() const { return *card; }
+  ImportedPlace& imported() { return *importedPlace; }
+  const ImportedPlace& imported() const { return *importedPlace; }
+  const Env& environment() const { return env; }
+
  signals:
   // Something the views show changed; they rebuild once per turn.
   void changed();
 
  private:
+  friend class ImportedPlace;
+  friend class OneNoteCard;
   struct Files;
   struct Opening;
 
@@ -314,7 +333,8 @@ class LauncherState : public QObject {
   bool wentUp = false;  // _back
   bool entering = true;
   bool pdfDefaultOffered = false;
-  bool oneNoteFound = false;
+  std::unique_ptr<OneNoteCard> card;
+  std::unique_ptr<ImportedPlace> importedPlace;
   std::vector<QFuture<void>> closings;  // close handlings still running
   bool holdingExit = false;
 };

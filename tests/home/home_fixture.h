@@ -66,6 +66,10 @@ struct HomeFixture {
   std::function<QFuture<bool>()> pdfDefault;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseFolder;
   std::function<QFuture<std::optional<QString>>(std::vector<ChooserRow>, QString)> showChooser;
+  // The OneNote dialogs, and the confirmations shown.
+  std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
+  std::function<QFuture<std::optional<QString>>(const QString&)> chooseLibraryFolder;
+  QStringList dones;
   EditorRecorder editors;
   std::unique_ptr<LauncherState> s;
 

@@ -43,6 +43,9 @@ LauncherState& HomeFixture::make() {
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
   env.showChooser = showChooser;
+  env.chooseNotebooks = chooseNotebooks;
+  env.chooseLibraryFolder = chooseLibraryFolder;
+  env.done = [this](const QString& text) { dones << text; };
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;
