@@ -9,6 +9,7 @@
 
 #include "app/container/note_pack.h"
 #include "app/container/pack_tools.h"
+#include "app/home/future_await.h"
 #include "app/home/launcher_state.h"
 #include "app/model/manifest.h"
 #include "app/model/styled_display.h"
@@ -133,6 +134,35 @@ TEST(OutsidePdfs, AFileThatIsNoUsablePdfSaysSoAndMakesNothing) {
     EXPECT_FALSE(h.top()) << c.what;
     EXPECT_TRUE(QDir(h.at("Unsorted")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace plumwick::test
+
+namespace plumwick::test {
+namespace {
+
+TEST(OutsidePdfs, TheSamePdfFindsItsNoteAfterFilingButNotOnceItIsTrashed) {
+  HomeFixture h;
+  const QString outside = h.dir.filePath("Worksheet.pdf");
+  writeFile(outside, blankPdf(1));
+  QDir().mkpath(h.at("Physics"));
+  h.chooseFolder = [&](const QString&) { return readyFuture(std::optional<QString>(h.at("Physics"))); };
+  LauncherState& s = h.boot();
+  const QString made = openedFromOutside(h, outside);
+  ASSERT_TRUE(h.top()->page().filing);
+  EXPECT_EQ(await(h.top()->page().filing->choose()), "Physics");
+  s.toHome();
+  ASSERT_TRUE(h.settle(30000));
+  const QString filed = h.at("Physics/Worksheet");
+  ASSERT_TRUE(QFileInfo(filed + "/plumwick.json").isFile()) << made.toStdString();
+
+  EXPECT_EQ(openedFromOutside(h, outside), filed);
+  EXPECT_FALSE(h.top()->page().filing);  // no longer waiting in the inbox
+  s.toHome();
+  ASSERT_TRUE(h.settle(30000));
+  s.library()->trashItem(filed);
+  EXPECT_EQ(openedFromOutside(h, outside), h.at("Unsorted/Worksheet"));
 }
 
 }  // namespace
