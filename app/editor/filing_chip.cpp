@@ -67,6 +67,7 @@ void FilingAction::sync() {
     });
     placeChip();
   }
+  setMaximumWidth(chipShown ? QWIDGETSIZE_MAX : filedMaxWidth);
   setToolTip(chipShown ? QString() : filedText());
   updateGeometry();
   update();

@@ -91,6 +91,7 @@ TEST(FilingChip, OneChoiceAtATimeAndTheChosenFolderTakesTheChipsPlace) {
   EXPECT_EQ(action->toolTip(), "Folder: Notes");
   EXPECT_EQ(r.snackTitle(), "Will file in Notes when you close this PDF");
   EXPECT_LE(action->sizeHint().width(), FilingAction::filedMaxWidth);
+  EXPECT_EQ(action->maximumWidth(), FilingAction::filedMaxWidth);
   // No second choice in this editor.
   action->file();
   EXPECT_EQ(r.asked, 2);
