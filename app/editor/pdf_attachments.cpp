@@ -90,15 +90,31 @@ QFuture<void> PdfAttachments::show() {
               if (!r || !self->state.mounted()) return QtFuture::makeReadyFuture();
               const int at = r->toInt();
               if (at < 0 || at >= int(offered.size())) return QtFuture::makeReadyFuture();
-              return self->openSubNote(offered[std::size_t(at)]);
+              return self->saveThenOpen(offered[std::size_t(at)]);
+            })
+      .unwrap();
+}
+
+QFuture<void> PdfAttachments::saveThenOpen(const SubNote& sub) {
+  // The note's own edits are ended and saved before the sub-note covers it.
+  if (state.hooks.finishEdit) state.hooks.finishEdit(false, false);
+  QFuture<void> saved = state.hooks.savedNow ? state.hooks.savedNow() : QtFuture::makeReadyFuture();
+  const QPointer<PdfAttachments> self(this);
+  return saved
+      .then(this,
+            [self, sub](QFuture<void> done) -> QFuture<void> {
+              try {
+                done.waitForFinished();
+              } catch (...) {
+                // A failed save says so itself and keeps trying; the sub-note opens anyway.
+              }
+              if (!self || !self->state.mounted()) return QtFuture::makeReadyFuture();
+              return self->openSubNote(sub);
             })
       .unwrap();
 }
 
 QFuture<void> PdfAttachments::openSubNote(const SubNote& sub) {
-  // The note's own edits are ended and saved before the sub-note covers it.
-  if (state.hooks.finishEdit) state.hooks.finishEdit(false, false);
-  if (state.hooks.saveNow) state.hooks.saveNow();
   QWidget* over = screen->parentWidget() ? screen->parentWidget() : screen.data();
   auto closed = std::make_shared<QPromise<void>>();
   closed->start();

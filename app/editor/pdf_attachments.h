@@ -36,6 +36,7 @@ class PdfAttachments : public QObject {
   void changed();
 
  private:
+  QFuture<void> saveThenOpen(const SubNote& sub);
   QFuture<void> openSubNote(const SubNote& sub);
   InkPageState& state;
   QPointer<QWidget> screen;
