@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-manrope fonts-lmodern fonts-dejavu-core fonts-noto-mono
   xvfb xauth x11-utils xdotool qpdf poppler-utils openssl xdg-utils
+  # the third reader the packed note PDFs are checked in
+  ghostscript
   clang-format python3
   # clang and its runtimes (libFuzzer among them) for scripts/fuzz.sh
   clang-16 libclang-rt-16-dev

@@ -13,7 +13,9 @@
 #include "app/editor/colour_dots.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/filing_chip.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/pdf_attachments.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pages/pdf_text.h"
@@ -191,12 +193,34 @@ QWidget* EditorBars::makeTop() {
       std::nullopt, deep);
   title->setObjectName("note-title");
   r1->addWidget(title, 1);
+  if (state.page.filing) {
+    filingAction = new FilingAction(state);
+    r1->addWidget(filingAction);
+  }
+  attached = new PdfAttachments(state, frame);
+  connect(attached, &PdfAttachments::changed, this, &EditorBars::refresh);
+  add(r1, dockButton("PDF attachments", icon(0xE702), [this] { attached->show(); }))->hide();
   add(r1, dockButton("Undo", icon(0xE08A), nullptr));
   add(r1, dockButton("Redo", icon(0xE08C), nullptr));
   r1->addWidget(separator());
   add(r1, dockButton(
               "More", icon(0xE208), [this] { popups.openPopup("more", button("More")); }, toggle(filled(0xE208))));
   col->addWidget(noteRow);
+  if (filingAction) {
+    filingRow = new QWidget;
+    filingRow->setObjectName("filing-row");
+    filingRow->setFixedHeight(51);
+    auto* fr = new QVBoxLayout(filingRow);
+    fr->setContentsMargins(0, 0, 0, 0);
+    fr->setSpacing(0);
+    fr->addWidget(rule());
+    auto* inner = new QHBoxLayout;
+    inner->setContentsMargins(12, 3, 12, 3);
+    fr->addLayout(inner);
+    inner->addStretch(1);
+    filingRow->hide();
+    col->addWidget(filingRow);
+  }
 
   auto* toolRule = rule();
   toolRule->setObjectName("tool-rule");
@@ -355,6 +379,19 @@ void EditorBars::refresh() {
   if (!compact) dots->setSlot(std::clamp((topBar->width() - 560) / 7.0, 24.0, 34.0));
   dots->refresh();
   moreColours->refresh();
+  if (DockButton* b = button("PDF attachments")) b->setVisible(!attached->list().empty());
+  if (filingAction) {
+    // A compact window gives the filing control a row of its own.
+    auto* own = static_cast<QBoxLayout*>(filingRow->layout()->itemAt(1)->layout());
+    auto* row = static_cast<QBoxLayout*>(noteRow->layout());
+    QBoxLayout* into = compact ? own : row;
+    if (into->indexOf(filingAction) < 0) {
+      (compact ? row : own)->removeWidget(filingAction);
+      into->insertWidget(compact ? 0 : into->indexOf(title) + 1, filingAction);
+      filingAction->show();
+    }
+    filingRow->setVisible(compact);
+  }
   const bool tools = !state.keyboardUp;
   toolRow->setVisible(tools);
   topBar->findChild<QWidget*>("tool-rule")->setVisible(tools);

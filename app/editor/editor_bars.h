@@ -17,6 +17,8 @@ class DockButton;
 class NoteTitle;
 class EditorPopups;
 class DotsRow;
+class FilingAction;
+class PdfAttachments;
 
 // One context action.
 struct ContextItem {
@@ -60,6 +62,10 @@ class EditorBars : public QObject {
   // Re-syncs the buttons with the state.
   void refresh();
   DockButton* button(const QString& label) const;
+  // The filing control of a note waiting in the inbox, or none.
+  FilingAction* filing() const { return filingAction; }
+  // The note's PDF attachments, offered when it has some.
+  PdfAttachments* attachments() const { return attached; }
 
  private:
   QWidget* makeTop();
@@ -72,6 +78,10 @@ class EditorBars : public QObject {
   QWidget* toolRow = nullptr;
   QWidget* contextRow = nullptr;
   QWidget* bottomStrip = nullptr;
+  // In the note row, or in a row of its own on a compact window.
+  FilingAction* filingAction = nullptr;
+  QWidget* filingRow = nullptr;
+  PdfAttachments* attached = nullptr;
   QWidget* pageCount = nullptr;
   NoteTitle* title = nullptr;
   std::vector<DockButton*> buttons;

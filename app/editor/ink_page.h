@@ -17,8 +17,12 @@
 
 namespace plumwick {
 
-// Filled by the launcher for a note waiting in the inbox.
-struct NoteFiling;
+// Filled by the launcher for a note waiting in the inbox: lets the pupil
+// choose the folder the note goes to when it closes, and gives the chosen
+// folder's label, or none.
+struct NoteFiling {
+  std::function<QFuture<std::optional<QString>>()> choose;
+};
 
 // One open-note tab as the editor's tab strip shows it.
 struct OpenTab {

@@ -71,6 +71,8 @@ class InkPageState : public QObject {
     // After a change of the current page's text.
     std::function<void()> scheduleTextSave;
     std::function<void()> saveNow;
+    // The same, finishing when those writes have.
+    std::function<QFuture<void>()> savedNow;
     // Queues a manifest write of the page list and title as they are now.
     std::function<void()> writeManifest;
     // Undoes or redoes a journal step of the page operations (adding,

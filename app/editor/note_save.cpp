@@ -45,6 +45,10 @@ std::shared_ptr<NoteSave> NoteSave::attach(InkPageState& s, FileOps& o) {
   s.hooks.saveNow = [weak] {
     if (auto self = weak.lock()) self->saveNow();
   };
+  s.hooks.savedNow = [weak] {
+    auto self = weak.lock();
+    return self ? self->saveNow() : QtFuture::makeReadyFuture();
+  };
   s.hooks.writeManifest = [weak] {
     if (auto self = weak.lock()) self->writeManifest();
   };

@@ -31,6 +31,10 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     for (DsOverlayRoute* r : DsOverlayRoute::openOn(self->window()))
       if (!qobject_cast<DsPageRoute*>(r)) r->dismiss();
   };
+  env.showChooser = [self](std::vector<ChooserRow> rows, QString title) {
+    if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
+    return showFolderChooser(self, std::move(rows), std::move(title));
+  };
   env.done = [self](const QString& text) {
     if (self) DsSnack::done(self, text);
   };

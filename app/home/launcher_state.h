@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/base/swap_file.h"
+#include "app/home/folder_chooser.h"
 #include "app/home/navigator.h"
 #include "app/library/note_library.h"
 #include "app/library/spaces.h"
@@ -90,12 +91,6 @@ class NoteTabs : public QObject {
   std::vector<NoteTab> tabs;
 };
 
-// The note folder chosen for a note waiting in the inbox, as the editor's
-// filing control asks for it: the chosen folder's label, or none.
-struct NoteFiling {
-  std::function<QFuture<std::optional<QString>>()> choose;
-};
-
 class LauncherState : public QObject {
   Q_OBJECT
  public:
@@ -122,7 +117,10 @@ class LauncherState : public QObject {
     // Closes the menus and dialogs over the home.
     std::function<void()> closeOverlays;
     // The folder chooser for filing a note: the chosen folder, or none.
+    // Tests set it; the program leaves it and shows the chooser's rows.
     std::function<QFuture<std::optional<QString>>(const QString& note)> chooseFolder;
+    // Shows the folder chooser's rows under a title: the chosen folder, or none.
+    std::function<QFuture<std::optional<QString>>(std::vector<ChooserRow> rows, QString title)> showChooser;
     // Whether to offer making the program the default PDF program.
     std::function<QFuture<bool>()> pdfDefaultSuggestion;
     // The Documents folder for the library when no notes folder is given.
@@ -174,6 +172,11 @@ class LauncherState : public QObject {
 
   // Outside PDFs.
   QFuture<void> openExternal(const QString& path);
+  // The folder chooser for `thing` (a note or folder to place; none for a
+  // place for something new): the chosen folder, or none. `filing` chooses
+  // where a note from the inbox goes rather than where a move puts it.
+  QFuture<std::optional<QString>> chooseFolder(std::optional<QString> thing, bool filing = false,
+                                               std::optional<QString> title = std::nullopt);
 
   // Places, folders and refresh.
   QFuture<void> goPlace(Place place);
@@ -262,6 +265,8 @@ class LauncherState : public QObject {
   QFuture<void> closePdfNote(std::shared_ptr<Opening> o);
   QFuture<void> closeFolderNote(std::shared_ptr<Opening> o);
   QFuture<void> closeOutsideNote(std::shared_ptr<Opening> o);
+  // The folder is open in an editor again (its earlier close handling waits).
+  bool reopened(const QString& folder) const;
   // Waits at most 5 s for the editor's done signal, then for its final save;
   // false when that save failed (the note is then left as it is).
   QFuture<bool> finalSaved(std::shared_ptr<Opening> o);

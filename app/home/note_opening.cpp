@@ -128,7 +128,7 @@ QFuture<void> LauncherState::runOpen(std::shared_ptr<Opening> o, std::optional<s
       title = co_await guard(this, reading);
     }
     std::shared_ptr<const NoteFiling> filing;
-    if (!o->pdf && o->inside && env.chooseFolder) {
+    if (!o->pdf && o->inside && (env.chooseFolder || env.showChooser)) {
       auto asking = onWorker([f, entity] { return f->inbox->waiting(entity); });
       const bool waiting = co_await guard(this, asking);
       if (waiting)
@@ -209,6 +209,12 @@ QFuture<void> LauncherState::runOpen(std::shared_ptr<Opening> o, std::optional<s
     releaseExit();
   });
   watcher->setFuture(closing);
+}
+
+bool LauncherState::reopened(const QString& folder) const {
+  // An opening still on its way holds the guard and names its folder.
+  if (opening && editedFolder == folder) return true;
+  return std::any_of(live.begin(), live.end(), [&](const auto& o) { return o->note == folder; });
 }
 
 bool LauncherState::closingNotes() const {
@@ -383,7 +389,9 @@ QFuture<void> LauncherState::closeFolderNote(std::shared_ptr<Opening> o) {
   auto f = files;
   const QString folder = o->note;
   auto saving = finalSaved(o);
-  if (co_await guard(this, saving)) {
+  const bool saved = co_await guard(this, saving);
+  if (reopened(folder)) co_return;  // its later close does the rest
+  if (saved) {
     auto dropping = onWorker([f, folder] { return f->library->dropIfEmpty(folder); });
     const bool dropped = co_await guard(this, dropping);
     if (dropped) {
@@ -401,9 +409,10 @@ QFuture<void> LauncherState::closeFolderNote(std::shared_ptr<Opening> o) {
   const QString named = co_await guard(this, naming);
   auto settling = onWorker([f, named, every, retries] { return f->inbox->settle(named, every, retries); });
   const std::optional<QString> settled = co_await guard(this, settling);
-  if (editedFolder == folder) editedFolder.reset();
+  if (editedFolder == folder && !reopened(folder)) editedFolder.reset();
   const QString inbox = f->inbox->dir();
-  if (settled && LibraryDisk::isFolder(*settled) && NoteLibrary::isNote(*settled) &&
+  // A note opened again meanwhile is not packed under its editor.
+  if (settled && !reopened(*settled) && LibraryDisk::isFolder(*settled) && NoteLibrary::isNote(*settled) &&
       LibraryDisk::parentOf(*settled) != inbox) {
     auto converted = convert(*settled);
     const std::optional<QString> pdf = co_await guard(this, converted);
@@ -426,6 +435,13 @@ QFuture<QString> LauncherState::writeBack(QString working, QString pdf) {
   auto asking = f->store->pdfOf(working);
   const std::optional<QString> holder = co_await guard(this, asking);
   QString now = holder.value_or(pdf);
+  if (saved == StoreSave::keptBoth && f->store->folderFor(now) != working) {
+    // The second PDF holds the note now: its working folder goes with it,
+    // so that retitling it and its card find the note.
+    auto following = f->store->moved(now, now, working);
+    co_await guard(this, following);
+    working = f->store->folderFor(now);
+  }
   if (saved == StoreSave::locked) {
     problem("Saved on this device",
             "The PDF is open in another app. Plumwick writes it when you open the note again or close Plumwick.");

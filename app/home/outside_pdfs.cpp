@@ -68,9 +68,20 @@ QFuture<void> LauncherState::openExternalNow(QString path) {
   }
 }
 
+QFuture<std::optional<QString>> LauncherState::chooseFolder(std::optional<QString> thing, bool filing,
+                                                            std::optional<QString> title) {
+  auto f = files;
+  if (!f->library || !env.showChooser) co_return std::nullopt;
+  const QString listed = shownSemester ? shownSemester->dir : f->library->root();
+  auto listing = onWorker([f, listed, thing, filing] { return chooserRows(*f->library, listed, thing, filing); });
+  std::vector<ChooserRow> rows = co_await guard(this, listing);
+  auto choosing = env.showChooser(std::move(rows), chooserTitle(filing || !thing, title));
+  const std::optional<QString> chosen = co_await guard(this, choosing);
+  co_return chosen;
+}
+
 QFuture<std::optional<QString>> LauncherState::chooseFiling(QString note) {
-  if (!env.chooseFolder) co_return std::nullopt;
-  auto choosing = env.chooseFolder(note);
+  auto choosing = env.chooseFolder ? env.chooseFolder(note) : chooseFolder(note, true);
   const std::optional<QString> chosen = co_await guard(this, choosing);
   if (!chosen) co_return std::nullopt;
   auto f = files;

@@ -198,39 +198,82 @@ bool NoteLibrary::dropIfEmpty(const QString& folderNote) {
   }
 }
 
+namespace {
+
+// Left in a folder note while its PDF takes its name: which PDF, with its
+// size and time, so that a conversion cut off before the folder was set
+// aside is finished at the next try instead of making a second PDF.
+const QString convertingMark = QStringLiteral(".converting.json");
+
+}  // namespace
+
+std::optional<QString> NoteLibrary::convertedBefore(const QString& folderNote) {
+  const QString mark = join(folderNote, convertingMark);
+  if (!LibraryDisk::isFile(mark)) return std::nullopt;
+  try {
+    const auto record = parseJson(ops.readWhole(mark));
+    const QString pdfName = QString::fromStdString(record.at("pdf").get<std::string>());
+    if (!pdfName.isEmpty() && !pdfName.contains(u'/') && pdfName.endsWith(".pdf")) {
+      const QString pdf = join(LibraryDisk::parentOf(folderNote), pdfName);
+      const LibraryDisk::Status status = LibraryDisk::statusOf(pdf);
+      if (status.kind == Kind::file && status.size == record.at("size").get<std::int64_t>() &&
+          status.modifiedUs == record.at("modified").get<std::int64_t>())
+        return pdf;
+    }
+  } catch (...) {
+    // A damaged mark is as good as none.
+  }
+  removeQuietly(ops, mark);
+  return std::nullopt;
+}
+
 std::optional<QString> NoteLibrary::convertToPdf(const QString& folderNote, NotePacker& packer) {
   const QString parent = LibraryDisk::parentOf(folderNote);
-  const QString base = name(folderNote);
-  QString pdfName = base + ".pdf";
-  for (qint64 n = 2; LibraryDisk::exists(join(parent, pdfName)); ++n)
-    pdfName = base + u' ' + QString::number(n) + ".pdf";
-  const QString pdf = join(parent, pdfName);
-  const NoteInfo facts = info(folderNote);
+  const QString mark = join(folderNote, convertingMark);
+  std::optional<QString> made = convertedBefore(folderNote);
+  if (!made) {
+    const QString base = name(folderNote);
+    QString pdfName = base + ".pdf";
+    for (qint64 n = 2; LibraryDisk::exists(join(parent, pdfName)); ++n)
+      pdfName = base + u' ' + QString::number(n) + ".pdf";
+    const QString pdf = join(parent, pdfName);
+    const NoteInfo facts = info(folderNote);
 
-  // Packed under a hidden name first, so a half-written PDF is never listed
-  // and a file that takes the chosen name meanwhile is never replaced.
-  const QString packing = join(parent, "." + pdfName + ".packing");
-  try {
-    packer.writeNotePdf(folderNote, packing);
-    LibraryDisk::setModified(packing, facts.modifiedUs);
-    ops.renameNoReplace(packing, pdf);
-  } catch (...) {
-    removeQuietly(ops, packing);
-    removeQuietly(ops, packing + ".tmp");
-    return std::nullopt;
+    // Packed under a hidden name first, so a half-written PDF is never listed
+    // and a file that takes the chosen name meanwhile is never replaced.
+    const QString packing = join(parent, "." + pdfName + ".packing");
+    try {
+      packer.writeNotePdf(folderNote, packing);
+      LibraryDisk::setModified(packing, facts.modifiedUs);
+      const LibraryDisk::Status packed = LibraryDisk::statusOf(packing);
+      nlohmann::ordered_json record;
+      record["pdf"] = pdfName.toStdString();
+      record["size"] = packed.size;
+      record["modified"] = packed.modifiedUs;
+      ops.writeDurably(mark, jsonBytes(record));
+      ops.renameNoReplace(packing, pdf);
+    } catch (...) {
+      removeQuietly(ops, packing);
+      removeQuietly(ops, packing + ".tmp");
+      removeQuietly(ops, mark);
+      return std::nullopt;
+    }
+    made = pdf;
   }
   try {
     setAside(folderNote);
   } catch (const FileSystemError&) {
     // The folder stays a note; a PDF beside it would be converted again at
     // every start, so this conversion counts as failed.
-    removeQuietly(ops, pdf);
+    removeQuietly(ops, *made);
+    removeQuietly(ops, mark);
     return std::nullopt;
   } catch (...) {
-    removeQuietly(ops, pdf);
+    removeQuietly(ops, *made);
+    removeQuietly(ops, mark);
     throw;
   }
-  return pdf;
+  return made;
 }
 
 }  // namespace plumwick

@@ -184,6 +184,9 @@ class NoteLibrary {
   void makeTrash();
   std::map<QString, QString> places() const;
   void setAside(const QString& folder);
+  // The PDF that a conversion of the folder note left beside it when it was
+  // cut off after the PDF took its name; none otherwise (a stale mark goes).
+  std::optional<QString> convertedBefore(const QString& folderNote);
   QString trashName(const QString& name) const;
 
   // The folder after one try, and whether its name agrees with the title.

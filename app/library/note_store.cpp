@@ -447,8 +447,8 @@ struct NoteStore::State {
     return folder;
   }
 
-  void moved(const QString& oldPdf, const QString& newPdf) {
-    const QString from = folderFor(oldPdf), to = folderFor(newPdf);
+  void moved(const QString& oldPdf, const QString& newPdf, const std::optional<QString>& folder) {
+    const QString from = folder.value_or(folderFor(oldPdf)), to = folderFor(newPdf);
     settleWriting(from);
     auto r = record(from);
     if (!r) return;
@@ -542,9 +542,9 @@ QFuture<std::optional<StoreSave>> NoteStore::saveIfIdle(const QString& folder) {
   return worker.run(QStringList{folder}, [s = state, folder] { return s->saveIfIdle(folder); });
 }
 
-QFuture<void> NoteStore::moved(const QString& oldPdf, const QString& newPdf) {
-  return worker.run(QStringList{folderFor(oldPdf), folderFor(newPdf)},
-                    [s = state, oldPdf, newPdf] { s->moved(oldPdf, newPdf); });
+QFuture<void> NoteStore::moved(const QString& oldPdf, const QString& newPdf, const std::optional<QString>& folder) {
+  return worker.run(QStringList{folder.value_or(folderFor(oldPdf)), folderFor(newPdf)},
+                    [s = state, oldPdf, newPdf, folder] { s->moved(oldPdf, newPdf, folder); });
 }
 
 QFuture<std::optional<QString>> NoteStore::pdfOf(const QString& folder) {

@@ -86,8 +86,11 @@ class NoteStore {
   // The write-back of the 30 s check: only once the newest edit is idleUs
   // old, and none at once while the folder is still being worked on.
   QFuture<std::optional<StoreSave>> saveIfIdle(const QString& folder);
-  // The working folder follows a PDF that was renamed or moved.
-  QFuture<void> moved(const QString& oldPdf, const QString& newPdf);
+  // The working folder follows a PDF that was renamed or moved. `folder` is
+  // the working folder when it is not the old PDF's own: after a kept-both
+  // write-back the note lies under the first PDF's folder.
+  QFuture<void> moved(const QString& oldPdf, const QString& newPdf,
+                      const std::optional<QString>& folder = std::nullopt);
   // The PDF that holds the folder's note now, or none without a record.
   QFuture<std::optional<QString>> pdfOf(const QString& folder);
   // Removes working folders that are no longer needed; spares the folders

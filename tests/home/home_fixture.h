@@ -62,8 +62,10 @@ struct HomeFixture {
   bool convertNotes = false;
   bool reducedMotion = false;
   FileOps* ops = nullptr;  // the real file layer when none
+  QString hostName;        // names the note store's second PDFs; the computer's when empty
   std::function<QFuture<bool>()> pdfDefault;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseFolder;
+  std::function<QFuture<std::optional<QString>>(std::vector<ChooserRow>, QString)> showChooser;
   // The OneNote dialogs, and the confirmations shown.
   std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseLibraryFolder;

@@ -39,8 +39,10 @@ LauncherState& HomeFixture::make() {
   env.step = [this](const QString& step) { steps << step; };
   env.convertNotes = convertNotes;
   env.ops = ops;
+  env.hostName = hostName;
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
+  env.showChooser = showChooser;
   env.chooseNotebooks = chooseNotebooks;
   env.chooseLibraryFolder = chooseLibraryFolder;
   env.done = [this](const QString& text) { dones << text; };

@@ -170,3 +170,36 @@ TEST(HomePlaces, TheConversionAfterTheStartLeavesTheReopenedNoteUntilItCloses) {
 
 }  // namespace
 }  // namespace plumwick::test
+
+namespace plumwick::test {
+namespace {
+
+TEST(HomePlaces, ANoteOpenedAgainWhileItsCloseWaitsIsNotPackedUnderItsEditor) {
+  HomeFixture h;
+  h.convertNotes = true;
+  writeFolderNote(h.at("Physics"), "Lab", "measurements");
+  writeFile(h.state + "/state.json", R"({"last":"Physics/Lab"})");
+  LauncherState& s = h.boot();
+  ASSERT_TRUE(waitUntil([&] { return h.top() != nullptr; }, 30000));
+  // The editor's final save is slow; meanwhile the pupil opens the note again.
+  QPromise<void> saving;
+  saving.start();
+  h.editors.nextSave = saving.future();
+  s.toHome();
+  ASSERT_TRUE(waitUntil([&] { return !s.noteOpen(); }));
+  s.act(s.open(h.at("Physics/Lab")), "open again");
+  ASSERT_TRUE(waitUntil([&] { return h.top() != nullptr; }, 30000));
+  saving.finish();
+  ASSERT_TRUE(waitUntil([&] { return !s.closingNotes(); }, 30000));
+  EXPECT_TRUE(QFileInfo(h.at("Physics/Lab/plumwick.json")).isFile());
+  EXPECT_FALSE(QFileInfo::exists(h.at("Physics/Lab.pdf")));
+  EXPECT_EQ(s.openFolder(), h.at("Physics/Lab"));
+  // Its second close packs it.
+  s.toHome();
+  ASSERT_TRUE(h.settle(30000));
+  EXPECT_TRUE(QFileInfo::exists(h.at("Physics/Lab.pdf")));
+  EXPECT_FALSE(QFileInfo::exists(h.at("Physics/Lab")));
+}
+
+}  // namespace
+}  // namespace plumwick::test

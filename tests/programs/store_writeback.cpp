@@ -5,8 +5,6 @@
 // begins, then "steps <n> result <r>". With <kill at> k the process kills
 // itself with SIGKILL at the k-th point of the file layer: odd points lie
 // just before an operation, even ones just after it.
-#include <signal.h>
-
 #include <QGuiApplication>
 #include <cstdio>
 #include <exception>
@@ -18,57 +16,9 @@
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pdf/pdf_engine.h"
-
-namespace {
+#include "tests/programs/killing_ops.h"
 
 using namespace plumwick;
-
-class KillingOps : public FileOps {
- public:
-  explicit KillingOps(long killAt) : killAt(killAt) {}
-  long points = 0;
-
-  void rename(const QString& from, const QString& to) override {
-    around([&] { FileOps::rename(from, to); });
-  }
-  void writeDurably(const QString& path, const QByteArray& bytes) override {
-    around([&] { FileOps::writeDurably(path, bytes); });
-  }
-  void syncFolder(const QString& folder) override {
-    around([&] { FileOps::syncFolder(folder); });
-  }
-  void renameNoReplace(const QString& from, const QString& to) override {
-    around([&] { FileOps::renameNoReplace(from, to); });
-  }
-  void makeFolder(const QString& path) override {
-    around([&] { FileOps::makeFolder(path); });
-  }
-  void makePath(const QString& path) override {
-    around([&] { FileOps::makePath(path); });
-  }
-  void removeTree(const QString& path) override {
-    around([&] { FileOps::removeTree(path); });
-  }
-  QByteArray readWhole(const QString& path) override {
-    QByteArray out;
-    around([&] { out = FileOps::readWhole(path); });
-    return out;
-  }
-
- private:
-  template <class F>
-  void around(F op) {
-    point();
-    op();
-    point();
-  }
-  void point() {
-    if (++points == killAt) ::raise(SIGKILL);
-  }
-  long killAt;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
