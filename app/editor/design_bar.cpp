@@ -16,7 +16,9 @@
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/filing_chip.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/pdf_attachments.h"
 #include "app/editor/pen_panel.h"
 #include "app/editor/tool_case.h"
 #include "app/editor/undo_journal.h"
@@ -319,6 +321,14 @@ void DesignC::buildBar() {
   auto* left = new QHBoxLayout(leftGroup);
   left->setContentsMargins(sidePad, 0, 0, 0);
   left->setSpacing(0);
+  if (PdfAttachments* attached = bars.attachments()) {
+    CButton* b = cbutton(
+        "PDF attachments", glyph(0xE702), [attached] { attached->show(); }, 44, 22);
+    b->hide();
+    buttons.push_back(b);
+    left->addWidget(b);
+    connect(attached, &PdfAttachments::changed, this, &DesignC::refresh);
+  }
   for (auto [label, code] : {std::pair{"Undo", char32_t(0xE08A)}, std::pair{"Redo", char32_t(0xE08C)}}) {
     CButton* b = cbutton(label, glyph(code), nullptr, 44, 22);
     buttons.push_back(b);
@@ -531,6 +541,17 @@ void DesignC::refresh() {
   }
   buildTabs();
   if (title && !title->editing() && title->title() != state.title()) title->setTitle(state.title());
+  if (CButton* b = button("PDF attachments")) b->setVisible(!bars.attachments()->list().empty());
+  // The filing control comes over from the classic bar, first in the right group.
+  if (FilingAction* filing = bars.filing()) {
+    auto* right = static_cast<QBoxLayout*>(rightGroup->layout());
+    if (right->indexOf(filing) < 0) {
+      if (QWidget* holder = filing->parentWidget(); holder && holder->layout()) holder->layout()->removeWidget(filing);
+      right->insertWidget(1, filing);
+      right->insertSpacing(2, 8);
+      filing->show();
+    }
+  }
   const std::uint32_t dark = darkHighlighter(state.hlColour);
   const Tool tools4[] = {Tool::pen, Tool::highlighter, Tool::eraser, Tool::lasso};
   for (std::size_t i = 0; i < tools.size(); ++i)

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/base/app_module.h"
 #include "app/design/dock_button.h"
 #include "app/design/ds.h"
 #include "app/design/note_title.h"
@@ -158,6 +159,7 @@ QWidget* EditorBars::makeTop() {
   };
 
   noteRow = new QWidget;
+  noteRow->setObjectName("note-row");
   noteRow->setFixedHeight(50);
   auto* r1 = new QHBoxLayout(noteRow);
   r1->setContentsMargins(6, 0, 6, 0);
@@ -380,13 +382,15 @@ void EditorBars::refresh() {
   dots->refresh();
   moreColours->refresh();
   if (DockButton* b = button("PDF attachments")) b->setVisible(!attached->list().empty());
-  if (filingAction) {
+  // On a wide window with the design bar, the filing control is the design bar's.
+  if (filingAction && !(state.lab.designC() && !compact)) {
     // A compact window gives the filing control a row of its own.
     auto* own = static_cast<QBoxLayout*>(filingRow->layout()->itemAt(1)->layout());
     auto* row = static_cast<QBoxLayout*>(noteRow->layout());
     QBoxLayout* into = compact ? own : row;
     if (into->indexOf(filingAction) < 0) {
-      (compact ? row : own)->removeWidget(filingAction);
+      if (QWidget* holder = filingAction->parentWidget(); holder && holder->layout())
+        holder->layout()->removeWidget(filingAction);
       into->insertWidget(compact ? 0 : into->indexOf(title) + 1, filingAction);
       filingAction->show();
     }

@@ -26,7 +26,8 @@ struct FilingRig {
   DsSnackHost* snacks = DsSnackHost::install(&window);
   EditorScreen* screen;
 
-  explicit FilingRig(int width = 1280, bool filing = true) : rig(false, page(filing)) {
+  explicit FilingRig(int width = 1280, bool filing = true, bool designC = true) : rig(false, page(filing)) {
+    rig.flags.set("designC", designC);
     rig->pages = {textPage()};
     rig->filing = filing;  // as the editor host sets it
     screen = new EditorScreen(*rig, &window);
@@ -109,17 +110,35 @@ TEST(FilingChip, AFailedChoicePassesOnAndEnablesTheChipAgain) {
   EXPECT_TRUE(action->filedTo().isEmpty());
 }
 
-TEST(FilingChip, TheNoteRowHoldsItOnAWideWindowAndARowOfItsOwnOnACompactOne) {
-  for (const int width : {1280, 599}) {
-    FilingRig r(width);
-    const bool compact = width < 600;
+TEST(FilingChip, TheBarHoldsItOnAWideWindowAndARowOfItsOwnOnACompactOne) {
+  struct Case {
+    int width;
+    bool designC;
+    const char* holder;  // the bar whose row shows the control
+  };
+  for (const Case c : {Case{1280, true, "design-tool-row"}, Case{1280, false, "note-row"},
+                       Case{599, true, "filing-row"}, Case{599, false, "filing-row"}}) {
+    FilingRig r(c.width, true, c.designC);
+    const QString what = QString("%1 wide, design bar %2").arg(c.width).arg(c.designC);
     auto* row = r.screen->findChild<QWidget*>("filing-row");
-    ASSERT_TRUE(row) << width;
-    EXPECT_EQ(row->isVisible(), compact) << width;
-    EXPECT_EQ(row->isAncestorOf(r.action()), compact) << width;
-    EXPECT_TRUE(r.action()->isVisible()) << width;
-    EXPECT_EQ(r.screen->findChild<QWidget*>("top-bar")->height(), compact ? 156 : 105) << width;
+    ASSERT_TRUE(row) << what.toStdString();
+    EXPECT_EQ(row->isVisible(), c.width < 600) << what.toStdString();
+    auto* holder = r.screen->findChild<QWidget*>(c.holder);
+    ASSERT_TRUE(holder) << what.toStdString();
+    EXPECT_TRUE(holder->isAncestorOf(r.action())) << what.toStdString();
+    EXPECT_TRUE(r.action()->isVisible()) << what.toStdString();
+    if (!c.designC || c.width < 600) {
+      EXPECT_EQ(r.screen->findChild<QWidget*>("top-bar")->height(), c.width < 600 ? 156 : 105) << what.toStdString();
+    }
   }
+  // Back from the design bar to the compact row when the window narrows.
+  FilingRig r(1280);
+  r.window.resize(599, 800);
+  r.screen->resize(599, 800);
+  r.screen->refresh();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(r.screen->findChild<QWidget*>("filing-row")->isAncestorOf(r.action()));
+  EXPECT_TRUE(r.action()->isVisible());
   // A note that does not wait in the inbox has no filing control.
   FilingRig plain(1280, false);
   EXPECT_FALSE(plain.action());

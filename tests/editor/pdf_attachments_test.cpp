@@ -8,11 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/design/design_c.h"
 #include "app/design/dock_button.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_menu.h"
 #include "app/design/ds_popup.h"
+#include "app/editor/design_bar.h"
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
@@ -62,7 +64,8 @@ struct AttachmentRig {
     Ds::setReducedMotionForTest(std::nullopt);
   }
   PdfAttachments& attachments() { return *host->screen().bars().attachments(); }
-  DockButton* button() { return host->screen().bars().button("PDF attachments"); }
+  // The button of the design bar, which a wide window shows.
+  CButton* button() { return host->screen().designC().button("PDF attachments"); }
   DsOverlayRoute* dialog() { return DsOverlayRoute::openOn(&window).value(0); }
 };
 
