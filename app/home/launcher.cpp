@@ -8,6 +8,7 @@
 #include "app/design/ds_popup.h"
 #include "app/design/ds_snack.h"
 #include "app/editor/note_entry.h"
+#include "app/home/ask_line.h"
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
 
@@ -30,6 +31,10 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
       if (!qobject_cast<DsPageRoute*>(r)) r->dismiss();
   };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
+  env.ask = [self](const QString& title, const QString& hint, const QString& start, const QString& confirm) {
+    if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
+    return askLine(self, title, hint, start, confirm);
+  };
   if (options.adjust) options.adjust(env);
   launcherState = new LauncherState(std::move(notes), std::move(stateDir), std::move(env), this);
   launcherState->navigator().setPresenter(this);

@@ -64,6 +64,12 @@ struct HomeFixture {
   FileOps* ops = nullptr;  // the real file layer when none
   std::function<QFuture<bool>()> pdfDefault;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseFolder;
+  // The one-line questions asked (title, hint, start) and the answer given.
+  struct Question {
+    QString title, hint, start;
+  };
+  std::vector<Question> asked;
+  std::optional<QString> answer;
   EditorRecorder editors;
   std::unique_ptr<LauncherState> s;
 

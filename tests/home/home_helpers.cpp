@@ -41,6 +41,10 @@ LauncherState& HomeFixture::make() {
   env.ops = ops;
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
+  env.ask = [this](const QString& title, const QString& hint, const QString& start, const QString&) {
+    asked.push_back({title, hint, start});
+    return QtFuture::makeReadyFuture(answer);
+  };
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;

@@ -1,0 +1,166 @@
+#pragma once
+// The design-C folder content: folder-shaped tiles for the subjects or
+// topics and card-shaped tiles for the notes, in a grid that wraps. A long
+// press lifts a tile's note or folder and carries it (QDrag) onto a folder
+// tile that the library lets it move into.
+#include <QImage>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "app/home/tile_grid.h"
+#include "app/library/note_library.h"
+
+namespace plumwick {
+
+class DsPressable;
+class DsTap;
+
+// What the tiles do; the home fills it from the launcher state.
+struct TileActions {
+  std::function<void(const NoteInfo&)> open;
+  std::function<void(const FolderInfo&)> enter;
+  // A menu entry chosen for a note or a folder: the value, the entity, its name.
+  std::function<void(const QString& value, const QString& entity, const QString& name, std::uint32_t colour)> menu;
+  std::function<bool(const QString& item, const QString& folder)> canMove;
+  std::function<void(const QString& item, const QString& folder)> moveInto;
+};
+
+// The drag's payload: the path of the lifted note or folder.
+inline constexpr char entityMime[] = "application/x-plumwick-entity";
+QMimeData* entityDrag(const QString& entity);
+std::optional<QString> draggedEntity(const QMimeData* mime);
+
+// The name block under a tile: the menu trigger (name and caret) and the
+// sub line.
+class TileName : public QWidget {
+  Q_OBJECT
+ public:
+  TileName(QString name, QString sub, QString menuKey, std::function<void(QWidget* trigger)> openMenu,
+           QWidget* parent = nullptr);
+  DsTap* trigger() const { return menuTrigger; }
+  QString sub() const { return subLine; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  QString name, subLine;
+  DsTap* menuTrigger;
+};
+
+// One tile: its picture (a pressable) and the name block, and the long press.
+class TileC : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int liftMs = 250;
+  static constexpr int margin = 10;  // room for the shadow around the card
+  TileC(QString entity, QString name, double width, QWidget* parent = nullptr);
+  const QString& entity() const { return what; }
+  DsPressable* picture() const { return pictureArea; }
+  TileName* nameBlock() const { return names; }
+  // The rectangle of the tile itself inside this widget.
+  QRectF tileRect() const;
+  bool dragging() const { return lifted; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void setLifted(bool on);
+  void place(DsPressable* picture, double pictureHeight, TileName* block);
+  void startDrag();
+
+  QString what, title;
+  double w;
+  DsPressable* pictureArea = nullptr;
+  TileName* names = nullptr;
+  QTimer pressTimer;
+  QPoint pressAt;
+  bool lifted = false;
+};
+
+class NoteTileC : public TileC {
+  Q_OBJECT
+ public:
+  NoteTileC(NoteInfo note, double width, std::uint32_t colour, const TileActions& actions, QWidget* parent = nullptr);
+  const NoteInfo& note() const { return info; }
+  // The cover shown, or a null image while there is none.
+  QImage cover() const { return picture; }
+
+ protected:
+  void showEvent(QShowEvent*) override;
+
+ private:
+  void paintPreview(QPainter& p, const QRectF& r, bool hovered);
+  NoteInfo info;
+  std::uint32_t colour;
+  QImage picture;
+  bool asked = false;
+};
+
+class FolderTileC : public TileC {
+  Q_OBJECT
+ public:
+  FolderTileC(FolderInfo folder, double width, std::uint32_t colour, QString coverName, const TileActions& actions,
+              QWidget* parent = nullptr);
+  const FolderInfo& folder() const { return info; }
+  bool dropShown() const { return dropOn; }
+  // "0 notes", "2 topics", "1 topic, 3 notes".
+  static QString countLine(const FolderInfo& folder);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dragMoveEvent(QDragMoveEvent*) override;
+  void dragLeaveEvent(QDragLeaveEvent*) override;
+  void dropEvent(QDropEvent*) override;
+
+ private:
+  bool accepts(const QMimeData* mime) const;
+  void paintCover(QPainter& p, const QRectF& r, bool hovered);
+  void showDrop(bool on);
+  FolderInfo info;
+  std::uint32_t colour;
+  QString coverName;
+  TileActions actions;
+  bool dropOn = false;
+  QWidget* ring = nullptr;
+};
+
+// The grid. Tiles are made only for the rows near the shown part (setView),
+// so a folder of thousands of notes draws its first frame at once.
+class TileGridC : public QWidget {
+  Q_OBJECT
+ public:
+  struct Item {
+    std::variant<FolderInfo, NoteInfo> what;
+    std::uint32_t colour = 0;
+    QString coverName;  // folders only
+  };
+  TileGridC(std::vector<Item> items, double width, TileActions actions, QWidget* parent = nullptr);
+  const GridC& grid() const { return geometry; }
+  const std::vector<QRectF>& rects() const { return places; }
+  // The tile of item i, when it has been made.
+  TileC* tile(std::size_t i) const { return i < made.size() ? made[i].data() : nullptr; }
+  // The part of the grid in view, in its own coordinates; tiles are made for
+  // it and a screen above and below.
+  void setView(const QRect& view);
+  int tilesMade() const { return count; }
+  QSize sizeHint() const override;
+
+ private:
+  void makeTiles(const QRect& area);
+  std::vector<Item> items;
+  TileActions actions;
+  GridC geometry;
+  std::vector<QRectF> places;
+  std::vector<QPointer<TileC>> made;
+  double total = 0;
+  int count = 0;
+};
+
+}  // namespace plumwick
