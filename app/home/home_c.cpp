@@ -188,6 +188,9 @@ QWidget* HomeC::notesScroll(QWidget* column, const QMargins& pad) {
   scroll->setObjectName("home-scroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  inner->setAutoFillBackground(false);
   scroll->setWidget(inner);
   // Tiles are made as their rows come near the view.
   QPointer<QScrollArea> area = scroll;

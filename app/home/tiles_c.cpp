@@ -370,12 +370,14 @@ void FolderTileC::paintCover(QPainter& p, const QRectF& area, bool hovered) {
   p.setPen(Qt::NoPen);
   // The tab, with rounded top corners only.
   QPainterPath tab;
+  tab.setFillRule(Qt::WindingFill);
   tab.addRoundedRect(QRectF(box.left(), box.top() + 2, 70.56, 22), 9, 9);
   tab.addRect(QRectF(box.left(), box.top() + 2 + 11, 70.56, 11));
   p.fillPath(tab.simplified(), Ds::tint(c, 0.32));
   // The back panel: 4 at the top left, 12 at the other corners.
   const QRectF backBox(box.left(), box.bottom() - back, box.width(), back);
   QPainterPath backPath;
+  backPath.setFillRule(Qt::WindingFill);
   backPath.addRoundedRect(backBox, 12, 12);
   backPath.addRoundedRect(QRectF(backBox.left(), backBox.top(), 24, 24), 4, 4);
   p.fillPath(backPath.simplified(), Ds::tint(c, 0.32));

@@ -110,6 +110,7 @@ class FolderTileC : public TileC {
               QWidget* parent = nullptr);
   const FolderInfo& folder() const { return info; }
   bool dropShown() const { return dropOn; }
+  const QString& coverSeed() const { return coverName; }
   // "0 notes", "2 topics", "1 topic, 3 notes".
   static QString countLine(const FolderInfo& folder);
 
