@@ -1,5 +1,6 @@
 #include "app/home/home_c.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,7 +112,12 @@ QString placeName(Place p) {
   return {};
 }
 
-HomeC::HomeC(LauncherState& s, QWidget* w) : state(s), screen(w) {
+HomeC::HomeC(LauncherState& s, QWidget* w, Clock clock) : state(s), screen(w), now(std::move(clock)) {
+  if (!now) {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    now = [timer] { return timer->elapsed(); };
+  }
   placeList = {
       {Place::notes, "My notes", 0xE25A, {}, {}, {}},
       {Place::imported, "Imported", 0xE20C, [this] { return state.oneNoteAvailable(); },
@@ -694,7 +700,13 @@ TileGridC* HomeC::gridC(const Listing& listing, double x) {
   };
   actions.canMove = [s](const QString& item, const QString& folder) { return s->canMove(item, folder); };
   actions.moveInto = [s](const QString& item, const QString& folder) { s->act(s->moveInto(item, folder), "move"); };
-  auto* grid = new TileGridC(std::move(items), x, std::move(actions));
+  // Only the first listing, unseen before, lets its tiles enter; homes built
+  // while they enter take the entrance up where it stands.
+  if (state.entrance() && !entranceStart) entranceStart = now();
+  std::optional<qint64> entrance;
+  if (entranceStart && now() - *entranceStart < staggerDelayMs(staggerMost) + staggerMs)
+    entrance = now() - *entranceStart;
+  auto* grid = new TileGridC(std::move(items), x, std::move(actions), entrance);
   grid->setObjectName("tile-grid");
   return grid;
 }

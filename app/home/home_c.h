@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/home/launcher_state.h"
@@ -37,7 +38,9 @@ class HomeC {
     std::function<QWidget*()> build;
   };
 
-  HomeC(LauncherState& state, QWidget* screen);
+  // Steady milliseconds for the tiles' entrance; tests pass their own.
+  using Clock = std::function<qint64()>;
+  HomeC(LauncherState& state, QWidget* screen, Clock clock = {});
 
   QWidget* homeDesk(double maxWidth);
   QWidget* homePhone(double maxWidth);
@@ -73,6 +76,8 @@ class HomeC {
   QWidget* screen;
   std::vector<PlaceEntry> placeList;
   std::vector<NoticeEntry> noticeList;
+  Clock now;
+  std::optional<qint64> entranceStart;
 };
 
 }  // namespace plumwick

@@ -140,6 +140,10 @@ double CardFrame::raise() const {
   return lift->toDouble();
 }
 
+double CardFrame::raiseTarget() const {
+  return lift->target().toDouble();
+}
+
 void CardFrame::setRaised(bool on) {
   if (on == isRaised) return;
   isRaised = on;

@@ -60,6 +60,7 @@ class CardFrame : public QWidget {
   bool raised() const { return isRaised; }
   // 0 flat, 1 raised; the border and the shadow follow it.
   double raise() const;
+  double raiseTarget() const;
   QWidget* child() const { return content; }
   QSize sizeHint() const override;
   // Paints the frame into `box` with the given raise amount.

@@ -31,6 +31,15 @@ inline constexpr double nameBlockHeight = 12 + 22 + 3 + 16;
 double noteTileHeight(double w);
 double folderTileHeight(double w);
 
+// The entrance of the grid's items: each waits 30 ms per place before it,
+// counting at most 9 places, then fades in and rises over 240 ms.
+inline constexpr int staggerStepMs = 30;
+inline constexpr int staggerMost = 9;
+inline constexpr int staggerMs = 240;
+inline int staggerDelayMs(int position) {
+  return staggerStepMs * (position < staggerMost ? position : staggerMost);
+}
+
 // Places tiles of the given heights row by row; the tiles of a row stand on
 // a common bottom edge. Gives one rectangle per tile and the total height.
 std::vector<QRectF> placeTiles(const GridC& grid, const std::vector<double>& heights, double* total = nullptr);

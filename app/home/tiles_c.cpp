@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
 #include "app/design/ds.h"
 #include "app/design/ds_menu.h"
+#include "app/design/ds_motion.h"
 #include "app/design/ds_pressable.h"
 #include "app/home/card_covers.h"
 #include "app/home/home_labels.h"
@@ -432,8 +434,40 @@ void FolderTileC::showDrop(bool on) {
   ring->raise();
 }
 
-TileGridC::TileGridC(std::vector<Item> list, double width, TileActions a, QWidget* parent)
-    : QWidget(parent), items(std::move(list)), actions(std::move(a)), geometry(gridC(width)) {
+void stagger(QWidget* control, int position, qint64 elapsedMs) {
+  const int duration = Ds::motion(control, staggerMs);
+  const qint64 into = elapsedMs - staggerDelayMs(position);
+  if (duration == 0 || into >= duration) return;
+  const double start = into > 0 ? DsCurves::easeOutCubic().valueForProgress(double(into) / duration) : 0.0;
+  auto* fade = new QGraphicsOpacityEffect(control);
+  fade->setOpacity(start);
+  control->setGraphicsEffect(fade);
+  const QPoint home = control->pos();
+  const int drop = int(std::round(control->height() * 0.05));
+  control->move(home + QPoint(0, int(std::round(drop * (1 - start)))));
+  auto* run = new QVariantAnimation(control);
+  run->setStartValue(start);
+  run->setEndValue(1.0);
+  run->setDuration(int(duration - std::max<qint64>(0, into)));
+  run->setEasingCurve(DsCurves::easeOutCubic());
+  QPointer<QWidget> alive = control;
+  QObject::connect(run, &QVariantAnimation::valueChanged, control, [alive, fade, home, drop](const QVariant& v) {
+    if (!alive) return;
+    const double t = v.toDouble();
+    fade->setOpacity(t);
+    alive->move(home + QPoint(0, int(std::round(drop * (1 - t)))));
+  });
+  QObject::connect(run, &QVariantAnimation::finished, control, [alive, home] {
+    if (!alive) return;
+    alive->move(home);
+    alive->setGraphicsEffect(nullptr);
+  });
+  QTimer::singleShot(int(std::max<qint64>(0, -into)), run,
+                     [run] { run->start(QAbstractAnimation::DeleteWhenStopped); });
+}
+
+TileGridC::TileGridC(std::vector<Item> list, double width, TileActions a, std::optional<qint64> enter, QWidget* parent)
+    : QWidget(parent), items(std::move(list)), actions(std::move(a)), geometry(gridC(width)), entrance(enter) {
   std::vector<double> heights;
   heights.reserve(items.size());
   for (const Item& item : items)
@@ -469,6 +503,7 @@ void TileGridC::makeTiles(const QRect& area) {
                              this);
     tile->move(int(std::round(it->left())) - TileC::margin, int(std::round(it->top())) - TileC::margin);
     if (isVisible()) tile->show();
+    if (entrance) stagger(tile, int(i), *entrance);
     made[i] = tile;
     ++count;
   }

@@ -142,7 +142,10 @@ class TileGridC : public QWidget {
     std::uint32_t colour = 0;
     QString coverName;  // folders only
   };
-  TileGridC(std::vector<Item> items, double width, TileActions actions, QWidget* parent = nullptr);
+  // With `entrance` (the milliseconds since the entrance began), the tiles
+  // fade in and rise one after another.
+  TileGridC(std::vector<Item> items, double width, TileActions actions, std::optional<qint64> entrance = std::nullopt,
+            QWidget* parent = nullptr);
   const GridC& grid() const { return geometry; }
   const std::vector<QRectF>& rects() const { return places; }
   // The tile of item i, when it has been made.
@@ -162,6 +165,13 @@ class TileGridC : public QWidget {
   std::vector<QPointer<TileC>> made;
   double total = 0;
   int count = 0;
+  std::optional<qint64> entrance;
 };
+
+// Lets a control enter: after the delay of its place it fades in from 0 and
+// rises from 5 % of its height below its place (never with reduced motion).
+// `elapsedMs` is how long ago the entrance began: a home built anew during
+// the entrance takes it up where it stands.
+void stagger(QWidget* control, int position, qint64 elapsedMs = 0);
 
 }  // namespace plumwick
