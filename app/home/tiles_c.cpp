@@ -210,6 +210,21 @@ void TileC::startDrag() {
   if (self) self->setLifted(false);
 }
 
+void TileC::paintCached(QPainter& p, const QRectF& r, bool hovered,
+                        const std::function<void(QPainter&, const QRectF&, bool)>& draw) {
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QSize size = (r.size() * dpr).toSize();
+  if (cached.isNull() || cached.size() != size || cachedHover != hovered) {
+    cached = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    cached.setDevicePixelRatio(dpr);
+    cached.fill(Qt::transparent);
+    QPainter q(&cached);
+    draw(q, QRectF(QPointF(0, 0), r.size()), hovered);
+    cachedHover = hovered;
+  }
+  p.drawImage(r.topLeft(), cached);
+}
+
 void TileC::setLifted(bool on) {
   lifted = on;
   // While lifted the tile stays in place at 40 %.
@@ -232,7 +247,10 @@ NoteTileC::NoteTileC(NoteInfo note, double width, std::uint32_t c, const TileAct
   cfg.lift = true;
   cfg.pressScale = 0.98;
   cfg.radius = 6;
-  cfg.builder = [this](QPainter& p, const QRectF& r, const DsPressState& s) { paintPreview(p, r, s.hovered); };
+  cfg.builder = [this](QPainter& p, const QRectF& r, const DsPressState& s) {
+    paintCached(p, r, s.hovered,
+                [this](QPainter& q, const QRectF& area, bool hovered) { paintPreview(q, area, hovered); });
+  };
   auto* preview = new DsPressable(cfg, this);
   preview->setObjectName("note:" + info.title);
   auto* block = new TileName(
@@ -258,6 +276,7 @@ void NoteTileC::showEvent(QShowEvent* e) {
   PdfCovers::shared().request(key, *info.coverPdf, info.coverPage, this, [self](QImage image) {
     if (!self) return;
     self->picture = std::move(image);
+    self->dropCache();
     if (self->pictureArea) self->pictureArea->update();
   });
 }
@@ -345,7 +364,10 @@ FolderTileC::FolderTileC(FolderInfo folder, double width, std::uint32_t c, QStri
   cfg.lift = true;
   cfg.pressScale = 0.98;
   cfg.radius = 10;
-  cfg.builder = [this](QPainter& p, const QRectF& r, const DsPressState& s) { paintCover(p, r, s.hovered); };
+  cfg.builder = [this](QPainter& p, const QRectF& r, const DsPressState& s) {
+    paintCached(p, r, s.hovered,
+                [this](QPainter& q, const QRectF& area, bool hovered) { paintCover(q, area, hovered); });
+  };
   auto* coverArea = new DsPressable(cfg, this);
   coverArea->setObjectName("folder:" + info.name);
   auto* block = new TileName(

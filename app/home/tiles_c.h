@@ -72,6 +72,11 @@ class TileC : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void setLifted(bool on);
+  // Draws the picture from a cached image of it, made anew when the size or
+  // the hover changes: a screen full of tiles then scrolls by copying.
+  void paintCached(QPainter& p, const QRectF& r, bool hovered,
+                   const std::function<void(QPainter&, const QRectF&, bool)>& draw);
+  void dropCache() { cached = QImage(); }
   void place(DsPressable* picture, double pictureHeight, TileName* block);
   void startDrag();
 
@@ -82,6 +87,8 @@ class TileC : public QWidget {
   QTimer pressTimer;
   QPoint pressAt;
   bool lifted = false;
+  QImage cached;
+  bool cachedHover = false;
 };
 
 class NoteTileC : public TileC {
