@@ -380,7 +380,16 @@ QWidget* HomeC::sidebarC() {
     }
   };
   new Line(bar);
-  return bar;
+  // A window too short for the column scrolls it; the free space goes first.
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("sidebar-scroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFixedWidth(int(sidebarWidth));
+  bar->setMinimumHeight(bar->minimumSizeHint().height());
+  scroll->setWidget(bar);
+  return scroll;
 }
 
 QWidget* HomeC::bigButton(const QString& key, char32_t glyph, const QString& label,

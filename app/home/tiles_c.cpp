@@ -270,12 +270,12 @@ void NoteTileC::showEvent(QShowEvent* e) {
   asked = true;
   // The key is fixed for the life of the tile: a changed file gets a new tile.
   const QString key = PdfCovers::coverKey(*info.coverPdf, info.coverPage);
-  picture = PdfCovers::shared().done(key);
-  if (!picture.isNull()) return;
+  coverImage = PdfCovers::shared().done(key);
+  if (!coverImage.isNull()) return;
   QPointer<NoteTileC> self = this;
   PdfCovers::shared().request(key, *info.coverPdf, info.coverPage, this, [self](QImage image) {
     if (!self) return;
-    self->picture = std::move(image);
+    self->coverImage = std::move(image);
     self->dropCache();
     if (self->pictureArea) self->pictureArea->update();
   });
@@ -290,12 +290,12 @@ void NoteTileC::paintPreview(QPainter& p, const QRectF& area, bool hovered) {
   p.fillPath(shape, Qt::white);
   p.save();
   p.setClipPath(shape);
-  if (!picture.isNull()) {
+  if (!coverImage.isNull()) {
     // Covers the card, cut at the bottom or the sides, aligned top centre.
-    const double k = std::max(card.width() / picture.width(), card.height() / picture.height());
-    const QSizeF size(picture.width() * k, picture.height() * k);
+    const double k = std::max(card.width() / coverImage.width(), card.height() / coverImage.height());
+    const QSizeF size(coverImage.width() * k, coverImage.height() * k);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(card.center().x() - size.width() / 2, card.top(), size.width(), size.height()), picture);
+    p.drawImage(QRectF(card.center().x() - size.width() / 2, card.top(), size.width(), size.height()), coverImage);
   } else {
     const QRectF text = card.adjusted(12, 12, -12, -12);
     if (info.snippet.isEmpty()) {

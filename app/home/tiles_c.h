@@ -68,6 +68,9 @@ class TileC : public QWidget {
   // The rectangle of the tile itself inside this widget.
   QRectF tileRect() const;
   bool dragging() const { return lifted; }
+  // A press is held and lifts the tile when the timer ends.
+  bool liftPending() const { return pressTimer.isActive(); }
+  int liftAfterMs() const { return pressTimer.interval(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,7 +100,7 @@ class NoteTileC : public TileC {
   NoteTileC(NoteInfo note, double width, std::uint32_t colour, const TileActions& actions, QWidget* parent = nullptr);
   const NoteInfo& note() const { return info; }
   // The cover shown, or a null image while there is none.
-  QImage cover() const { return picture; }
+  QImage cover() const { return coverImage; }
 
  protected:
   void showEvent(QShowEvent*) override;
@@ -106,7 +109,7 @@ class NoteTileC : public TileC {
   void paintPreview(QPainter& p, const QRectF& r, bool hovered);
   NoteInfo info;
   std::uint32_t colour;
-  QImage picture;
+  QImage coverImage;
   bool asked = false;
 };
 

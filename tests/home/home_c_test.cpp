@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "app/base/app_module.h"
@@ -298,6 +299,56 @@ TEST(TilesC, TilesStandWhereTheGridPutsThemAndDrawTheirCards) {
     EXPECT_NE(cover, QColor(Qt::white)) << c.x;
     EXPECT_GT(cover.blue(), cover.red()) << c.x;
   }
+}
+
+TEST(TilesC, TheFolderCoverWearsItsSubjectGlyphInTheDeepTone) {
+  const QColor colour = QColor::fromRgba(0xFF38C793);
+  FolderTileC tile(folderInfo("Physics", 1, 0), 168, 0xFF38C793, "Physics", {});
+  tile.show();
+  const QImage shot = tile.grab().toImage();
+  // The front panel, w × 0.74 − 10 high, at the bottom of the cover; the glyph of 38.64 in its middle.
+  const double frontTop = TileC::margin + 10 + 168 * 0.74 - (168 * 0.74 - 10);
+  const QPointF middle(TileC::margin + 84, frontTop + (168 * 0.74 - 10) / 2);
+  const QColor deep = Ds::deep(colour);
+  int glyph = 0, outside = 0;
+  for (int y = int(middle.y()) - 19; y <= int(middle.y()) + 19; ++y)
+    for (int x = int(middle.x()) - 19; x <= int(middle.x()) + 19; ++x) {
+      const QColor c(shot.pixel(x, y));
+      glyph +=
+          std::abs(c.red() - deep.red()) + std::abs(c.green() - deep.green()) + std::abs(c.blue() - deep.blue()) < 60;
+    }
+  for (int y = int(frontTop) + 4; y < int(frontTop) + 20; ++y)
+    for (int x = TileC::margin + 4; x < TileC::margin + 40; ++x) {
+      const QColor c(shot.pixel(x, y));
+      outside +=
+          std::abs(c.red() - deep.red()) + std::abs(c.green() - deep.green()) + std::abs(c.blue() - deep.blue()) < 60;
+    }
+  EXPECT_GT(glyph, 40);
+  EXPECT_EQ(outside, 0);
+  // The whole panel takes the light tint of the colour under the pattern.
+  const QColor corner(shot.pixel(TileC::margin + 2, int(frontTop) + 30));
+  EXPECT_GT(corner.green(), corner.red());
+}
+
+TEST(TilesC, APressHeldForAQuarterSecondLiftsTheTileAndAMoveOrReleaseCancelsIt) {
+  NoteTileC tile(noteInfo("Waves"), 168, 0xFF4F7CF7, {});
+  tile.show();
+  EXPECT_EQ(tile.liftAfterMs(), 250);
+  QWidget* picture = tile.picture();
+  const QPointF at(60, 60);
+  auto send = [&](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, picture->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &e);
+  };
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  EXPECT_TRUE(tile.liftPending());
+  send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  EXPECT_FALSE(tile.liftPending());
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  send(QEvent::MouseMove, at + QPointF(30, 0), Qt::LeftButton);
+  EXPECT_FALSE(tile.liftPending());  // a pointer that wanders is no long press
+  send(QEvent::MouseButtonRelease, at + QPointF(30, 0), Qt::NoButton);
+  EXPECT_FALSE(tile.dragging());
 }
 
 TEST(TilesC, TheFolderCountLineNamesTopicsThenNotes) {
