@@ -542,11 +542,14 @@ void HomeC::newMenu(QWidget* anchor) {
   if (!state.tabbed()) items << menuItem("pdf", 0xE702, "PDF", "Import PDF as a note");
   if (top && state.oneNoteAvailable()) items << menuItem("onenote", 0xE34E, "From OneNote", "Bring from OneNote");
   QPointer<QWidget> home = screen;
-  QPointer<QWidget> at = anchor;
+  const QString anchorKey = anchor->objectName();
   LauncherState* s = &state;
-  showDsMenu(anchor, items).then(s, [home, at, s](const DsResult& r) {
-    // The choice counts only while the home and the anchor are still shown.
-    if (!r || !home || !at || !home->isVisible()) return;
+  showDsMenu(anchor, items).then(s, [home, anchorKey, s](const DsResult& r) {
+    // The choice counts only while the home and the anchor are still shown;
+    // a home built anew meanwhile has an anchor of the same key.
+    if (!r || !home || !home->isVisible()) return;
+    auto* at = home->findChild<QWidget*>(anchorKey);
+    if (!at || !at->isVisible()) return;
     const QString value = r->toString();
     if (value == "note")
       s->act(s->newNote(), "make a note");

@@ -47,10 +47,11 @@ QList<DsMenuItem> folderEntries() {
 }
 
 // Opens the card menu at the trigger; the chosen value goes to `chosen`.
+// The home may have been built anew meanwhile, taking the trigger with it:
+// the choice still counts.
 void openMenu(QWidget* trigger, const QList<DsMenuItem>& items, std::function<void(QString)> chosen) {
-  QPointer<QWidget> alive = trigger;
-  showDsMenu(trigger, items).then(trigger, [alive, chosen](const DsResult& r) {
-    if (alive && r) chosen(r->toString());
+  showDsMenu(trigger, items).then(QCoreApplication::instance(), [chosen](const DsResult& r) {
+    if (r) chosen(r->toString());
   });
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -164,6 +165,22 @@ TEST(HomeC, TheNewMenuFollowsTheDepthTheLayoutAndOneNote) {
   EXPECT_FALSE(r.find("More imports"));  // only at the top
 }
 
+TEST(HomeC, AChoiceOfTheNewMenuRunsAlsoAfterTheHomeWasBuiltAnew) {
+  HomeRig r;
+  LauncherState& s = r.start();
+  ASSERT_TRUE(r.press("New"));
+  ASSERT_TRUE(waitUntil([&] { return !openMenuKeys(r.window).isEmpty(); }));
+  r.home()->rebuild();  // the anchor is replaced by one of the same key
+  DsMenuRow* canvas = nullptr;
+  for (DsOverlayRoute* route : DsOverlayRoute::openOn(&r.window))
+    if (auto* row = route->findChild<DsMenuRow*>("New canvas")) canvas = row;
+  ASSERT_TRUE(canvas);
+  QMetaObject::invokeMethod(canvas, "activate");
+  ASSERT_TRUE(waitUntil([&] { return s.navigator().top() != nullptr; }, 20000));
+  EXPECT_TRUE(s.navigator().top()->page().openMap);
+  EXPECT_TRUE(QFileInfo::exists(r.notes + "/Canvas/plumwick.json"));
+}
+
 TEST(HomeC, TheSidebarCountsTheInboxAndUnsortedHasItsOwnCrumbs) {
   HomeRig r;
   writeFolderNote(r.notes, "Fractions", "halves");
@@ -234,7 +251,9 @@ TEST(HomeC, TheCreateTileIsCompactWhenItsCellsWouldBeUnderAHundred) {
       {330, true, true}, {360, false, false}, {300, false, false}, {299, false, true}, {350, true, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(CreateTile::compactAt(c.width, c.more), c.compact) << c.width;
-    CreateTile tile(c.width, {.topLevel = true, .moreImports = c.more});
+    CreateTile::Actions actions;
+    actions.moreImports = c.more;
+    CreateTile tile(c.width, actions);
     EXPECT_EQ(tile.compact(), c.compact);
     EXPECT_EQ(tile.height(), 192);
     EXPECT_EQ(bool(tile.findChild<QWidget*>("More imports")), c.more);
@@ -247,7 +266,9 @@ TEST(HomeC, TheCreateTileIsCompactWhenItsCellsWouldBeUnderAHundred) {
     EXPECT_NEAR(tile.findChild<QWidget*>("New canvas")->geometry().right() + 1, rest, 1);
     EXPECT_NEAR(tile.findChild<QWidget*>("New subject")->width(), rest / 3.0, 1);
   }
-  CreateTile inside(300, {.topLevel = false});
+  CreateTile::Actions inFolder;
+  inFolder.topLevel = false;
+  CreateTile inside(300, inFolder);
   EXPECT_TRUE(inside.findChild<QWidget*>("New topic"));
   EXPECT_FALSE(inside.findChild<QWidget*>("New subject"));
 }
