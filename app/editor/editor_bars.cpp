@@ -281,7 +281,7 @@ void EditorBars::fillContext(QWidget* row, QWidget* holder) {
   auto* lay = row->layout();
   const auto items = contextItems();
   QString sig = row == contextRow ? "row:" : "strip:";
-  for (const ContextItem& c : items) sig += c.label + '\n';
+  for (const ContextItem& c : items) sig += c.label + (c.options.on ? "*" : "") + c.look + '\n';
   if (sig == contextSig) {
     if (holder) holder->setVisible(!items.empty());
     return;
@@ -297,7 +297,11 @@ void EditorBars::fillContext(QWidget* row, QWidget* holder) {
   }
   if (row == contextRow) lay->addWidget(separator());
   for (const ContextItem& c : items) {
-    DockButtonOptions o;
+    if (c.widget) {
+      lay->addWidget(c.widget());
+      continue;
+    }
+    DockButtonOptions o = c.options;
     if (c.danger) o.tint = QColor::fromRgba(0xFFD92D20);
     lay->addWidget(dockButton(c.label, c.icon, c.action, o));
   }

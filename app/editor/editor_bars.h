@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/design/dock_button.h"
 #include "app/design/ds_icon.h"
 
 namespace plumwick {
@@ -22,6 +23,11 @@ struct ContextItem {
   DsGlyph icon;
   std::function<void()> action;
   bool danger = false;
+  DockButtonOptions options{};  // the on state, a filled glyph, a size
+  // An item that is no plain button (a chip, a divider, a value); `look`
+  // names what it shows, so a change of it builds the row again.
+  std::function<QWidget*()> widget{};
+  QString look{};
 };
 
 // The height of the bars under the top inset.

@@ -10,14 +10,18 @@
 #include <algorithm>
 
 #include "app/base/trace.h"
+#include "app/design/dock_button.h"
 #include "app/design/ds_menu.h"
 #include "app/design/ds_snack.h"
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_popups.h"
+#include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/text_field_host.h"
+#include "app/pages/text_tools.h"
+#include "app/tools/screenshot.h"
 
 namespace plumwick {
 
@@ -41,6 +45,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   area = new PagesArea(state, this);
   popupLayer = new EditorPopups(state, area, this);
   barSet = new EditorBars(state, *popupLayer, this);
+  new TextTools(state, *popupLayer, *barSet, *this);
   area->takePress = [this](QPointF p) { return popupLayer->pressAt(p); };
   area->claims = [this](const PointerEvent& e) { return state.claims(e); };
   area->onPointer = [this](const PointerEvent& e) { route(e); };
@@ -54,8 +59,14 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     state.pagesOpen = false;
     refresh();
   };
+  grabber = new Screenshot(state, *area, this);
+  grabber->closePopup = [this] { popupLayer->closePopup(); };
+  grabber->changed = [this] { refresh(); };
+  if (DockButton* b = barSet->button("Screenshot")) b->setOnTap([this] { grabber->snapToggle(); });
+  files = new FileActions(state, this);
+  files->closePopup = [this] { popupLayer->closePopup(); };
   popupLayer->contents["more"] = [this]() -> QWidget* {
-    QList<DsMenuItem> items;
+    QList<DsMenuItem> items = files->menuItems();
     DsMenuItem reset;
     reset.value = QString("Reset view");
     reset.label = "Reset view";
@@ -75,6 +86,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
         [this](const QVariant& v) {
           popupLayer->closePopup();
           const QString what = v.toString();
+          if (files->pick(what)) return;
           if (what == "Reset view") {
             state.resetView();
           } else if (what == "Copy timing details") {
@@ -131,6 +143,7 @@ void EditorScreen::refresh() {
   // A settled view rebuilds the screen only when the last page grew or shrank since.
   if (!state.pages.isEmpty()) state.lastH = state.pages.back()->height;
   barSet->refresh();
+  if (DockButton* b = barSet->button("Screenshot")) b->setOn(grabber->snapOn());
   layoutFrame();
   update();
   area->update();
@@ -147,6 +160,8 @@ void EditorScreen::layoutFrame() {
   if (stripShown) strip->setGeometry(0, h - stripH, w, stripH);
   const QRect areaRect(0, topH, w, std::max(0, h - topH - stripH));
   if (area->geometry() != areaRect) area->setGeometry(areaRect);
+  if (grabber->layer()->geometry() != areaRect) grabber->layer()->setGeometry(areaRect);
+  grabber->layer()->raise();
   popupLayer->follow();
   popupLayer->raise();
 }
@@ -184,6 +199,10 @@ bool EditorScreen::handleKey(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
     if (state.popup) {
       popupLayer->closePopup();
+      return true;
+    }
+    if (grabber->snapOn()) {
+      grabber->snapCancel();
       return true;
     }
     // In a text Escape leaves the text (or its open formula), not the editor.

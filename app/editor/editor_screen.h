@@ -12,6 +12,8 @@ class InkPageState;
 class PagesArea;
 class EditorPopups;
 class EditorBars;
+class FileActions;
+class Screenshot;
 struct PointerEvent;
 
 // Narrower than this is a compact window.
@@ -36,6 +38,8 @@ class EditorScreen : public QWidget {
   PagesArea& pagesArea() { return *area; }
   EditorPopups& popups() { return *popupLayer; }
   EditorBars& bars() { return *barSet; }
+  FileActions& fileActions() { return *files; }
+  Screenshot& screenshot() { return *grabber; }
   QColor desk() const;
 
   // The system back action; true when it left the editor.
@@ -59,6 +63,8 @@ class EditorScreen : public QWidget {
   PagesArea* area = nullptr;
   EditorPopups* popupLayer = nullptr;
   EditorBars* barSet = nullptr;
+  FileActions* files = nullptr;
+  Screenshot* grabber = nullptr;
   bool refreshPosted = false;
 };
 

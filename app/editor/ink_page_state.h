@@ -42,6 +42,9 @@ class PdfText;
 class PenStyleX;
 class Pictures;
 class TextBoxTool;
+class PageText;
+class TextField;
+struct FormulaKeyEvent;
 class VelocityTracker;
 // Input values of the view's handlers.
 struct ScrollSignal;
@@ -92,6 +95,8 @@ class InkPageState : public QObject {
     // Gives the page's text the focus.
     std::function<void(Pg&)> focusText;
     // Whether the page's text has the focus.
+    // The text shortcuts of a page text or text box field; true when used.
+    std::function<bool(PageText&, TextField&, const FormulaKeyEvent&)> textKeys;
     std::function<bool(const Pg&)> textFocused;
     // The laid-out height of the page's text field and the height of its
     // blank tail, when the field is built.

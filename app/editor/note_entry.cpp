@@ -8,6 +8,7 @@
 #include "app/design/ds_snack.h"
 #include "app/editor/canvas_road.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/note_load.h"
 #include "app/editor/note_save.h"
@@ -46,6 +47,10 @@ NoteEditorHost::NoteEditorHost(InkPage page, QWidget* parent) : QWidget(parent) 
   saving = NoteSave::attach(*state);
   loading = NoteLoad::attach(*state, saving);
   editorScreen = new EditorScreen(*state, this);
+  editorScreen->fileActions().saveNow = [weak = std::weak_ptr<NoteSave>(saving)] {
+    if (auto save = weak.lock()) return save->saveNow();
+    return QtFuture::makeReadyFuture();
+  };
   CanvasRoad::attach(*state, this);
   state->hooks.problem = [this](const QString& title, const QString& message, const QString& details) {
     DsSnack::problem(this, title, message, details);

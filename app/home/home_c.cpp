@@ -19,6 +19,10 @@
 #include "app/home/create_tile.h"
 #include "app/home/home_labels.h"
 #include "app/home/home_notice.h"
+#include "app/home/imported_place.h"
+#include "app/home/imported_view.h"
+#include "app/home/onenote_card.h"
+#include "app/home/onenote_card_view.h"
 #include "app/home/tiles_c.h"
 #include "app/library/unsorted_inbox.h"
 
@@ -122,7 +126,7 @@ HomeC::HomeC(LauncherState& s, QWidget* w, Clock clock) : state(s), screen(w), n
       {Place::notes, "My notes", 0xE25A, {}, {}, {}},
       {Place::imported, "Imported", 0xE20C, [this] { return state.oneNoteAvailable(); },
        [this] { return importedNew() ? QString::number(importedNew()) + " new" : QString(); },
-       [this] { return importedC(); }},
+       [this] { return notesScroll(importedPlaceView(state), padC()); }},
       {Place::unsorted,
        "Unsorted",
        0xE4AA,
@@ -131,6 +135,10 @@ HomeC::HomeC(LauncherState& s, QWidget* w, Clock clock) : state(s), screen(w), n
        {}},
       {Place::trash, "Trash", 0xE4A6, {}, {}, [this] { return trashC(); }},
       {Place::settings, "Settings", 0xE272, {}, {}, [this] { return settingsC(); }},
+  };
+  noticeList = {
+      {"onenote-card", [this] { return state.oneNote().oneNoteShown(); },
+       [this] { return oneNoteCardView(state.oneNote()); }},
   };
 }
 
@@ -145,6 +153,10 @@ Place HomeC::shownPlace() const {
 
 QMargins HomeC::padC() const {
   return state.tabbed() ? QMargins(48, 32, 48, 48) : QMargins(16, 8, 16, 48);
+}
+
+int HomeC::importedNew() const {
+  return state.imported().importedNew();
 }
 
 QString HomeC::scrollKey() const {
@@ -623,15 +635,6 @@ QWidget* HomeC::settingsC() {
   return notesScroll(column, padC());
 }
 
-QWidget* HomeC::importedC() {
-  auto* column = new QWidget;
-  auto* col = new QVBoxLayout(column);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(placeTitle("Imported", QString()));
-  col->addStretch(1);
-  return notesScroll(column, padC());
-}
-
 QWidget* HomeC::contentBody(double width) {
   const ContentMetrics m = contentMetrics(width);
   auto* body = new QWidget;
@@ -756,7 +759,7 @@ QWidget* HomeC::createTile(double width) {
   a.importMenu = [s](QWidget* cell) {
     QList<DsMenuItem> items{menuItem("onenote", 0xE34E, "From OneNote", "Bring from OneNote")};
     showDsMenu(cell, items).then(s, [s](const DsResult& r) {
-      if (r && r->toString() == "onenote") s->act(s->goPlace(Place::imported), "show a place");
+      if (r && r->toString() == "onenote") s->oneNote().act(s->oneNote().chooseOneNote(), "choose OneNote notebooks");
     });
   };
   return new CreateTile(width, std::move(a));

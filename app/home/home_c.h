@@ -60,7 +60,7 @@ class HomeC {
   bool inUnsorted() const;
   Place shownPlace() const;
   QMargins padC() const;
-  int importedNew() const { return 0; }  // no notebooks are read here
+  int importedNew() const;
   const std::vector<PlaceEntry>& places() const { return placeList; }
   std::vector<NoticeEntry>& notices() { return noticeList; }
   // The key of the shown folder: its scrolling area starts at the top when it changes.
@@ -71,7 +71,6 @@ class HomeC {
   QWidget* notesScroll(QWidget* column, const QMargins& pad);
   QWidget* trashC();
   QWidget* settingsC();
-  QWidget* importedC();
   LauncherState& state;
   QWidget* screen;
   std::vector<PlaceEntry> placeList;

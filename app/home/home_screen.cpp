@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -11,10 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_menu.h"
 #include "app/home/home_c.h"
+#include "app/home/imported_view.h"
 #include "app/home/launcher_state.h"
 #include "app/library/unsorted_inbox.h"
 
@@ -64,6 +67,14 @@ void HomeScreen::rebuild() {
   if (content)
     if (auto* old = content->findChild<QScrollArea*>("home-scroll")) keptScroll = old->verticalScrollBar()->value();
   const QString key = homeC->scrollKey();
+  // A field made anew takes over the focus and cursor of the one it replaces.
+  QString focusedKey;
+  int cursor = 0;
+  if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      field && isAncestorOf(field) && !field->objectName().isEmpty()) {
+    focusedKey = field->objectName();
+    cursor = field->cursorPosition();
+  }
   QWidget* made = nullptr;
   // A screen whose building fails shows the failure in its place.
   try {
@@ -84,6 +95,11 @@ void HomeScreen::rebuild() {
                                                    scroll->verticalScrollBar()->maximum());
   }
   shownKey = key;
+  if (auto* field = focusedKey.isEmpty() ? nullptr : content->findChild<QLineEdit*>(focusedKey)) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->setCursorPosition(cursor);
+  }
+  if (automationRun()) traceKeyedElements(content);
 }
 
 void HomeScreen::resizeEvent(QResizeEvent*) {

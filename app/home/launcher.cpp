@@ -9,8 +9,10 @@
 #include "app/design/ds_snack.h"
 #include "app/editor/note_entry.h"
 #include "app/home/ask_line.h"
+#include "app/home/future_await.h"
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
+#include "app/home/onenote_dialogs.h"
 
 namespace plumwick {
 
@@ -29,6 +31,17 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     if (!self) return;
     for (DsOverlayRoute* r : DsOverlayRoute::openOn(self->window()))
       if (!qobject_cast<DsPageRoute*>(r)) r->dismiss();
+  };
+  env.done = [self](const QString& text) {
+    if (self) DsSnack::done(self, text);
+  };
+  env.chooseNotebooks = [self](const NotebookChoice& choice) {
+    if (!self) return readyFuture(std::optional<QList<OneNoteBook>>());
+    return showNotebookChoice(self, choice);
+  };
+  env.chooseLibraryFolder = [self](const QString& title) {
+    if (!self || !self->launcherState->library()) return readyFuture(std::optional<QString>());
+    return chooseLibraryFolder(self, self->launcherState->library()->root(), title);
   };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
   env.ask = [self](const QString& title, const QString& hint, const QString& start, const QString& confirm) {

@@ -10,7 +10,9 @@
 #include "app/container/pack_tools.h"
 #include "app/design/ds.h"
 #include "app/formula/formula_elements.h"
+#include "app/home/imported_place.h"
 #include "app/home/launcher_parts.h"
+#include "app/home/onenote_card.h"
 #include "app/library/library_disk.h"
 #include "app/library/library_names.h"
 #include "app/model/styled_display.h"
@@ -62,7 +64,9 @@ LauncherState::LauncherState(std::optional<QString> notes, std::optional<QString
       ops(env.ops ? *env.ops : realFileOps()),
       flags(env.lab ? *env.lab : lab()),
       worker(std::make_unique<LibraryWorker>()),
-      files(std::make_shared<Files>(packingLook(flags))) {}
+      files(std::make_shared<Files>(packingLook(flags))),
+      card(std::make_unique<OneNoteCard>(*this)),
+      importedPlace(std::make_unique<ImportedPlace>(*this)) {}
 
 LauncherState::~LauncherState() {
   QObject::disconnect(outsideOpens);
@@ -263,6 +267,7 @@ QFuture<void> LauncherState::runBoot() {
     note("check the PDF program");
     act(convertAll(), "convert folder notes");
     note("convert folder notes");
+    act(card->lookForOneNote(), "look for OneNote");
   } catch (const Gone&) {
     throw;
   } catch (...) {
@@ -394,7 +399,13 @@ QFuture<void> LauncherState::goPlace(Place to) {
       emit changed();
       break;
     }
-    case Place::imported:  // the OneNote notebooks are read by the import, when there is one
+    case Place::imported:
+      // Later visits show what was read before; a failed read reads again.
+      if (!importedPlace->books()) {
+        auto reading = importedPlace->readOneNote();
+        co_await guard(this, reading);
+      }
+      break;
     case Place::settings:
       break;
   }

@@ -30,16 +30,20 @@
 #include "app/home/navigator.h"
 #include "app/library/note_library.h"
 #include "app/library/spaces.h"
+#include "app/onenote/onenote_desktop.h"
 
 namespace plumwick {
 
 class DeviceState;
 class FrameClock;
+class ImportedPlace;
 class Inbox;
 class Lab;
 class LibraryWorker;
 class NoteCards;
 class NoteStore;
+class NotebookChoice;
+class OneNoteCard;
 
 // The palette colour of a name without a colour of its own: the sum of its
 // UTF-16 code units picks one of seven.
@@ -134,6 +138,12 @@ class LauncherState : public QObject {
     // The one-line question: title, hint, starting text, confirm label; the
     // answer, or none when dismissed.
     std::function<QFuture<std::optional<QString>>(const QString&, const QString&, const QString&, const QString&)> ask;
+    // Confirms a finished action with a short message.
+    std::function<void(const QString&)> done;
+    // The dialog that chooses OneNote notebooks: the ticked ones, or none.
+    std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
+    // The folder chooser of the library with this title: the folder, or none.
+    std::function<QFuture<std::optional<QString>>(const QString& title)> chooseLibraryFolder;
   };
 
   LauncherState(std::optional<QString> notesFolder, std::optional<QString> stateFolder, Env env,
@@ -191,9 +201,8 @@ class LauncherState : public QObject {
   // Makes a note of one canvas page and opens the canvas for editing.
   QFuture<void> newMapNote();
   // Whether the create tile offers its fourth cell: at the top, OneNote found.
-  bool moreImports() const { return folders.empty() && oneNoteFound; }
-  bool oneNoteAvailable() const { return oneNoteFound; }
-  void setOneNoteFound(bool found);
+  bool moreImports() const;
+  bool oneNoteAvailable() const;
 
   // The card actions: a note or folder renamed, moved, trashed or coloured.
   QFuture<void> rename(QString entity, QString name);
@@ -245,11 +254,20 @@ class LauncherState : public QObject {
   // The unseen first listing lets its tiles enter; after the first frame, no more.
   void entranceDone();
 
+  // The OneNote card and the Imported place.
+  OneNoteCard& oneNote() { return *card; }
+  const OneNoteCard& oneNote() const { return *card; }
+  ImportedPlace& imported() { return *importedPlace; }
+  const ImportedPlace& imported() const { return *importedPlace; }
+  const Env& environment() const { return env; }
+
  signals:
   // Something the views show changed; they rebuild once per turn.
   void changed();
 
  private:
+  friend class ImportedPlace;
+  friend class OneNoteCard;
   struct Files;
   struct Opening;
 
@@ -330,7 +348,8 @@ class LauncherState : public QObject {
   bool wentUp = false;  // _back
   bool entering = true;
   bool pdfDefaultOffered = false;
-  bool oneNoteFound = false;
+  std::unique_ptr<OneNoteCard> card;
+  std::unique_ptr<ImportedPlace> importedPlace;
   std::vector<QFuture<void>> closings;  // close handlings still running
   bool holdingExit = false;
 };

@@ -5,6 +5,7 @@
 #include "app/base/file_slots.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
+#include "app/home/onenote_card.h"
 #include "app/home/pdf_note.h"
 #include "app/library/library_names.h"
 
@@ -24,10 +25,12 @@ QString errorText(const std::exception_ptr& e) {
 
 }  // namespace
 
-void LauncherState::setOneNoteFound(bool found) {
-  if (found == oneNoteFound) return;
-  oneNoteFound = found;
-  emit changed();
+bool LauncherState::oneNoteAvailable() const {
+  return card && card->found();
+}
+
+bool LauncherState::moreImports() const {
+  return folders.empty() && oneNoteAvailable();
 }
 
 QFuture<void> LauncherState::newFolder() {

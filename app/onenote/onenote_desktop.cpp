@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QSettings>
 #include <QStringDecoder>
 #include <deque>
 #include <exception>
@@ -295,8 +296,18 @@ std::unique_ptr<OneNotePageStream> OneNoteDesktop::pages(const QStringList& ids)
   return std::make_unique<ScriptPages>(cfg, ids);
 }
 
+OneNoteSettings configuredOneNote() {
+  // The host keeps its settings under the same names.
+  const QSettings stored(QStringLiteral("orvo"), QStringLiteral("Plumwick"));
+  OneNoteSettings settings;
+  settings.reg = stored.value(QStringLiteral("OneNote/reg"), settings.reg).toString();
+  settings.powershell = stored.value(QStringLiteral("OneNote/powershell"), settings.powershell).toString();
+  settings.tempFolder = stored.value(QStringLiteral("OneNote/tempFolder"), settings.tempFolder).toString();
+  return settings;
+}
+
 OneNoteDesktop& systemOneNote() {
-  static OneNoteDesktop desktop;
+  static OneNoteDesktop desktop(configuredOneNote());
   return desktop;
 }
 

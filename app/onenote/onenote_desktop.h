@@ -99,7 +99,11 @@ class OneNoteDesktop {
   OneNoteSettings cfg;
 };
 
-// The desktop application of this program, with the default settings.
+// The programs as the program's settings name them (group "OneNote": "reg",
+// "powershell", "tempFolder"), the system's own where a key is missing.
+OneNoteSettings configuredOneNote();
+
+// The desktop application of this program, with configuredOneNote().
 OneNoteDesktop& systemOneNote();
 
 // The entry points the home side and the import call, set to the operations

@@ -1,5 +1,6 @@
 #include "app/onenote/onenote_import.h"
 
+#include <QFutureWatcher>
 #include <QPromise>
 #include <cerrno>
 #include <memory>
@@ -69,20 +70,27 @@ QString failureLine(const detail::ImportJob& job) {
 
 // One run on the UI loop: it plans on the thread pool, takes the pages from
 // the stream one at a time, writes each on the thread pool and asks for the
-// next only once that is done.
+// next only once that is done. Cancelling its future stops it: the stream
+// goes at once, which ends the child, and the future finishes once no work
+// on the thread pool still uses the library.
 class ImportRun : public QObject {
  public:
   ImportRun(NoteLibrary& library, QList<OneNoteBook> books, OneNoteProgress progress, PdfProvider& pdf)
       : library(library), books(std::move(books)), progress(std::move(progress)), pdf(pdf) {
     promise.start();
     result.notebooks = int(this->books.size());
+    connect(&watch, &QFutureWatcherBase::canceled, this, &ImportRun::stop);
+    watch.setFuture(promise.future());
   }
 
   QFuture<OneNoteImportResult> start() {
     QFuture<OneNoteImportResult> future = promise.future();
+    busy = true;
     poolRun([&library = library, books = books] {
       return detail::planImport(library, books);
     }).then(this, [this](QFuture<detail::ImportPlan> planned) {
+      busy = false;
+      if (stopped) return end();
       try {
         plan = planned.result();
       } catch (...) {
@@ -102,6 +110,19 @@ class ImportRun : public QObject {
     if (progress) progress(processed, total(), nameAt(processed));
   }
 
+  void stop() {
+    if (stopped) return;
+    stopped = true;
+    stream.reset();
+    if (!busy) end();
+  }
+
+  // The stopped run's end, without a result.
+  void end() {
+    promise.finish();
+    deleteLater();
+  }
+
   void begin() {
     report();
     if (plan.jobs.empty()) return finish();
@@ -117,6 +138,7 @@ class ImportRun : public QObject {
 
   void pull() {
     stream->next().then(this, [this](QFuture<std::optional<OneNotePageItem>> arrived) {
+      if (stopped) return;
       std::optional<OneNotePageItem> item;
       try {
         item = arrived.result();
@@ -139,11 +161,14 @@ class ImportRun : public QObject {
       result.failedPages.append(failureLine(job));
       return advance();
     }
+    busy = true;
     poolRun([&library = library, &pdf = pdf, folder = job.folder, xml = std::move(*item.xml)] {
       OneNotePage page = readOneNotePage(xml);
       detail::writeOneNotePageNow(library, folder, page, pdf);
       return page.skipped;
     }).then(this, [this, index = size_t(item.index)](QFuture<SkipCounts> written) {
+      busy = false;
+      if (stopped) return end();
       const detail::ImportJob& job = plan.jobs[index];
       try {
         const SkipCounts skipped = written.result();
@@ -163,9 +188,12 @@ class ImportRun : public QObject {
   }
 
   void finish() {
+    busy = true;
     poolRun([&library = library, plan = plan] {
       detail::finishImport(library, plan);
     }).then(this, [this](QFuture<void> written) {
+      busy = false;
+      if (stopped) return end();
       try {
         written.waitForFinished();
       } catch (...) {
@@ -193,6 +221,9 @@ class ImportRun : public QObject {
   detail::ImportPlan plan;
   std::unique_ptr<OneNotePageStream> stream;
   OneNoteImportResult result;
+  QFutureWatcher<OneNoteImportResult> watch;
+  bool busy = false;  // work on the thread pool uses the library
+  bool stopped = false;
   int processed = 0;
 };
 

@@ -37,8 +37,10 @@ using OneNoteProgress = std::function<void(int done, int total, const QString& n
 // finishes there. A page that fails is counted and the run goes on; the run
 // itself fails when planning cannot make a folder (before any page is
 // fetched), when the page stream fails (the bookkeeping is then not
-// written) or when the bookkeeping cannot be written at the end. The
-// library and the engine must outlive the run.
+// written) or when the bookkeeping cannot be written at the end. Cancelling
+// the future stops the run: its child is ended at once, and the future
+// finishes, without a result, once no page is being written. The library
+// and the engine must outlive the future.
 QFuture<OneNoteImportResult> importOneNote(NoteLibrary& library, const QList<OneNoteBook>& books,
                                            OneNoteProgress progress, PdfProvider& pdf = PdfEngine::shared());
 

@@ -259,6 +259,8 @@ KeyResult PageTextLayer::keys(Pg& page, const TextKeyEvent& e) {
   if (!text) return KeyResult::ignored;
   if (lineKeys(*text, e, &systemClipboard()) == KeyResult::handled) return KeyResult::handled;
   if (e.phase == TextKeyEvent::Phase::up) return KeyResult::ignored;
+  if (TextField* f = fieldOf(page); f && state.hooks.textKeys && state.hooks.textKeys(*text, *f, e))
+    return KeyResult::handled;
   const Qt::KeyboardModifiers mods = e.modifiers & ~Qt::KeypadModifier;
   if (const auto undo = journal::undoKey(QKeyCombination(mods, Qt::Key(e.key)))) {
     if (*undo)

@@ -249,6 +249,10 @@ void TextBoxTool::deleteEditing() {
   journal::commit(state, std::make_shared<const Doc>(page->doc()->withBoxes(std::move(boxes))));
 }
 
+void TextBoxTool::newHistoryEntry() {
+  lastBoxAt = -InkPageState::dayUs;
+}
+
 void TextBoxTool::resized(const TextBox& box) {
   state.editing = box;
   sync();
@@ -566,6 +570,7 @@ KeyResult TextBoxTool::keys(const TextKeyEvent& e) {
   PageText& text = boxTextOf(state);
   if (lineKeys(text, e, &systemClipboard()) == KeyResult::handled) return KeyResult::handled;
   if (e.phase == TextKeyEvent::Phase::up) return KeyResult::ignored;
+  if (state.hooks.textKeys && state.hooks.textKeys(text, field(), e)) return KeyResult::handled;
   const Qt::KeyboardModifiers mods = e.modifiers & ~Qt::KeypadModifier;
   if (const auto undo = journal::undoKey(QKeyCombination(mods, Qt::Key(e.key)))) {
     if (*undo)

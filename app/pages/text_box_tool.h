@@ -103,6 +103,8 @@ class TextBoxTool : public QObject {
   void deleteEditing();
   // The open box re-styled by the size and spacing steps.
   void resized(const TextBox& box);
+  // The next change of the box's text starts its own history entry.
+  void newHistoryEntry();
 
   // -- The open box's own history, walked first by undo and redo --
   bool canUndo() const;

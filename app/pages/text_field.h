@@ -100,6 +100,8 @@ class TextField : public QObject {
   // the controller's edit path.
   void edit(const QString& text, Selection selection, TextRange composing = {-1, -1});
   void select(Selection selection);
+  // Types the text over the selection (or at the end without one), as a paste does.
+  void replaceSelection(const QString& text);
   // A collapsed caret where a tap at the host's pixel would put it.
   void caretAt(QPointF pixels);
 
@@ -117,7 +119,6 @@ class TextField : public QObject {
   TextPosition caretPosition();
   void restartBlink();
   void scheduleBlink();
-  void replaceSelection(const QString& text);
   void deleteBackward(bool word);
   void deleteForward(bool word);
   void move(int offset, bool extend);

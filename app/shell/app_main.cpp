@@ -9,6 +9,7 @@
 #include "app/base/app_module.h"
 #include "app/base/fonts.h"
 #include "app/base/frame_clock.h"
+#include "app/base/host_files.h"
 #include "app/base/trace.h"
 #include "app/design/ds.h"
 #include "app/model/text_box_geometry.h"
@@ -96,6 +97,7 @@ PlumwickApp* appMain(EngineApi& engine) {
     openChannel() = std::make_unique<MethodChannel>(engine.messenger, openChannelName);
     openChannel()->setMethodCallHandler(handleOpenCall);
     files() = std::make_unique<MethodChannel>(engine.messenger, filesChannelName);
+    hostFilesChannel() = files().get();
   }
 
   lab();

@@ -5,7 +5,9 @@
 #include <QPromise>
 #include <memory>
 
+#include "app/base/host_files.h"
 #include "app/base/swap_file.h"
+#include "app/platform/clipboard_pictures.h"
 
 namespace plumwick {
 namespace {
@@ -93,6 +95,14 @@ void installFileDialogs() {
   savePictureAsFile() = [](const QByteArray& png) {
     return saveFileAs("plumwick-selection.png", png, "Save the picture");
   };
+  copyPictureToClipboard() = [](const QByteArray& png) { return writeClipboardPicture(png); };
+  saveFileAsSlot() = saveFileAs;
+  // End-to-end runs save a whole file without a dialog, as the dialog would.
+  const QString testSave = qEnvironmentVariable("PLUMWICK_TEST_SAVE_FILE");
+  if (!testSave.isEmpty())
+    saveFileAsSlot() = [testSave](const QString&, const QByteArray& bytes, const QString&) {
+      return SwapFile::writeWholeAsync(testSave, bytes).then([] { return true; });
+    };
 }
 
 }  // namespace plumwick

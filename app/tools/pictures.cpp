@@ -1,16 +1,15 @@
 #include "app/tools/pictures.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineF>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QPromise>
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +21,7 @@
 #include "app/editor/undo_journal.h"
 #include "app/model/ids.h"
 #include "app/model/page_reach.h"
+#include "app/platform/clipboard_pictures.h"
 
 namespace plumwick {
 
@@ -52,25 +52,6 @@ PgRef refOf(const InkPageState& s, const Pg& page) {
 
 QFuture<void> done() {
   return QtFuture::makeReadyFuture();
-}
-
-// The clipboard's picture as PNG bytes: a PNG as it came, any other picture encoded.
-std::optional<QByteArray> systemClipboardPicture() {
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-  if (!data) return std::nullopt;
-  if (data->hasFormat("image/png")) {
-    QByteArray png = data->data("image/png");
-    if (!png.isEmpty()) return png;
-  }
-  if (!data->hasImage()) return std::nullopt;
-  const QImage image = qvariant_cast<QImage>(data->imageData());
-  if (image.isNull()) return std::nullopt;
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  if (!image.save(&out, "PNG")) return std::nullopt;
-  return png;
 }
 
 QByteArray readWhole(const QString& path) {
@@ -148,7 +129,7 @@ QImage decodePicture(const QByteArray& bytes, int width, QString* why) {
 
 // -- Pictures --
 
-Pictures::Pictures(InkPageState& s) : readClipboard(systemClipboardPicture), state(s) {
+Pictures::Pictures(InkPageState& s) : readClipboard([] { return readClipboardPicture(); }), state(s) {
   PointerTargets& t = state.targets;
   t.picAt = [this](QPointF p) { return picAt(p).has_value(); };
   t.picDown = [this](const PointerEvent& e, QPointF p, bool draws) { return picDown(e, p, draws); };
@@ -193,13 +174,26 @@ QFuture<void> Pictures::insertPicture() {
 }
 
 QFuture<bool> Pictures::pastePicture() {
-  const std::optional<QByteArray> bytes = readClipboard ? readClipboard() : std::nullopt;
-  if (!bytes || !state.mounted()) return QtFuture::makeReadyFuture(false);
+  if (!readClipboard || !state.mounted()) return QtFuture::makeReadyFuture(false);
   std::weak_ptr<bool> life = alive;
+  auto promise = std::make_shared<QPromise<bool>>();
+  promise->start();
+  auto answer = [promise](bool placed) {
+    promise->addResult(placed);
+    promise->finish();
+  };
   // A paste that fails says nothing: the clipboard held no picture we can use.
-  return addPicture(*bytes, "png").then([life] { return !life.expired(); }).onFailed([](const std::exception&) {
-    return false;
-  });
+  readClipboard()
+      .then(QCoreApplication::instance(),
+            [this, life, answer](const std::optional<QByteArray>& bytes) {
+              if (life.expired() || !bytes || !state.mounted()) return answer(false);
+              addPicture(*bytes, "png")
+                  .then([life] { return !life.expired(); })
+                  .onFailed([](const std::exception&) { return false; })
+                  .then([answer](bool placed) { answer(placed); });
+            })
+      .onFailed([answer](const std::exception&) { answer(false); });
+  return promise->future();
 }
 
 QFuture<void> Pictures::addPicture(const QByteArray& bytes, const QString& extension) {

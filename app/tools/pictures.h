@@ -103,7 +103,7 @@ class Pictures {
 
   // Reads a picture from the clipboard as encoded bytes; the system
   // clipboard until a test swaps it.
-  std::function<std::optional<QByteArray>()> readClipboard;
+  std::function<QFuture<std::optional<QByteArray>>()> readClipboard;
 
   Observable<std::optional<QString>> selPicId;
   Observable<std::optional<QRectF>> picShown;

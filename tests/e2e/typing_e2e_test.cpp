@@ -226,4 +226,26 @@ TEST_F(TypingE2e, CtrlZTakesTheTypingBackAndThatSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(quit(r));
 }
 
+TEST_F(TypingE2e, BoldCopyAndPasteKeepTheFormulaAndOtherProgramsReadItsLatex) {
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(open(r));
+  ASSERT_TRUE(findHint()) << "the empty page shows no hint";
+  ASSERT_TRUE(x.click(hint.center())) << x.lastError().toStdString();
+  ASSERT_TRUE(type("Sum $x^2$ end"));
+  ASSERT_TRUE(fileHolds("Sum $x^{2}$ end")) << "the page file holds \"" << textOnFile().toStdString() << "\"";
+  ASSERT_TRUE(x.key("ctrl+a"));
+  ASSERT_TRUE(x.key("ctrl+b"));
+  ASSERT_TRUE(fileHolds("**Sum $x^{2}$ end**")) << "the page file holds \"" << textOnFile().toStdString() << "\"";
+  ASSERT_TRUE(x.key("ctrl+c"));
+  const auto out = x.run(QString(PLUMWICK_BUILD_DIR) + "/test-programs/clipboard_text", {});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(QString::fromUtf8(*out).toStdString(), "Sum $x^{2}$ end");
+  ASSERT_TRUE(x.key("ctrl+End"));
+  ASSERT_TRUE(x.key("Return"));
+  ASSERT_TRUE(x.key("ctrl+v"));
+  EXPECT_TRUE(fileHolds("**Sum $x^{2}$ end**\n**Sum $x^{2}$ end**"))
+      << "the page file holds \"" << textOnFile().toStdString() << "\"";
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+}
+
 }  // namespace

@@ -396,14 +396,14 @@ TEST(Pictures, APictureTooBigForTheCodecIsPlacedAsAGreyBox) {
 TEST(Pictures, PasteTakesTheClipboardPictureAsPng) {
   PictureRig r;
   const QByteArray png = encoded(60, 40, "PNG");
-  r.pictures().readClipboard = [png] { return std::optional<QByteArray>(png); };
+  r.pictures().readClipboard = [png] { return QtFuture::makeReadyFuture(std::optional<QByteArray>(png)); };
   EXPECT_TRUE(await(r.pictures().pastePicture()));
   ASSERT_EQ(r.assets().size(), 1);
   EXPECT_TRUE(r.assets().front().endsWith(".png"));
   EXPECT_EQ(readFile(r.tmp.filePath("assets/" + r.assets().front())), png);
   // Nothing on the clipboard, or no picture: nothing placed and nothing said.
   for (const std::optional<QByteArray>& held : {std::optional<QByteArray>(), std::optional<QByteArray>("text")}) {
-    r.pictures().readClipboard = [held] { return held; };
+    r.pictures().readClipboard = [held] { return QtFuture::makeReadyFuture(held); };
     EXPECT_FALSE(await(r.pictures().pastePicture()));
   }
   EXPECT_EQ(r.assets().size(), 1);
@@ -630,7 +630,7 @@ TEST(Pictures, TheToolRowTheContextActionAndTheKeysReachThem) {
     journal::undoAny(*rig);
   }
   const QByteArray png = encoded(30, 30, "PNG");
-  rig->pictures->readClipboard = [png] { return std::optional<QByteArray>(png); };
+  rig->pictures->readClipboard = [png] { return QtFuture::makeReadyFuture(std::optional<QByteArray>(png)); };
   QTest::keyClick(&screen.pagesArea(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_TRUE(waitUntil([&] { return page->doc()->pictures().size() == 2; }, 10000));
   QThreadPool::globalInstance()->waitForDone();

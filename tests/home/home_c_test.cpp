@@ -24,8 +24,10 @@
 #include "app/home/create_tile.h"
 #include "app/home/home_screen.h"
 #include "app/home/launcher.h"
+#include "app/home/onenote_card.h"
 #include "app/home/tiles_c.h"
 #include "app/library/unsorted_inbox.h"
+#include "app/onenote/onenote_desktop.h"
 #include "tests/home/home_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/worksheet_pdf.h"
@@ -136,33 +138,51 @@ TEST(HomeC, TheWideLayoutStartsAtSixHundredPixelsAndTheNarrowOneFloatsItsNewButt
   closeMenus(r.window);
 }
 
+// Whether this computer has OneNote, for the launchers made meanwhile.
+class OneNoteThere {
+ public:
+  explicit OneNoteThere(bool there) : saved(oneNoteAvailable) {
+    oneNoteAvailable = [there] { return QtFuture::makeReadyFuture(there); };
+  }
+  ~OneNoteThere() { oneNoteAvailable = saved; }
+
+ private:
+  std::function<QFuture<bool>()> saved;
+};
+
 TEST(HomeC, TheNewMenuFollowsTheDepthTheLayoutAndOneNote) {
-  HomeRig r;
-  QDir().mkpath(r.notes + "/Physics");
-  LauncherState& s = r.start();
-  auto menuAt = [&](const char* key) {
+  for (const bool there : {false, true}) {
+    OneNoteThere oneNote(there);
+    HomeRig r;
+    QDir().mkpath(r.notes + "/Physics");
+    LauncherState& s = r.start();
+    ASSERT_TRUE(waitUntil([&] { return s.oneNote().answered(); }));
+    auto menuAt = [&](const char* key) {
+      r.settle();
+      if (!r.press(key)) return QStringList{"no " + QString(key)};
+      waitUntil([&] { return !openMenuKeys(r.window).isEmpty(); });
+      const QStringList keys = openMenuKeys(r.window);
+      closeMenus(r.window);
+      return keys;
+    };
+    QStringList top{"New note", "New canvas", "New subject"};
+    if (there) top << "Bring from OneNote";
+    EXPECT_EQ(menuAt("New"), top);
+    EXPECT_EQ(bool(r.find("place:imported")), there);
+    if (there) {
+      EXPECT_EQ(r.find("place:imported")->accessibleName(), "Imported");  // no new pages, no count
+    }
+    s.act(s.enter(s.listing()->folders.at(0)), "enter");
+    ASSERT_TRUE(waitUntil([&] { return !s.trail().empty() && s.listing(); }));
+    EXPECT_EQ(menuAt("New"), QStringList({"New note", "New canvas", "New topic"}));
+    // Inside a folder the empty state names it and offers a topic.
     r.settle();
-    if (!r.press(key)) return QStringList{"no " + QString(key)};
-    waitUntil([&] { return !openMenuKeys(r.window).isEmpty(); });
-    const QStringList keys = openMenuKeys(r.window);
-    closeMenus(r.window);
-    return keys;
-  };
-  EXPECT_EQ(menuAt("New"), QStringList({"New note", "New canvas", "New subject"}));
-  s.setOneNoteFound(true);
-  EXPECT_EQ(menuAt("New"), QStringList({"New note", "New canvas", "New subject", "Bring from OneNote"}));
-  EXPECT_TRUE(r.find("place:imported"));
-  EXPECT_EQ(r.find("place:imported")->accessibleName(), "Imported");  // no new pages, no count
-  s.act(s.enter(s.listing()->folders.at(0)), "enter");
-  ASSERT_TRUE(waitUntil([&] { return !s.trail().empty() && s.listing(); }));
-  EXPECT_EQ(menuAt("New"), QStringList({"New note", "New canvas", "New topic"}));
-  // Inside a folder the empty state names it and offers a topic.
-  r.settle();
-  ASSERT_TRUE(r.find("empty-heading"));
-  EXPECT_EQ(r.find<QLabel>("empty-heading")->text(), "Nothing in Physics yet");
-  EXPECT_TRUE(r.find("New topic"));
-  EXPECT_FALSE(r.find("New subject"));
-  EXPECT_FALSE(r.find("More imports"));  // only at the top
+    ASSERT_TRUE(r.find("empty-heading"));
+    EXPECT_EQ(r.find<QLabel>("empty-heading")->text(), "Nothing in Physics yet");
+    EXPECT_TRUE(r.find("New topic"));
+    EXPECT_FALSE(r.find("New subject"));
+    EXPECT_FALSE(r.find("More imports"));  // only at the top
+  }
 }
 
 TEST(HomeC, AChoiceOfTheNewMenuRunsAlsoAfterTheHomeWasBuiltAnew) {

@@ -45,6 +45,9 @@ LauncherState& HomeFixture::make() {
     asked.push_back({title, hint, start});
     return QtFuture::makeReadyFuture(answer);
   };
+  env.chooseNotebooks = chooseNotebooks;
+  env.chooseLibraryFolder = chooseLibraryFolder;
+  env.done = [this](const QString& text) { dones << text; };
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;

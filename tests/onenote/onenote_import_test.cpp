@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 #include "app/base/json_text.h"
@@ -330,6 +332,32 @@ TEST_F(OneNoteImport, PagesTheStreamNeverGivesAreNeitherWrittenNorCounted) {
   EXPECT_EQ(notebook->fetched().back(),
             (QStringList{test::FixtureNotebook::worksheet, test::FixtureNotebook::reading}));
   EXPECT_EQ(test::entriesOf(biology()).size(), 4);
+}
+
+TEST_F(OneNoteImport, AStoppedRunEndsItsChildAndRecordsNothing) {
+  // The worksheet takes OneNote two minutes; the run is stopped while it waits.
+  notebook->serve("notebook.xml", {}, QJsonObject{{"slowMs", QJsonObject{{test::FixtureNotebook::worksheet, 120000}}}});
+  QFuture<OneNoteImportResult> running =
+      importOneNote(library, books(), [this](int done, int total, const QString& next) {
+        progress.push_back({done, total, next});
+      });
+  ASSERT_TRUE(test::waitUntil([&] { return !progress.empty() && progress.back().done == 2; }, 60000));
+  qint64 child = 0;
+  for (const QByteArray& line : test::readFile(notebook->dir.filePath("calls.jsonl")).split('\n'))
+    if (const QJsonObject o = QJsonDocument::fromJson(line).object(); o.contains("started"))
+      child = o["started"].toInteger();
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(pid_t(child), 0), 0);
+
+  running.cancel();
+  ASSERT_TRUE(test::waitUntil([&] { return running.isFinished(); }, 10000));
+  EXPECT_TRUE(running.isCanceled());
+  EXPECT_EQ(running.resultCount(), 0);
+  EXPECT_TRUE(test::waitUntil([&] { return ::kill(pid_t(child), 0) != 0 && errno == ESRCH; }, 10000));
+  // The notes written stay; nothing counts as brought over, so they come again.
+  EXPECT_EQ(test::entriesOf(biology()), (QStringList{"Cells", "Plants"}));
+  EXPECT_FALSE(QFileInfo::exists(at("Science/.onenote.json")));
+  EXPECT_EQ(progress.back(), (Progress{2, 4, "Worksheet"}));
 }
 
 TEST_F(OneNoteImport, AChosenPlaceTakesTheSectionsPages) {
