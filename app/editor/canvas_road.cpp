@@ -1,7 +1,9 @@
 #include "app/editor/canvas_road.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
+#include <utility>
 
 #include "app/base/serial_queue.h"
 #include "app/base/swap_file.h"
@@ -28,8 +30,25 @@ QFuture<void> saveMap(InkPageState& s, Pg& page, const CanvasDoc& doc, FileOps* 
   // continuation only, so `canvasWrite` is the last write's own future and
   // the next write never continues from it: whoever waits for it may.
   if (!page.canvasWrites) page.canvasWrites = std::make_shared<SerialQueue>();
-  page.canvasWrite = page.canvasWrites->enqueue([bytes, target, use] {
+  // A board that could not be read is not the pupil's to lose: the first
+  // write keeps the file aside as "<name>.bad" before replacing it.
+  const bool keepAside = std::exchange(page.canvasUnread, false);
+  std::weak_ptr<Pg> weak;
+  for (const PgRef& p : s.pages)
+    if (p.get() == &page) weak = p;
+  page.canvasWrite = page.canvasWrites->enqueue([bytes, target, use, keepAside, weak] {
     try {
+      if (keepAside && QFileInfo::exists(target)) {
+        try {
+          use->rename(target, target + ".bad");
+        } catch (...) {
+          // Not kept aside: the file stays as it is, and the next change tries again.
+          QMetaObject::invokeMethod(QCoreApplication::instance(), [weak] {
+            if (const PgRef p = weak.lock()) p->canvasUnread = true;
+          });
+          return;
+        }
+      }
       SwapFile::writeWhole(target, bytes, *use);
     } catch (...) {
       return;  // a failed write is dropped: the next change writes the whole board again

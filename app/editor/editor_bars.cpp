@@ -5,10 +5,12 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/design/dock_button.h"
 #include "app/design/ds.h"
 #include "app/design/note_title.h"
+#include "app/editor/colour_dots.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
@@ -251,6 +253,10 @@ QWidget* EditorBars::makeTop() {
                 emit state.rebuild();
               },
               toggle(icon(0xE602, IconStyle::Bold), 36)));
+  dots = new DotsRow(state, popups, 34);
+  r2->addWidget(dots);
+  moreColours = new DotsRow(state, popups, 44, true);
+  r2->addWidget(moreColours);
   contextRow = new QWidget;
   contextRow->setObjectName("context-actions");
   auto* cr = new QHBoxLayout(contextRow);
@@ -277,11 +283,23 @@ std::vector<ContextItem> EditorBars::contextItems() const {
   return items;
 }
 
+QString contextLook(const std::vector<ContextItem>& items) {
+  QString sig;
+  for (const ContextItem& c : items) sig += c.label + (c.options.on ? "*" : "") + c.look + '\n';
+  return sig;
+}
+
+QWidget* contextWidget(const ContextItem& c) {
+  if (c.widget) return c.widget();
+  DockButtonOptions o = c.options;
+  if (c.danger) o.tint = QColor::fromRgba(0xFFD92D20);
+  return dockButton(c.label, c.icon, c.action, o);
+}
+
 void EditorBars::fillContext(QWidget* row, QWidget* holder) {
   auto* lay = row->layout();
   const auto items = contextItems();
-  QString sig = row == contextRow ? "row:" : "strip:";
-  for (const ContextItem& c : items) sig += c.label + (c.options.on ? "*" : "") + c.look + '\n';
+  const QString sig = (row == contextRow ? "row:" : "strip:") + contextLook(items);
   if (sig == contextSig) {
     if (holder) holder->setVisible(!items.empty());
     return;
@@ -296,15 +314,7 @@ void EditorBars::fillContext(QWidget* row, QWidget* holder) {
     return;
   }
   if (row == contextRow) lay->addWidget(separator());
-  for (const ContextItem& c : items) {
-    if (c.widget) {
-      lay->addWidget(c.widget());
-      continue;
-    }
-    DockButtonOptions o = c.options;
-    if (c.danger) o.tint = QColor::fromRgba(0xFFD92D20);
-    lay->addWidget(dockButton(c.label, c.icon, c.action, o));
-  }
+  for (const ContextItem& c : items) lay->addWidget(contextWidget(c));
   static_cast<QHBoxLayout*>(lay)->addStretch(1);
   if (holder) holder->show();
 }
@@ -339,6 +349,12 @@ void EditorBars::refresh() {
   const bool erasing = state.tool == Tool::eraser;
   if (DockButton* b = button("Erase whole line")) b->setVisible(erasing);
   if (DockButton* b = button("Rub out")) b->setVisible(erasing);
+  // The dots' slot follows the bar's width; a compact row has room for the
+  // More colours button only.
+  dots->setVisible(!compact);
+  if (!compact) dots->setSlot(std::clamp((topBar->width() - 560) / 7.0, 24.0, 34.0));
+  dots->refresh();
+  moreColours->refresh();
   const bool tools = !state.keyboardUp;
   toolRow->setVisible(tools);
   topBar->findChild<QWidget*>("tool-rule")->setVisible(tools);

@@ -16,6 +16,7 @@ class InkPageState;
 class DockButton;
 class NoteTitle;
 class EditorPopups;
+class DotsRow;
 
 // One context action.
 struct ContextItem {
@@ -29,6 +30,11 @@ struct ContextItem {
   std::function<QWidget*()> widget{};
   QString look{};
 };
+
+// What a row of context items shows, to tell when it must be built again.
+QString contextLook(const std::vector<ContextItem>& items);
+// The widget of one context item, in any bar.
+QWidget* contextWidget(const ContextItem& c);
 
 // The height of the bars under the top inset.
 double barRowsFor(bool designC, bool keyboardUp, bool compact, bool filing);
@@ -69,6 +75,8 @@ class EditorBars : public QObject {
   QWidget* pageCount = nullptr;
   NoteTitle* title = nullptr;
   std::vector<DockButton*> buttons;
+  DotsRow* dots = nullptr;
+  DotsRow* moreColours = nullptr;
   QString contextSig;
 };
 

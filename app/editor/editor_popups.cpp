@@ -70,6 +70,8 @@ void EditorPopups::openPopup(const QString& name, QWidget* anchor) {
 
   auto make = contents.find(name);
   QWidget* content = make != contents.end() && make->second ? make->second() : nullptr;
+  const auto sig = signatures.find(name);
+  shownSig = sig != signatures.end() && sig->second ? sig->second() : QString();
   if (content) {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -118,10 +120,31 @@ void EditorPopups::closePopup() {
   if (onChange) onChange();
 }
 
+void EditorPopups::refreshContent() {
+  if (!state.popup || !surface) return;
+  const auto sig = signatures.find(*state.popup);
+  const auto make = contents.find(*state.popup);
+  if (sig == signatures.end() || !sig->second || make == contents.end() || !make->second) return;
+  const QString now = sig->second();
+  if (now == shownSig) return;
+  shownSig = now;
+  auto* scroll = surface->findChild<QScrollArea*>();
+  if (!scroll) return;
+  if (QWidget* old = scroll->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  if (QWidget* content = make->second()) scroll->setWidget(content);
+  place();
+}
+
 void EditorPopups::place() {
   if (!surface || !area) return;
   const PopupPlace p = placePopupIn(state.popupAnchor, QSizeF(area->size()), state.popupEnd, state.popupDocked);
-  const QSize want = surface->sizeHint();
+  QSize want = surface->sizeHint();
+  // The scroll area caps its hint at a few dozen lines; the content says what it needs.
+  if (auto* scroll = surface->findChild<QScrollArea*>(); scroll && scroll->widget())
+    want = want.expandedTo(scroll->widget()->sizeHint() + QSize(2, 2));
   const double w = std::min<double>(want.width(), p.rect.width());
   const double h = std::min<double>(want.height(), p.rect.height());
   const double x = p.end ? p.rect.right() - w : p.rect.left();

@@ -35,6 +35,9 @@ class EditorPopups : public QWidget {
 
   // Content makers by popup name; a name without one shows nothing.
   std::map<QString, std::function<QWidget*()>> contents;
+  // Contents that follow the editor's state: what they show, in short. The
+  // open one is made anew when that changes.
+  std::map<QString, std::function<QString()>> signatures;
   // Run after each open and close (the bars follow the toggles).
   std::function<void()> onChange;
   // Closes the pages panel (when a popup opens on a compact window).
@@ -42,6 +45,8 @@ class EditorPopups : public QWidget {
 
   void openPopup(const QString& name, QWidget* anchor);
   void closePopup();
+  // Remakes the open popup's content when its signature changed.
+  void refreshContent();
   bool isOpen() const;
   QWidget* shown() const { return surface; }
   // The layer follows the pages area's geometry.
@@ -60,6 +65,7 @@ class EditorPopups : public QWidget {
   QPointer<QWidget> area;
   QPointer<QWidget> surface;
   QPointer<QWidget> focusBefore;
+  QString shownSig;
 };
 
 }  // namespace plumwick

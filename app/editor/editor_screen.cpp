@@ -9,15 +9,20 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/base/app_module.h"
 #include "app/base/trace.h"
 #include "app/design/dock_button.h"
 #include "app/design/ds_menu.h"
 #include "app/design/ds_snack.h"
+#include "app/editor/colour_panel.h"
+#include "app/editor/design_bar.h"
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/page_list.h"
 #include "app/editor/pages_area.h"
+#include "app/editor/pen_panel.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/text_field_host.h"
 #include "app/pages/text_tools.h"
@@ -46,6 +51,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   popupLayer = new EditorPopups(state, area, this);
   barSet = new EditorBars(state, *popupLayer, this);
   new TextTools(state, *popupLayer, *barSet, *this);
+  design = new DesignC(state, *popupLayer, *barSet, this);
   area->takePress = [this](QPointF p) { return popupLayer->pressAt(p); };
   area->claims = [this](const PointerEvent& e) { return state.claims(e); };
   area->onPointer = [this](const PointerEvent& e) { route(e); };
@@ -54,7 +60,21 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   state.targets.focusKeys = [a = QPointer<PagesArea>(area)] {
     if (a) a->setFocus(Qt::OtherFocusReason);
   };
-  popupLayer->onChange = [this] { barSet->refresh(); };
+  popupLayer->onChange = [this] {
+    barSet->refresh();
+    design->refresh();
+  };
+  popupLayer->contents["pen"] = [this] { return penPanel(state); };
+  popupLayer->signatures["pen"] = [this] {
+    const PenStyle& pen = state.pen();
+    return QString("%1 %2 %3 %4")
+        .arg(pen.size)
+        .arg(pen.pressure)
+        .arg(pen.snap)
+        .arg(state.lab.designC() && !state.compact);
+  };
+  popupLayer->contents["colours"] = [this] { return colourPanel(state, *popupLayer); };
+  popupLayer->signatures["colours"] = [this] { return colourPanelSig(state); };
   popupLayer->closePanel = [this] {
     state.pagesOpen = false;
     refresh();
@@ -81,6 +101,8 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     timing.muted = true;
     timing.key = "Copy timing details";
     items << timing;
+    // The classic bar has no add button: its "more" menu carries the add items.
+    items << state.pageList->addItems("More", true);
     return new DsMenuPanel(
         items,
         [this](const QVariant& v) {
@@ -92,9 +114,14 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
           } else if (what == "Copy timing details") {
             QApplication::clipboard()->setText(Trace::report());
             DsSnack::done(this, "Timing details copied");
+          } else {
+            state.pageList->addChosen(v);
           }
         },
         false);
+  };
+  popupLayer->contents["add"] = [this]() -> QWidget* {
+    return state.pageList->menu(state.pageList->addItems("Add"), [this] { popupLayer->closePopup(); });
   };
   connect(&state, &InkPageState::rebuild, this, [this] {
     if (refreshPosted) return;
@@ -144,7 +171,9 @@ void EditorScreen::refresh() {
   if (!state.pages.isEmpty()) state.lastH = state.pages.back()->height;
   barSet->refresh();
   if (DockButton* b = barSet->button("Screenshot")) b->setOn(grabber->snapOn());
+  design->refresh();
   layoutFrame();
+  popupLayer->refreshContent();
   update();
   area->update();
 }
@@ -152,6 +181,18 @@ void EditorScreen::refresh() {
 void EditorScreen::layoutFrame() {
   const int w = width(), h = height();
   QWidget* top = barSet->top();
+  if (design->on()) {
+    top->hide();
+    barSet->bottom()->hide();
+    const int barH = int(barRowsFor(true, state.keyboardUp, state.compact, state.filing)) + 4;
+    const QRect areaRect(0, barH, w, std::max(0, h - barH));
+    if (area->geometry() != areaRect) area->setGeometry(areaRect);
+    design->place(areaRect);
+    popupLayer->follow();
+    popupLayer->raise();
+    return;
+  }
+  top->show();
   const int topH = int(barSet->rows()) + 4;
   top->setGeometry(0, 0, w, topH);
   QWidget* strip = barSet->bottom();
@@ -169,7 +210,10 @@ void EditorScreen::layoutFrame() {
 void EditorScreen::resizeEvent(QResizeEvent*) {
   const bool was = state.compact;
   state.compact = isCompact(width());
-  if (was != state.compact) barSet->refresh();
+  if (was != state.compact) {
+    barSet->refresh();
+    design->refresh();
+  }
   layoutFrame();
 }
 

@@ -14,6 +14,7 @@ class EditorPopups;
 class EditorBars;
 class FileActions;
 class Screenshot;
+class DesignC;
 struct PointerEvent;
 
 // Narrower than this is a compact window.
@@ -40,6 +41,7 @@ class EditorScreen : public QWidget {
   EditorBars& bars() { return *barSet; }
   FileActions& fileActions() { return *files; }
   Screenshot& screenshot() { return *grabber; }
+  DesignC& designC() { return *design; }
   QColor desk() const;
 
   // The system back action; true when it left the editor.
@@ -65,6 +67,7 @@ class EditorScreen : public QWidget {
   EditorBars* barSet = nullptr;
   FileActions* files = nullptr;
   Screenshot* grabber = nullptr;
+  DesignC* design = nullptr;
   bool refreshPosted = false;
 };
 

@@ -20,9 +20,20 @@ namespace plumwick {
 // Filled by the launcher for a note waiting in the inbox.
 struct NoteFiling;
 
+// One open-note tab as the editor's tab strip shows it.
+struct OpenTab {
+  QString note;  // the note's key
+  QString title;
+  std::uint32_t colour = 0;
+  std::function<void()> onOpen;
+  std::function<void()> onClose;
+};
+
 struct InkPage {
-  // The launcher's list of open tabs; the editor only passes it on.
+  // The launcher's list of open tabs: it signals changed(), and `tabList`
+  // reads it as it is now.
   QPointer<QObject> tabs;
+  std::function<std::vector<OpenTab>()> tabList;
   std::optional<QString> path;
   bool replace = false;
   bool animate = false;

@@ -6,6 +6,9 @@
 
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
+#include "app/editor/colour_dots.h"
+#include "app/editor/page_list.h"
+#include "app/editor/side_pages.h"
 #include "app/formula/formula_elements.h"
 #include "app/model/formatting.h"
 #include "app/pages/pdf_text.h"
@@ -42,6 +45,10 @@ InkPageState::InkPageState(InkPage p, FrameClock& c, PdfProvider& engine, Lab& f
   highlighter = std::make_shared<Highlighter>(*this);
   pictures = std::make_shared<Pictures>(*this);
   boxTool = std::make_shared<TextBoxTool>(*this);
+  dots = std::make_shared<Dots>(*this);
+  pageList = std::make_shared<PageList>(*this);
+  sidePages = std::make_shared<SidePages>(*this);
+  if (!hooks.pageStep) hooks.pageStep = [this](const JournalStep& step, bool undo) { pageList->step(step, undo); };
 }
 
 InkPageState::InkPageState(InkPage p, Hooks h)
@@ -229,6 +236,10 @@ const std::vector<std::uint32_t>& InkPageState::hlPins() {
     hlPinsCache = ifEmpty(stored.value_or(std::vector<std::uint32_t>{}), highlightColours());
   }
   return *hlPinsCache;
+}
+
+void InkPageState::setPinsOf(bool highlighter, std::vector<std::uint32_t> pins) {
+  (highlighter ? hlPinsCache : penPinsCache) = std::move(pins);
 }
 
 }  // namespace plumwick

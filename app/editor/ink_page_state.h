@@ -36,11 +36,14 @@ namespace plumwick {
 class Lab;
 class PdfProvider;
 
+class Dots;
 class Highlighter;
 class LassoTool;
+class PageList;
 class PdfText;
 class PenStyleX;
 class Pictures;
+class SidePages;
 class TextBoxTool;
 class PageText;
 class TextField;
@@ -318,6 +321,10 @@ class InkPageState : public QObject {
   const PenStyle& pen();
   const std::vector<std::uint32_t>& penPins();
   const std::vector<std::uint32_t>& hlPins();
+  // Replaces the pins of the highlighter or of the pen for this editor.
+  void setPinsOf(bool highlighter, std::vector<std::uint32_t> pins);
+  // Makes the style current for this editor; storing it is the caller's.
+  void usePen(const PenStyle& style) { penCache = style; }
   bool handDraws = false;
   bool textMode = false;
   std::optional<Stroke> stroke;
@@ -391,6 +398,10 @@ class InkPageState : public QObject {
   std::shared_ptr<Highlighter> highlighter;
   std::shared_ptr<Pictures> pictures;
   std::shared_ptr<TextBoxTool> boxTool;
+  std::shared_ptr<Dots> dots;
+  // The page list's operations, and the side pages and margins of PDF pages.
+  std::shared_ptr<PageList> pageList;
+  std::shared_ptr<SidePages> sidePages;
 
   // -- Popups and screen --
   std::optional<QString> popup;

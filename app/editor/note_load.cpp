@@ -35,6 +35,7 @@ struct PageRead {
   Doc sideDoc;
   QString sideText;
   std::shared_ptr<CanvasDoc> canvas;
+  bool canvasUnreadable = false;
   std::optional<PdfPageRef> pdfPage;
 };
 
@@ -60,8 +61,8 @@ NoteLoad::Read readFolder(const QString& folder, bool sheet) {
   std::vector<std::optional<PageRead>> pages(read.manifest.pages.size());
   poolEach(pages.size(), [&](std::size_t i) {
     const PageEntry& entry = read.manifest.pages[i];
-    PageRead& page =
-        pages[i].emplace(PageRead{entry, NoteFiles(folder, entry, sheet), {}, {}, false, std::nullopt, {}, {}, {}, {}});
+    PageRead& page = pages[i].emplace(
+        PageRead{entry, NoteFiles(folder, entry, sheet), {}, {}, false, std::nullopt, {}, {}, {}, false, {}});
     page.doc = page.files.loadNow();
     page.text = page.files.loadTextNow();
   });
@@ -83,7 +84,10 @@ NoteLoad::Read readFolder(const QString& folder, bool sheet) {
         if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
       } catch (const NoteFormatError&) {
       }
-      page.canvas = std::make_shared<CanvasDoc>(bytes.isEmpty() ? CanvasDoc::empty() : CanvasDoc::parse(bytes));
+      bool readable = true;
+      page.canvas =
+          std::make_shared<CanvasDoc>(bytes.isEmpty() ? CanvasDoc::empty() : CanvasDoc::parse(bytes, &readable));
+      page.canvasUnreadable = !readable;
     }
   });
   return read;
@@ -287,6 +291,7 @@ void NoteLoad::build(const Read& read) {
     if (i > 0 && r.entry.kind == PageKind::flow && s.hooks.wire) s.hooks.wire(*rec);
     if (r.entry.kind == PageKind::canvas) {
       rec->canvas = r.canvas;
+      rec->canvasUnread = r.canvasUnreadable;
       rec->fixedH = canvasH;
     }
     if (r.entry.kind == PageKind::pdf) {

@@ -79,6 +79,8 @@ class Pg {
   // The canvas page's writes, in order, and the last one's own future.
   std::shared_ptr<SerialQueue> canvasWrites;
   QFuture<void> canvasWrite;
+  // The canvas file on disk could not be read: it is kept aside before the first write.
+  bool canvasUnread = false;
   Pg* parent = nullptr;  // the main page owns its side page
   std::shared_ptr<Pg> side;
   double sideY = 0;

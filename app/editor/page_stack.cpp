@@ -12,6 +12,7 @@
 #include "app/editor/highlight_marks.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_pictures.h"
+#include "app/editor/side_pages.h"
 #include "app/model/markdown.h"
 #include "app/model/page_reach.h"
 #include "app/model/styled_display.h"
@@ -173,7 +174,9 @@ std::shared_ptr<const PageStackList> PageStack::build(const std::optional<TextBo
   ++built;
   auto list = std::make_shared<PageStackList>();
   const bool sheetOn = state.sheet();
-  const bool menus = !state.lab.designC() || state.compact;
+  // The classic bars are the editor's bars until the design bar comes, so
+  // every page carries its corner menu: moving and deleting pages is there.
+  const bool menus = true;
   for (int i = 0; i < state.pages.size(); ++i) {
     const PgRef& ref = state.pages[i];
     Pg& p = *ref;
@@ -191,8 +194,8 @@ std::shared_ptr<const PageStackList> PageStack::build(const std::optional<TextBo
                        {}});
     }
     if (p.side) {
-      list->push_back(
-          {StackItem::Kind::sideFrame, p.side, i, QRectF(p.side->left, p.top, Pg::width, p.height), "side-frame", {}});
+      list->push_back({StackItem::Kind::sideFrame, p.side, i, QRectF(p.side->left, p.top, Pg::width, p.height),
+                       "side-frame", sheet(-1, *p.side, box)});
       list->push_back({StackItem::Kind::sideMenu,
                        p.side,
                        i,
@@ -277,6 +280,10 @@ QRectF PageStack::inkClip(const Pg& page) const {
 
 void PageStack::paint(QPainter& painter, const PageStackList& stack, const QRectF& visible, bool moving) {
   for (const StackItem& item : stack) {
+    if (item.kind == StackItem::Kind::sideFrame) {
+      if (item.rect.intersects(visible)) paintSideFrame(painter, item, visible, moving);
+      continue;
+    }
     if (item.kind != StackItem::Kind::page) continue;
     const QRectF reach = item.page->inSheet(state.sheet()) ? visible : item.rect;
     if (!reach.intersects(visible)) {
@@ -290,6 +297,35 @@ void PageStack::paint(QPainter& painter, const PageStackList& stack, const QRect
     painter.restore();
   }
   if (paintBoxEditor) paintBoxEditor(painter, visible);
+}
+
+void PageStack::paintSideFrame(QPainter& painter, const StackItem& frame, const QRectF& visible, bool moving) {
+  Pg& side = *frame.page;
+  painter.save();
+  painter.translate(frame.rect.topLeft());
+  paintPaper(painter, QRectF(QPointF(), frame.rect.size()));
+  painter.setClipRect(QRectF(QPointF(), frame.rect.size()), Qt::IntersectClip);
+  // The side page's own layers, as high as its content, moved up by its scroll.
+  painter.translate(0, -side.sideY);
+  StackItem content = frame;
+  content.kind = StackItem::Kind::page;
+  content.index = -1;  // a side page is no page of the list: no first page's hint
+  content.rect = QRectF(0, 0, Pg::width, std::max(side.height, frame.rect.height()));
+  std::vector<PageLayer> layers;
+  for (const PageLayer l : frame.layers)
+    if (l != PageLayer::paper) layers.push_back(l);
+  content.layers = std::move(layers);
+  const QRectF shown = visible.translated(-frame.rect.topLeft()).translated(0, side.sideY);
+  paintPage(painter, content, shown, moving);
+  painter.restore();
+  if (const std::optional<QRectF> thumb = state.sidePages->scrollThumb(side)) {
+    painter.save();
+    painter.translate(frame.rect.topLeft());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xFFC9CED6));
+    painter.drawRoundedRect(*thumb, thumb->width() / 2, thumb->width() / 2);
+    painter.restore();
+  }
 }
 
 void PageStack::paintPdf(QPainter& p, Pg& page) {

@@ -98,6 +98,8 @@ class PageStack {
   std::vector<std::int64_t> signature(const std::optional<TextBox>& box) const;
   bool shown(const Pg& page) const;
   void paintPdf(QPainter& p, Pg& page);
+  // A side page in its frame: paper, its layers scrolled, and its scroll bar.
+  void paintSideFrame(QPainter& painter, const StackItem& frame, const QRectF& visible, bool moving);
   void paintTextRead(QPainter& p, Pg& page, int index);
   void paintBoxes(QPainter& p, Pg& page);
   QRectF inkClip(const Pg& page) const;

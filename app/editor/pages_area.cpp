@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "app/editor/ink_page_state.h"
+#include "app/editor/page_controls.h"
 #include "app/editor/pointer_cursor.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/page_text_layer.h"
@@ -28,7 +29,8 @@ PagesArea::PagesArea(InkPageState& s, QWidget* parent)
     : QWidget(parent),
       state(s),
       pics(std::make_unique<PagePictures>(s)),
-      pageStack(std::make_unique<PageStack>(s, pics.get())) {
+      pageStack(std::make_unique<PageStack>(s, pics.get())),
+      pageControls(std::make_unique<PageControls>(s, this)) {
   setObjectName("pages-area");
   setAccessibleName("Pages");
   setMouseTracking(true);
@@ -125,10 +127,15 @@ void PagesArea::paintEvent(QPaintEvent* e) {
   p.setTransform(view, true);
   pageStack->paint(p, *list, visible, state.zooming);
   p.restore();
+  pageControls->place(*list);
+  pageControls->paint(p);
   for (const StackItem& it : *list) {
     if (it.key.isEmpty() || it.rect.isEmpty()) continue;
+    if (it.kind == StackItem::Kind::pageMenu || it.kind == StackItem::Kind::sideMenu) continue;  // the controls' own
     next.push_back({it.key, view.mapRect(it.rect), QString(), {}});
   }
+  for (const PageControl& c : pageControls->controls())
+    if (c.enabled) next.push_back({c.key, c.rect, c.label, c.action});
   for (const TextBoxTool::Item& it : state.boxTool->items())
     next.push_back({it.key, view.mapRect(it.rect), it.label, {}});
   painted = std::move(next);
@@ -196,8 +203,16 @@ void PagesArea::route(const PointerEvent& ev) {
     swallowed.insert(ev.pointer);
     return;
   }
+  // A press on a page's control is the control's alone.
+  if (ev.phase == PointerPhase::down && state.mounted() && pageControls->press(ev.position)) {
+    swallowed.insert(ev.pointer);
+    return;
+  }
   if (swallowed.contains(ev.pointer)) {
-    if (ends) swallowed.remove(ev.pointer);
+    if (ends) {
+      swallowed.remove(ev.pointer);
+      pageControls->release(ev.position, ev.phase == PointerPhase::up);
+    }
     return;
   }
   // A press on the open box's editor is the editor's from its down to its
@@ -253,6 +268,10 @@ void PagesArea::mousePressEvent(QMouseEvent* e) {
 }
 
 void PagesArea::mouseMoveEvent(QMouseEvent* e) {
+  const bool was = mouseAt && pageControls->over(*mouseAt);
+  mouseAt = e->position();
+  pageControls->hoverAt(mouseAt);
+  if (was != pageControls->over(*mouseAt)) update();
   mouse(e);
 }
 
@@ -294,6 +313,9 @@ void PagesArea::keyPressEvent(QKeyEvent* e) {
 }
 
 void PagesArea::leaveEvent(QEvent*) {
+  if (mouseAt && pageControls->over(*mouseAt)) update();
+  mouseAt.reset();
+  pageControls->hoverAt(std::nullopt);
   state.hover.set(std::nullopt);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/base/pointer_event.h"
@@ -22,6 +23,7 @@ class QTouchEvent;
 namespace plumwick {
 
 class InkPageState;
+class PageControls;
 class PageTextLayer;
 
 // A control painted inside the area, for tests and screen readers.
@@ -89,6 +91,8 @@ class PagesArea : public QWidget {
   std::unique_ptr<PagePictures> pics;
   std::unique_ptr<PageStack> pageStack;
   PageTextLayer* textLayer = nullptr;
+  std::unique_ptr<PageControls> pageControls;
+  std::optional<QPointF> mouseAt;
   bool inPaint = false;
   Qt::KeyboardModifiers mouseModifiers;  // of the mouse event being routed
   ViewInputMapper mapper;

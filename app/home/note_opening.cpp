@@ -256,6 +256,12 @@ InkPage LauncherState::pageFor(std::shared_ptr<Opening> o, const QString& title,
   page.accent = accent;
   page.path = id;
   page.tabs = &tabs;
+  page.tabList = [self]() -> std::vector<OpenTab> {
+    std::vector<OpenTab> out;
+    if (self)
+      for (const NoteTab& t : self->tabs.list()) out.push_back({t.note, t.title, t.colour, t.onOpen, t.onClose});
+    return out;
+  };
   page.filing = std::move(filing);
   page.nested = false;
   page.openMap = openMap;

@@ -87,11 +87,13 @@ QFuture<bool> saveFileAs(const QString& suggestedName, const QByteArray& bytes, 
 
 void installFileDialogs() {
   pickImageFile() = choosePicture;
-  // End-to-end runs choose their picture without a dialog.
+  // End-to-end runs choose their picture (or PDF) without a dialog.
   const QString testPicture = qEnvironmentVariable("PLUMWICK_TEST_OPEN_FILE");
   if (!testPicture.isEmpty())
     pickImageFile() = [testPicture] { return QtFuture::makeReadyFuture(std::optional<QString>(testPicture)); };
   pickPdfFile() = choosePdf;
+  if (testPicture.endsWith(".pdf", Qt::CaseInsensitive))
+    pickPdfFile() = [testPicture] { return QtFuture::makeReadyFuture(std::optional<QString>(testPicture)); };
   savePictureAsFile() = [](const QByteArray& png) {
     return saveFileAs("plumwick-selection.png", png, "Save the picture");
   };

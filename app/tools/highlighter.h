@@ -105,9 +105,10 @@ class Highlighter {
 
   Observable<std::optional<BoxPreview>> boxPreview;
 
- private:
   // The page whose PDF text is selected for real (not as a preview).
   Pg* pdfSelected() const;
+
+ private:
   std::optional<TextBox> boxOf(const Pg& page, const QString& id) const;
 
   InkPageState& state;

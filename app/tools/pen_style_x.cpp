@@ -54,6 +54,12 @@ PenStyleX::PenStyleX(InkPageState& s) : state(s), holdTimer(s.clock) {
   };
 }
 
+void PenStyleX::setPen(const PenStyle& style) {
+  state.usePen(style);
+  emit state.rebuild();
+  if (state.page.setPenStyle) state.page.setPenStyle(style.toJson());
+}
+
 void PenStyleX::holdStart(const PointerEvent& e) {
   holdAt = e.position;
 }

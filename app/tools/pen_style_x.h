@@ -12,6 +12,7 @@
 
 #include "app/base/frame_clock.h"
 #include "app/model/doc.h"
+#include "app/model/pen_style.h"
 
 class QPainter;
 
@@ -46,6 +47,10 @@ class PenStyleX {
   explicit PenStyleX(InkPageState& state);
   PenStyleX(const PenStyleX&) = delete;
   PenStyleX& operator=(const PenStyleX&) = delete;
+
+  // Makes the style current and stores it in the device state, so every note
+  // opens with the last pen style.
+  void setPen(const PenStyle& style);
 
   // A stroke starts at the event: the hold is measured from there.
   void holdStart(const PointerEvent& e);

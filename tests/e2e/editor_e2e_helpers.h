@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <optional>
 #include <vector>
 
 namespace plumwick::test {
@@ -21,5 +22,23 @@ std::vector<int> toolIconCentres(const QImage& shot, const QRect& window);
 // Pixels of a toggle's "on" disc, a light tint of the accent, in the box of
 // the button centred at `centre`.
 int onDiscPixels(const QImage& shot, QPoint centre);
+
+}  // namespace plumwick::test
+
+namespace plumwick::test {
+
+// The design bar of a wide window: a 40 px tab strip over the 72 px tool
+// row, whose centre group (the case of four 40 px tools from 6 px in, 8 px,
+// Picture, a 17 px rule, "Hand and mouse draw too") sits in the middle of
+// the window, the side groups sharing what it leaves.
+enum class DesignControl { pen, highlighter, eraser, lasso, picture, hand };
+// The top of the design bar in the shot (its tab strip's colour at the
+// window's right end), or none while it is not painted.
+std::optional<int> designBarTop(const QImage& shot, const QRect& window);
+// The middle of a control of the design bar whose top is `top`.
+QPoint designControl(const QRect& window, int top, DesignControl control);
+// Whether a control shows its "on" look: a raised case tool's knot or band
+// stands high in its box; a selected button has its quiet grey fill.
+bool designOn(const QImage& shot, const QRect& window, int top, DesignControl control);
 
 }  // namespace plumwick::test

@@ -125,17 +125,20 @@ class HomeE2e : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return r.err.count(" ms  note: ready\n") >= count; }, 30000))
         << r.err.constData();
     ASSERT_TRUE(test::waitUntil(
-        [&] { return test::toolIconCentres(x.grab(), frame).size() > size_t(test::handToggleIcon); }, 20000))
-        << "the tool row was not painted";
+        [&] {
+          barTop = test::designBarTop(x.grab(), frame);
+          return barTop.has_value();
+        },
+        20000))
+        << "the design bar was not painted";
   }
 
   void letTheMouseDraw() {
-    const std::vector<int> icons = test::toolIconCentres(x.grab(), frame);
-    ASSERT_GT(icons.size(), size_t(test::handToggleIcon));
-    const QPoint toggle(icons[test::handToggleIcon], frame.y() + test::toolRowMiddle);
-    ASSERT_TRUE(x.click(toggle)) << x.lastError().toStdString();
+    ASSERT_TRUE(barTop);
+    const auto hand = test::DesignControl::hand;
+    ASSERT_TRUE(x.click(test::designControl(frame, *barTop, hand))) << x.lastError().toStdString();
     ASSERT_TRUE(x.moveTo(screen({1000, 680})));
-    ASSERT_TRUE(test::waitUntil([&] { return test::onDiscPixels(x.grab(), toggle) > 400; }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return test::designOn(x.grab(), frame, *barTop, hand); }, 10000))
         << "\"Hand and mouse draw too\" did not turn on";
   }
 
@@ -255,6 +258,7 @@ class HomeE2e : public ::testing::Test {
   XDisplay x;
   QTemporaryDir home;
   QRect frame;
+  std::optional<int> barTop;
   mutable int kept = 0;
 };
 

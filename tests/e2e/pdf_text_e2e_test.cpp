@@ -22,8 +22,9 @@ using test::XDisplay;
 
 namespace {
 
-// The bars above the pages area end here, from the window's top.
-constexpr int barsBottom = 120;
+// The design bar and the tool shelf floating under it end here, from the
+// window's top: 117 of bar, then the shelf's 52 high card 10 below it.
+constexpr int barsBottom = 190;
 
 // A horizontal band of rows with ink, and the runs of ink columns in it.
 struct Band {

@@ -13,6 +13,7 @@
 #include "app/model/doc.h"
 #include "app/model/manifest.h"
 #include "app/model/note_files.h"
+#include "tests/e2e/editor_e2e_helpers.h"
 #include "tests/e2e/program_helpers.h"
 #include "tests/e2e/x_display_helpers.h"
 #include "tests/support/test_support.h"
@@ -22,34 +23,9 @@ using test::XDisplay;
 
 namespace {
 
-// The tool row from the window's top: the accent line, the note row and its rule.
-constexpr int toolRowMiddle = 3 + 50 + 1 + 25;
-// Pen, Eraser, Text highlighter, Lasso, "Hand and mouse draw too", Text box, Picture.
-constexpr int pictureIcon = 6;
-
 // A green unlike anything the editor paints, with a dark frame.
 bool isPicture(QRgb p) {
   return qGreen(p) > 150 && qRed(p) < 80 && qBlue(p) < 80;
-}
-
-// The columns where the tool row's icons paint, one centre per icon.
-std::vector<int> toolIconCentres(const QImage& shot, const QRect& window) {
-  std::vector<int> centres;
-  const QRect row = QRect(window.x(), window.y() + toolRowMiddle - 12, window.width(), 25) & shot.rect();
-  int first = -1, last = -1;
-  for (int x = row.left(); x <= row.right(); ++x) {
-    bool ink = false;
-    for (int y = row.top(); y <= row.bottom() && !ink; ++y) ink = test::isInk(shot.pixel(x, y));
-    if (!ink) continue;
-    if (first >= 0 && x - last > 8) {
-      centres.push_back((first + last) / 2);
-      first = -1;
-    }
-    if (first < 0) first = x;
-    last = x;
-  }
-  if (first >= 0) centres.push_back((first + last) / 2);
-  return centres;
 }
 
 // Where the picture shows on screen: the bounds of its green.
@@ -85,8 +61,13 @@ class PictureE2e : public ::testing::Test {
     const auto found = x.window(r.process.processId());
     ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
     frame = *found;
-    ASSERT_TRUE(test::waitUntil([&] { return toolIconCentres(x.grab(), frame).size() > pictureIcon; }, 20000))
-        << "the tool row was not painted; " << x.lastError().toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          barTop = test::designBarTop(x.grab(), frame);
+          return barTop.has_value();
+        },
+        20000))
+        << "the design bar was not painted; " << x.lastError().toStdString();
   }
 
   void quit(test::Running& r) {
@@ -133,6 +114,7 @@ class PictureE2e : public ::testing::Test {
   QString note;
   QString chosen;
   QRect frame;
+  std::optional<int> barTop;
 };
 
 TEST_F(PictureE2e, AnInsertedPictureDraggedAwayIsThereAgainAfterARestart) {
@@ -141,8 +123,8 @@ TEST_F(PictureE2e, AnInsertedPictureDraggedAwayIsThereAgainAfterARestart) {
   {
     test::Running r;
     ASSERT_NO_FATAL_FAILURE(open(r));
-    const std::vector<int> icons = toolIconCentres(x.grab(), frame);
-    ASSERT_TRUE(x.click(QPoint(icons[pictureIcon], frame.y() + toolRowMiddle))) << x.lastError().toStdString();
+    ASSERT_TRUE(x.click(test::designControl(frame, *barTop, test::DesignControl::picture)))
+        << x.lastError().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return picturesOnFile().size() == 1; }, 15000))
         << "no picture reached the page's file; " << r.err.constData();
     const Picture placed = picturesOnFile().front();

@@ -48,9 +48,14 @@ class StrokeE2e : public ::testing::Test {
     const auto found = x.window(r.process.processId());
     ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
     frame = *found;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return test::toolIconCentres(x.grab(), frame).size() > test::handToggleIcon; }, 20000))
-        << "the tool row was not painted; " << x.lastError().toStdString();
+    const bool painted = test::waitUntil(
+        [&] {
+          barTop = test::designBarTop(x.grab(), frame);
+          return barTop.has_value();
+        },
+        20000);
+    if (!painted) keep(x.grab());
+    ASSERT_TRUE(painted) << "the design bar was not painted; " << x.lastError().toStdString();
   }
 
   // Closes the window as the user would.
@@ -61,19 +66,18 @@ class StrokeE2e : public ::testing::Test {
     EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
   }
 
-  // Clicks a toggle of the tool row where it paints and waits for its "on" look.
-  void turnOn(int icon, const char* name) {
-    const std::vector<int> icons = test::toolIconCentres(x.grab(), frame);
-    ASSERT_GT(icons.size(), size_t(icon));
-    const QPoint toggle(icons[icon], frame.y() + test::toolRowMiddle);
-    ASSERT_LT(test::onDiscPixels(x.grab(), toggle), 100) << name << " is on already";
+  // Clicks a control of the design bar where it paints and waits for its "on" look.
+  void turnOn(test::DesignControl control, const char* name) {
+    ASSERT_TRUE(barTop);
+    const QPoint toggle = test::designControl(frame, *barTop, control);
+    ASSERT_FALSE(test::designOn(x.grab(), frame, *barTop, control)) << name << " is on already";
     ASSERT_TRUE(x.click(toggle)) << x.lastError().toStdString();
     ASSERT_TRUE(x.moveTo(screen({1000, 680})));  // off the button, so its look is not the hover's
-    ASSERT_TRUE(test::waitUntil([&] { return test::onDiscPixels(x.grab(), toggle) > 400; }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return test::designOn(x.grab(), frame, *barTop, control); }, 10000))
         << name << " did not turn on";
   }
   // So that a mouse press writes.
-  void letTheMouseDraw() { turnOn(test::handToggleIcon, "\"Hand and mouse draw too\""); }
+  void letTheMouseDraw() { turnOn(test::DesignControl::hand, "\"Hand and mouse draw too\""); }
 
   QPoint screen(QPoint inWindow) const { return frame.topLeft() + inWindow; }
 
@@ -180,6 +184,7 @@ class StrokeE2e : public ::testing::Test {
   QTemporaryDir home;
   QString note;
   QRect frame;
+  std::optional<int> barTop;
   mutable int kept = 0;
 };
 
@@ -209,6 +214,29 @@ TEST_F(StrokeE2e, AMouseStrokeShowsIsSavedAndIsStillThereAfterARestart) {
   EXPECT_EQ(strokesOnFile(), saved);
   ASSERT_NO_FATAL_FAILURE(quit(r));
   EXPECT_EQ(strokesOnFile(), saved);
+}
+
+TEST_F(StrokeE2e, AColourDotOfTheShelfInksTheNextStroke) {
+  constexpr QRgb blue = 0xFF4F7CF7;
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(open(r));
+  ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
+  // The shelf's row of dots sits 10 below the bar, 52 high; its blue dot by its colour.
+  const QImage shot = x.grab();
+  const int row = *barTop + 117 + 10 + 26;
+  int left = -1, right = -1;
+  for (int px = frame.left(); px < std::min(frame.right(), shot.width() - 1); ++px)
+    if (shot.pixel(px, row) == blue) {
+      if (left < 0) left = px;
+      right = px;
+    }
+  ASSERT_GE(left, 0) << "no blue dot on the shelf";
+  ASSERT_LT(right - left, 24) << "more than one blue thing in the shelf's row";
+  ASSERT_TRUE(x.click(QPoint((left + right) / 2, row))) << x.lastError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(draw(strokeB));
+  ASSERT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+  EXPECT_EQ(strokesOnFile().at(0).color, std::uint32_t(blue));
+  ASSERT_NO_FATAL_FAILURE(quit(r));
 }
 
 TEST_F(StrokeE2e, CtrlZTakesTheLastStrokeBackAndThatSurvivesARestart) {
@@ -292,7 +320,7 @@ TEST_F(StrokeE2e, AHeldRoughCircleBecomesACircleThatTheLassoMovesAndUndoTakesBac
   const QByteArray snappedBytes = inkFileBytes();
 
   // A loop around it picks it; a drag from its middle moves it 100 px right.
-  ASSERT_NO_FATAL_FAILURE(turnOn(test::lassoIcon, "The lasso"));
+  ASSERT_NO_FATAL_FAILURE(turnOn(test::DesignControl::lasso, "The lasso"));
   ASSERT_TRUE(x.drag(onScreen(circlePath(centre, 140, 0, 48)), 8)) << x.lastError().toStdString();
   std::vector<QPoint> along;
   for (int dx = 0; dx <= 100; dx += 5) along.push_back(screen(centre + QPoint(dx, 0)));

@@ -23,8 +23,8 @@ using test::XDisplay;
 
 namespace {
 
-// The tool row, as in the stroke test: Pen, Eraser, Text highlighter, Lasso,
-// "Hand and mouse draw too", Text box.
+// The classic tool row of a narrow window: Pen, Eraser, Text highlighter,
+// Lasso, "Hand and mouse draw too", Text box.
 constexpr int toolRowMiddle = 3 + 50 + 1 + 25;
 constexpr int textBoxIcon = 5;
 
@@ -83,6 +83,12 @@ std::optional<Sheet> findSheet(const QImage& shot, const QRect& window) {
   return s;
 }
 
+// The dark pixels that show the typed words: 30 at one pixel a unit, fewer
+// on a smaller page, as they cover the square of the scale.
+int wordsInk(const Sheet& s) {
+  return int(30 * s.scale * s.scale);
+}
+
 // How many dark pixels lie in a rectangle of page units.
 int darkIn(const QImage& shot, const Sheet& s, const QRectF& units) {
   const QRect r = QRect(s.at(units.topLeft()), s.at(units.bottomRight())) & shot.rect();
@@ -110,8 +116,24 @@ class TextBoxE2e : public ::testing::Test {
     ASSERT_TRUE(test::startIn(r, x.programEnv(home.path()), {"--note", note}));
     ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("note: ready") && r.sawLine("first frame drawn"); }, 30000))
         << r.err.constData();
-    const auto window = x.window(r.process.processId());
+    auto window = x.window(r.process.processId());
     ASSERT_TRUE(window) << "no window: " << x.lastError().toStdString() << r.err.constData();
+    // The text-box tool is a button of the classic tool row, which a window
+    // narrower than 600 shows; the narrow size is kept for the restart.
+    if (window->width() >= 600) {
+      const auto ids = x.run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(r.process.processId())});
+      ASSERT_TRUE(ids && !ids->trimmed().isEmpty()) << x.lastError().toStdString();
+      const QString id = QString::fromLatin1(ids->trimmed().split('\n').first());
+      ASSERT_TRUE(x.run("xdotool", {"windowsize", id, "590", QString::number(window->height())}).has_value())
+          << x.lastError().toStdString();
+      ASSERT_TRUE(test::waitUntil(
+          [&] {
+            window = x.window(r.process.processId());
+            return window && window->width() < 600;
+          },
+          10000))
+          << "the window did not narrow";
+    }
     frame = *window;
     QImage shot;
     const bool found = test::waitUntil(
@@ -191,8 +213,9 @@ TEST_F(TextBoxE2e, ABoxTypedOnAWorksheetAndMovedByItsHandleIsSavedThereAndShowsA
         << x.lastError().toStdString();
     // The typed words show where the box began: its text starts at the click.
     const QRectF words(tap.x(), tap.y() - 10, 70, 20);
-    ASSERT_TRUE(test::waitUntil([&] { return darkIn(x.grab(), *sheet, words) > 30; }, 10000))
-        << "the typed words are not on screen";
+    const bool typed = test::waitUntil([&] { return darkIn(x.grab(), *sheet, words) > wordsInk(*sheet); }, 10000);
+    if (!typed) keep(x.grab(), "typed");
+    ASSERT_TRUE(typed) << "the typed words are not on screen";
     // The handle sits left of the text, level with its first line: its
     // middle is 16 units left of the click, at the click's height.
     const QPoint handle = sheet->at(tap - QPointF(16, 0));
@@ -201,7 +224,8 @@ TEST_F(TextBoxE2e, ABoxTypedOnAWorksheetAndMovedByItsHandleIsSavedThereAndShowsA
     const QPointF corner = tap - QPointF(4, 17 * 1.55 / 2 + 4);
     expected = corner + QPointF(by) / sheet->scale;
     ASSERT_TRUE(test::waitUntil(
-        [&] { return darkIn(x.grab(), *sheet, words.translated(QPointF(by) / sheet->scale)) > 30; }, 10000))
+        [&] { return darkIn(x.grab(), *sheet, words.translated(QPointF(by) / sheet->scale)) > wordsInk(*sheet); },
+        10000))
         << "the box did not follow its handle";
     EXPECT_EQ(darkIn(x.grab(), *sheet, words), 0) << "the box still shows where it was";
     EXPECT_TRUE(boxesOnFile().isEmpty()) << "the box was saved while it was open";
@@ -222,7 +246,7 @@ TEST_F(TextBoxE2e, ABoxTypedOnAWorksheetAndMovedByItsHandleIsSavedThereAndShowsA
   const bool shown = test::waitUntil(
       [&] {
         shot = x.grab();
-        return !shot.isNull() && darkIn(shot, *sheet, text) > 30;
+        return !shot.isNull() && darkIn(shot, *sheet, text) > wordsInk(*sheet);
       },
       20000);
   keep(shot, "after-restart");

@@ -70,7 +70,10 @@ class TypingE2e : public ::testing::Test {
           const QImage shot = x.grab();
           if (shot.isNull()) return false;
           int top = -1, bottom = -1, left = shot.width();
-          const QRect below = QRect(frame.x(), frame.y() + 110, frame.width(), frame.height() - 110) & shot.rect();
+          // Below the design bar (117) and the tool shelf's card under it (10 down, 52 high).
+          const int barsBottom = 190;
+          const QRect below =
+              QRect(frame.x(), frame.y() + barsBottom, frame.width(), frame.height() - barsBottom) & shot.rect();
           for (int y = below.top(); y <= below.bottom(); ++y) {
             bool row = false;
             for (int px = below.left(); px <= below.right(); ++px) {

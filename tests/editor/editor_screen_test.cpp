@@ -27,8 +27,9 @@ struct ScreenRig {
   int closes = 0;
   EditorRig rig;
   EditorScreen screen;
-  explicit ScreenRig(int w = 1280, int h = 800, QList<PgRef> pages = {textPage()})
-      : rig(false, page(closes)), screen(*rig) {
+  // The classic bars unless `designC`.
+  explicit ScreenRig(int w = 1280, int h = 800, QList<PgRef> pages = {textPage()}, bool designC = false)
+      : rig(false, page(closes)), screen((rig.flags.set("designC", designC), *rig)) {
     rig->pages = std::move(pages);
     screen.resize(w, h);
     screen.refresh();

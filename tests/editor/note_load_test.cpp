@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include "app/base/trace.h"
+#include "app/canvas/canvas_doc.h"
+#include "app/editor/canvas_road.h"
 #include "app/editor/note_save.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
@@ -303,6 +305,51 @@ TEST(NoteLoad, renameDuringTheLoadKeepsEveryPage) {
   const Manifest m = Manifest::readNow(r.tmp.path());
   EXPECT_EQ(m.pages.size(), 3);
   EXPECT_EQ(m.title, "Early name");
+}
+
+// A board file that cannot be read loads as an empty board; the first change
+// keeps the unreadable file aside before it writes the new board.
+TEST(NoteLoad, unreadableCanvasFileIsKeptAsideBeforeTheFirstWrite) {
+  const struct {
+    const char* name;
+    std::optional<QByteArray> file;  // none: no canvas file
+    bool keptAside;
+  } cases[] = {
+      {"unreadable", QByteArray("{\"nodes\": [ cut off"), true},
+      {"not an object", QByteArray("[1, 2, 3]"), true},
+      {"readable", QByteArray("{\"nodes\":[],\"edges\":[]}"), false},
+      {"missing", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadRig r;
+    const PageEntry board = PageEntry::canvas();
+    const QString file = r.tmp.filePath("pages/" + board.id + ".canvas");
+    if (c.file) writeFile(file, *c.file);
+    r.writeManifest({board});
+    r.start();
+    r.finish();
+    Pg& page = *r.st().pages[0];
+    ASSERT_TRUE(page.canvas);
+    EXPECT_TRUE(page.canvas->nodes.empty());
+    CanvasDoc changed = CanvasDoc::empty();
+    changed.extra["written"] = 1;
+    CanvasRoad::changed(r.st(), page, changed);
+    page.canvasWrite.waitForFinished();
+    EXPECT_EQ(readFile(file), changed.encode());
+    EXPECT_EQ(QFileInfo::exists(file + ".bad"), c.keptAside);
+    if (c.keptAside) {
+      EXPECT_EQ(readFile(file + ".bad"), *c.file);
+    }
+    // Only the first write keeps a file aside: the second replaces the board.
+    changed.extra["written"] = 2;
+    CanvasRoad::changed(r.st(), page, changed);
+    page.canvasWrite.waitForFinished();
+    if (c.keptAside) {
+      EXPECT_EQ(readFile(file + ".bad"), *c.file);
+    }
+    EXPECT_EQ(readFile(file), changed.encode());
+  }
 }
 
 }  // namespace

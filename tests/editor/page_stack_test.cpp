@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/editor/side_pages.h"
 #include "app/pdf/pdf_engine.h"
 #include "tests/editor/editor_helpers.h"
 #include "tests/support/pdf_bytes.h"
@@ -253,4 +254,54 @@ TEST(PageStack, SidePageContentHeightIsPartOfTheSignature) {
   ASSERT_EQ(side.frameH, frame);
   ASSERT_EQ(side.contentBottom, bottom);
   EXPECT_NE(stack.build().get(), first.get());
+}
+
+// A side page shows in its frame: its ink moved up by its scroll and cut at
+// the frame's edges, and a scroll bar while its content is taller.
+TEST(PageStack, SideFrameShowsItsPageScrolledAndClipped) {
+  EditorRig rig(false);
+  QList<PgRef> pages{pdfPage(), textPage()};
+  Pg& side = addSide(*pages[0]);
+  side.history = {strokeDoc()};
+  side.textH = 3000;
+  rig.show(pages);
+  for (Pg* p : rig->all()) p->near = true;
+  rig->layoutPages();
+  PageStack stack(*rig);
+  const auto list = stack.build();
+  const StackItem* frame = nullptr;
+  for (const StackItem& i : *list)
+    if (i.kind == StackItem::Kind::sideFrame) frame = &i;
+  ASSERT_TRUE(frame);
+  ASSERT_GT(side.height, side.frameH);
+  const int above = 50;  // room above the frame, where nothing may show
+  const QRgb blue = QColor(0xFF0000FF).rgb();
+  auto shot = [&] {
+    QImage img(int(Pg::width), int(frame->rect.height()) + above, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(0xFFEEEEEE));
+    QPainter p(&img);
+    p.translate(-frame->rect.left(), above - frame->rect.top());
+    stack.paint(p, *list, frame->rect.adjusted(0, -above, 0, 0));
+    return img;
+  };
+  const struct {
+    double scroll;
+    int lineAt;  // frame-local y of the stroke; negative: out of the frame
+  } cases[] = {{0, 100}, {60, 40}, {200, -100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scroll);
+    side.sideY = c.scroll;
+    const QImage img = shot();
+    EXPECT_EQ(inked(img, QRect(0, 0, int(Pg::width), above), blue), 0) << "nothing above the frame";
+    if (c.lineAt > 0)
+      EXPECT_GT(inked(img, QRect(150, above + c.lineAt - 3, 200, 6), blue), 50);
+    else
+      EXPECT_EQ(inked(img, QRect(0, above, int(Pg::width), img.height() - above), blue), 0);
+    // The scroll bar's thumb, 4 units wide and 4 from the right edge.
+    const std::optional<QRectF> thumb = rig->sidePages->scrollThumb(side);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(
+        notWhite(img, thumb->translated(0, above).toAlignedRect().adjusted(1, 1, -1, -1)),
+        thumb->toAlignedRect().adjusted(1, 1, -1, -1).width() * thumb->toAlignedRect().adjusted(1, 1, -1, -1).height());
+  }
 }
