@@ -240,13 +240,25 @@ class HomeE2e : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil(
         [&] {
           const QImage shot = x.grab();
-          QRect found;
-          const QRect below = QRect(frame.x(), frame.y() + 110, frame.width(), frame.height() - 110) & shot.rect();
-          for (int y = below.top(); y <= below.bottom(); ++y)
-            for (int px = below.left(); px <= below.right(); ++px)
-              if (isHint(shot.pixel(px, y))) found |= QRect(px, y, 1, 1);
-          if (found.width() < 40) return false;
-          hint = QRect(found.left(), found.top(), 120, std::min(found.height(), 24));
+          if (shot.isNull()) return false;
+          // Below the design bar and the tool shelf's card under it.
+          const int barsBottom = 190;
+          const QRect below =
+              QRect(frame.x(), frame.y() + barsBottom, frame.width(), frame.height() - barsBottom) & shot.rect();
+          int top = -1, bottom = -1, left = shot.width();
+          for (int y = below.top(); y <= below.bottom(); ++y) {
+            bool row = false;
+            for (int px = below.left(); px <= below.right(); ++px) {
+              if (!isHint(shot.pixel(px, y))) continue;
+              row = true;
+              left = std::min(left, px);
+            }
+            if (row && top < 0) top = y;
+            if (row) bottom = y;
+            if (!row && top >= 0 && y - bottom > 20) break;
+          }
+          if (top < 0) return false;
+          hint = QRect(left, top, 120, bottom - top + 1);
           return true;
         },
         20000))
