@@ -112,8 +112,8 @@ QFuture<void> LauncherState::rename(QString entity, QString name) {
 }
 
 QFuture<void> LauncherState::moveTo(QString entity) {
-  if (!files->library || !env.chooseFolder) co_return;
-  auto choosing = env.chooseFolder(entity);
+  if (!files->library || !env.chooseLibraryFolder) co_return;
+  auto choosing = env.chooseLibraryFolder(QStringLiteral("Move to…"));
   const std::optional<QString> folder = co_await guard(this, choosing);
   if (!folder) co_return;
   auto moving = moveInto(entity, *folder);

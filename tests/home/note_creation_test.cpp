@@ -149,5 +149,48 @@ TEST(NoteCreation, APdfThatIsNoPdfIsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(h.problems.size(), 1u);
 }
 
+TEST(CardActions, RenameMoveColourAndDeleteChangeTheLibraryAndTheListing) {
+  HomeFixture h;
+  const QString note = writeFolderNote(h.notes, "Fractions", "halves");
+  QDir().mkpath(h.at("Maths"));
+  LauncherState& s = h.boot();
+  auto run = [&](QFuture<void> action) {
+    bool finished = false;
+    action.then([&] { finished = true; });
+    return waitUntil([&] { return finished; }, 20000);
+  };
+  // A rename asks with the name as its start; a blank answer keeps it.
+  h.answer = "  ";
+  ASSERT_TRUE(run(s.rename(note, "Fractions")));
+  EXPECT_EQ(h.asked.back().start, "Fractions");
+  EXPECT_TRUE(QFileInfo::exists(note));
+  h.answer = "Halves";
+  ASSERT_TRUE(run(s.rename(h.at("Maths"), "Maths")));
+  EXPECT_TRUE(QFileInfo(h.at("Halves")).isDir());
+  // Moved into the folder the chooser gives.
+  h.chooseLibraryFolder = [&](const QString&) {
+    return QtFuture::makeReadyFuture(std::optional<QString>(h.at("Halves")));
+  };
+  h.make();
+  LauncherState& t = *h.s;
+  t.start();
+  ASSERT_TRUE(h.drawUntil([&] { return t.listing().has_value(); }));
+  ASSERT_TRUE(run(t.moveTo(note)));
+  EXPECT_TRUE(QFileInfo::exists(h.at("Halves/Fractions")));
+  EXPECT_FALSE(t.canMove(h.at("Halves"), h.at("Halves")));
+  auto halves = [&]() -> const FolderInfo* {
+    if (!t.listing()) return nullptr;
+    for (const FolderInfo& f : t.listing()->folders)
+      if (f.name == "Halves") return &f;
+    return nullptr;
+  };
+  ASSERT_TRUE(run(t.pickColour(h.at("Halves"), 0xFF38C793)));
+  ASSERT_TRUE(waitUntil([&] { return halves() && halves()->colour; }));
+  EXPECT_EQ(*halves()->colour, 0xFF38C793u);
+  ASSERT_TRUE(run(t.deleteItem(h.at("Halves"), "Halves")));
+  EXPECT_FALSE(QFileInfo::exists(h.at("Halves")));
+  ASSERT_TRUE(waitUntil([&] { return t.listing() && !halves(); }));
+}
+
 }  // namespace
 }  // namespace plumwick::test
