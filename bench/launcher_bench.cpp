@@ -1,6 +1,6 @@
-// From creating the launcher to the first frame of the home (its places, its
-// title and "New note", drawn once the library and the device state are
-// known), and on to the frame that shows the shown folder's listing: with an
+// From creating the launcher to the first frame of the home (its sidebar of
+// places, its head and big buttons, drawn once the library and the device
+// state are known), and on to the frame that shows the shown folder's listing: with an
 // empty library, and with 2,000 notes in 100 folders (packed note PDFs, as
 // the library keeps its filed notes, and the older folder notes). The boot
 // reads the folder and walks the whole library for the note to continue

@@ -157,6 +157,12 @@ class DsTap : public DsTapArea {
   double scaleNow() const;
   double scaleTarget() const;
 
+ public slots:
+  // Taps the control as a tap would (assistive technology, tests).
+  void activate() {
+    if (onTapFn) onTapFn();
+  }
+
  protected:
   bool tapEnabled() const override { return bool(onTapFn); }
   void tapped() override {

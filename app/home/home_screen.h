@@ -3,17 +3,19 @@
 // launcher state whenever it changes (once per turn of the event loop).
 // Until the library is known it is empty; its list follows once the shown
 // folder has been read, so a large library never holds the home back. When
-// the boot failed it shows the error and a way to try again. The content is a plain list of the shown
-// folder's subjects and notes with the way to a new note; places are the
-// notes, the Unsorted inbox and the trash.
+// the boot failed it shows the error and a way to try again. The content is
+// the design-C home (home_c.h): wide with the sidebar of places while notes
+// open as tabs, else the narrow single column.
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QScrollArea;
 class QVBoxLayout;
 
 namespace plumwick {
 
+class HomeC;
 class LauncherState;
 
 class HomeScreen : public QWidget {
@@ -25,23 +27,25 @@ class HomeScreen : public QWidget {
   // Brings the screen up to date at once (the coalesced refresh calls it).
   void rebuild();
   int builds() const { return buildCount; }
+  HomeC& designC() { return *homeC; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void markDirty();
   QWidget* buildContent();
   QWidget* buildError(const QString& text, bool boot);
-  QWidget* notesPlace();
-  QWidget* trashPlace();
-  QWidget* placeBar();
 
   LauncherState& state;
-  QScrollArea* scroll = nullptr;
+  std::unique_ptr<HomeC> homeC;
+  QWidget* content = nullptr;
+  QString shownKey;
+  bool shownWide = false;
   bool dirty = false;
   int buildCount = 0;
 };

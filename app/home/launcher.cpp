@@ -8,6 +8,7 @@
 #include "app/design/ds_popup.h"
 #include "app/design/ds_snack.h"
 #include "app/editor/note_entry.h"
+#include "app/home/ask_line.h"
 #include "app/home/future_await.h"
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
@@ -47,6 +48,10 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     return chooseLibraryFolder(self, self->launcherState->library()->root(), title);
   };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
+  env.ask = [self](const QString& title, const QString& hint, const QString& start, const QString& confirm) {
+    if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
+    return askLine(self, title, hint, start, confirm);
+  };
   if (options.adjust) options.adjust(env);
   launcherState = new LauncherState(std::move(notes), std::move(stateDir), std::move(env), this);
   launcherState->navigator().setPresenter(this);

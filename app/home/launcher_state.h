@@ -133,6 +133,9 @@ class LauncherState : public QObject {
     QString hostName;
     // Records each step of the boot by name (tests check their order).
     std::function<void(const QString&)> step;
+    // The one-line question: title, hint, starting text, confirm label; the
+    // answer, or none when dismissed.
+    std::function<QFuture<std::optional<QString>>(const QString&, const QString&, const QString&, const QString&)> ask;
     // Confirms a finished action with a short message.
     std::function<void(const QString&)> done;
     // The dialog that chooses OneNote notebooks: the ticked ones, or none.
@@ -194,6 +197,23 @@ class LauncherState : public QObject {
 
   // Makes a note named after today in the shown folder and opens it.
   QFuture<void> newNote();
+  // Asks for a name and makes a subject (at the top) or topic folder.
+  QFuture<void> newFolder();
+  // Makes a folder note of a chosen PDF in the shown folder and opens it.
+  QFuture<void> importPdf();
+  // Makes a note of one canvas page and opens the canvas for editing.
+  QFuture<void> newMapNote();
+  // Whether the create tile offers its fourth cell: at the top, OneNote found.
+  bool moreImports() const;
+  bool oneNoteAvailable() const;
+
+  // The card actions: a note or folder renamed, moved, trashed or coloured.
+  QFuture<void> rename(QString entity, QString name);
+  QFuture<void> moveTo(QString entity);
+  QFuture<void> moveInto(QString item, QString folder);
+  QFuture<void> deleteItem(QString entity, QString name);
+  QFuture<void> pickColour(QString folder, std::uint32_t colour);
+  bool canMove(const QString& item, const QString& folder) const;
 
   // The exit's work: every open editor ends at once and its final save is
   // awaited, then open PDF notes and running close handlings are written

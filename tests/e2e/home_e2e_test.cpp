@@ -1,11 +1,13 @@
 // The way in without any argument, in the real program under an X server of
-// its own: from an empty home a pupil makes a note, writes on it, closes its
-// tab and quits; the next start lists the note and opening it shows the ink.
-// A run killed a second after the ink keeps what was saved, and the next
-// start opens the note again.
+// its own: from an empty home the create tile makes a note, the pupil writes
+// or types on it, closes its tab and quits; the home and the next start show
+// the note's tile, and opening it shows the ink. A run killed a second after
+// the ink keeps what was saved, and the next start opens the note again.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -31,6 +33,15 @@ bool isAccent(QRgb p) {
   return std::abs(qRed(p) - 0x4F) < 14 && std::abs(qGreen(p) - 0x7C) < 14 && std::abs(qBlue(p) - 0xF7) < 14;
 }
 
+// The grey of the empty page's hint "Start typing, or draw...".
+bool isHint(QRgb p) {
+  return qGray(p) > 165 && qGray(p) < 220 && qBlue(p) > qRed(p) + 8;
+}
+
+// Where the design-C home puts its grid: right of the 264 sidebar and the
+// place's inset of 48.
+constexpr int gridLeft = 264 + 48;
+
 class HomeE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,32 +60,64 @@ class HomeE2e : public ::testing::Test {
     frame = *found;
   }
 
-  // The home's "New note" button: the one area in the accent colour below
-  // the tab strip (whose logo is drawn in it too).
-  std::optional<QRect> newNoteButton() const {
-    const QImage shot = x.grab();
-    QRect box;
+  // The areas of the home in the accent colour below the tab strip, top to
+  // bottom, one per band of rows: the head's New button first, then, in the
+  // empty state, the create tile's round badge.
+  std::vector<QRect> accentAreas(const QImage& shot) const {
+    std::vector<QRect> areas;
+    int lastRow = -10;
     for (int y = frame.top() + 44; y <= frame.bottom() && y < shot.height(); ++y)
-      for (int px = frame.left(); px <= frame.right() && px < shot.width(); ++px)
-        if (isAccent(shot.pixel(px, y))) box |= QRect(px, y, 1, 1);
-    if (box.width() < 40 || box.height() < 20) return std::nullopt;
-    return box;
+      for (int px = frame.left() + gridLeft; px <= frame.right() && px < shot.width(); ++px) {
+        if (!isAccent(shot.pixel(px, y))) continue;
+        if (y > lastRow + 1) areas.emplace_back();
+        areas.back() |= QRect(px, y, 1, 1);
+        lastRow = y;
+      }
+    std::erase_if(areas, [](const QRect& a) { return a.width() < 20 || a.height() < 20; });
+    return areas;
+  }
+
+  // The head's New button; the home is painted once it is there.
+  std::optional<QRect> newButton() const {
+    const auto areas = accentAreas(x.grab());
+    if (areas.empty()) return std::nullopt;
+    return areas.front();
+  }
+
+  // The create tile's "New note" badge, a circle of 48, under the head.
+  std::optional<QRect> createBadge() const {
+    const auto areas = accentAreas(x.grab());
+    if (areas.size() < 2 || std::abs(areas[1].width() - 48) > 4 || std::abs(areas[1].height() - 48) > 4)
+      return std::nullopt;
+    return areas[1];
   }
 
   void waitForHome() {
-    ASSERT_TRUE(test::waitUntil([&] { return newNoteButton().has_value(); }, 20000)) << "the home was not painted";
+    ASSERT_TRUE(test::waitUntil([&] { return newButton().has_value(); }, 20000)) << "the home was not painted";
   }
 
-  // The first line of the home's list: the first row of ink in the list's
-  // column below the button row.
-  std::optional<QPoint> firstListedRow() const {
-    const auto button = newNoteButton();
+  // The first tile's card, 168 × 216.72 under the head: its top is the first
+  // row of the grid's first column drawn in the card's light grey border.
+  std::optional<QRect> firstTile() const {
+    const auto button = newButton();
     if (!button) return std::nullopt;
     const QImage shot = x.grab();
-    for (int y = button->bottom() + 12; y < frame.bottom() - 20; ++y)
-      for (int px = frame.left() + 40; px < frame.left() + 500; ++px)
-        if (test::isInk(shot.pixel(px, y))) return QPoint(px + 20, y + 6);
+    for (int y = button->bottom() + 20; y < frame.bottom() - 20; ++y) {
+      int border = 0;
+      for (int px = frame.left() + gridLeft + 20; px < frame.left() + gridLeft + 148; ++px)
+        border += qGray(shot.pixel(px, y)) > 205 && qGray(shot.pixel(px, y)) < 242;
+      if (border > 100) return QRect(frame.left() + gridLeft, y, 168, 217);
+    }
     return std::nullopt;
+  }
+
+  // Ink under the card: the tile's name.
+  bool tileNameShown(const QRect& card) const {
+    const QImage shot = x.grab();
+    int inked = 0;
+    for (int y = card.bottom() + 8; y < card.bottom() + 36; ++y)
+      for (int px = card.left(); px <= card.right(); ++px) inked += test::isInk(shot.pixel(px, y));
+    return inked > 30;
   }
 
   // Waits for the editor's `count`th readiness in this run and its tool row.
@@ -157,16 +200,71 @@ class HomeE2e : public ::testing::Test {
     return test::waitUntil([&] { return strokesOnFile().size() == strokes; }, timeoutMs);
   }
 
-  // Makes a note from the home and writes stroke A on it.
-  void makeANoteAndWrite(test::Running& r) {
+  // Makes a note with the create tile of the empty home.
+  void makeANote(test::Running& r) {
     ASSERT_NO_FATAL_FAILURE(waitForHome());
-    ASSERT_TRUE(x.click(newNoteButton()->center())) << x.lastError().toStdString();
+    std::optional<QRect> badge;
+    ASSERT_TRUE(test::waitUntil([&] { return (badge = createBadge()).has_value(); }, 10000))
+        << "the empty home shows no create tile";
+    ASSERT_TRUE(x.click(badge->center())) << x.lastError().toStdString();
     ASSERT_NO_FATAL_FAILURE(waitForEditor(r));
     EXPECT_FALSE(theNote().isEmpty());
+  }
+
+  // Makes a note from the home and writes stroke A on it.
+  void makeANoteAndWrite(test::Running& r) {
+    ASSERT_NO_FATAL_FAILURE(makeANote(r));
     ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
     ASSERT_NO_FATAL_FAILURE(draw(strokeA));
     EXPECT_TRUE(shows(strokeA)) << "the stroke is not on screen";
     ASSERT_TRUE(fileHolds(1)) << "the ink file holds " << strokesOnFile().size() << " strokes";
+  }
+
+  // The page file's Markdown of the one note (its first line is the typed text).
+  QString textOnFile() const {
+    const QString note = theNote();
+    if (note.isEmpty()) return {};
+    try {
+      const auto md = Manifest::readNow(note).pages.at(0).md;
+      if (!md) return {};
+      QFile f(note + "/" + *md);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
+  // Clicks into the empty page's hint and types.
+  void typeOnThePage(const QString& text) {
+    QRect hint;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+          const QImage shot = x.grab();
+          if (shot.isNull()) return false;
+          // Below the design bar and the tool shelf's card under it.
+          const int barsBottom = 190;
+          const QRect below =
+              QRect(frame.x(), frame.y() + barsBottom, frame.width(), frame.height() - barsBottom) & shot.rect();
+          int top = -1, bottom = -1, left = shot.width();
+          for (int y = below.top(); y <= below.bottom(); ++y) {
+            bool row = false;
+            for (int px = below.left(); px <= below.right(); ++px) {
+              if (!isHint(shot.pixel(px, y))) continue;
+              row = true;
+              left = std::min(left, px);
+            }
+            if (row && top < 0) top = y;
+            if (row) bottom = y;
+            if (!row && top >= 0 && y - bottom > 20) break;
+          }
+          if (top < 0) return false;
+          hint = QRect(left, top, 120, bottom - top + 1);
+          return true;
+        },
+        20000))
+        << "the empty page shows no hint";
+    ASSERT_TRUE(x.click(hint.center())) << x.lastError().toStdString();
+    ASSERT_TRUE(x.run("xdotool", {"type", "--delay", "40", "--", text}).has_value()) << x.lastError().toStdString();
   }
 
   XDisplay x;
@@ -193,13 +291,50 @@ TEST_F(HomeE2e, ANoteMadeOnTheHomeIsListedAtTheNextStartAndOpensWithItsInk) {
   ASSERT_NO_FATAL_FAILURE(start(r));
   ASSERT_NO_FATAL_FAILURE(waitForHome());
   EXPECT_FALSE(r.sawLine("note: ready")) << "a closed note was opened again at the start";
-  std::optional<QPoint> row;
-  ASSERT_TRUE(test::waitUntil([&] { return (row = firstListedRow()).has_value(); }, 10000)) << "the home lists nothing";
-  ASSERT_TRUE(x.click(*row)) << x.lastError().toStdString();
+  std::optional<QRect> tile;
+  ASSERT_TRUE(test::waitUntil([&] { return (tile = firstTile()).has_value(); }, 10000)) << "the home shows no tile";
+  EXPECT_TRUE(tileNameShown(*tile));
+  ASSERT_TRUE(x.click(tile->center())) << x.lastError().toStdString();
   ASSERT_NO_FATAL_FAILURE(waitForEditor(r));
   EXPECT_TRUE(shows(strokeA)) << "the stroke is not drawn in the note opened from the home";
   ASSERT_NO_FATAL_FAILURE(quit(r));
   EXPECT_EQ(strokesOnFile(), saved);
+}
+
+TEST_F(HomeE2e, TheCreateTileMakesANoteWhoseTypedTextIsOnDiskAndWhoseTileTheHomeShows) {
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(start(r));
+  ASSERT_NO_FATAL_FAILURE(makeANote(r));
+  ASSERT_NO_FATAL_FAILURE(typeOnThePage("Photosynthesis"));
+  const bool typed = test::waitUntil([&] { return textOnFile().section(u'\n', 0, 0) == "Photosynthesis"; }, 10000);
+  if (!typed) keep(x.grab());
+  ASSERT_TRUE(typed) << "the page file holds \"" << textOnFile().toStdString() << "\"";
+  // The first Escape leaves the text, the second closes the tab and goes back
+  // to the home; the note is named after its first line.
+  ASSERT_TRUE(x.key("Escape")) << x.lastError().toStdString();
+  ASSERT_TRUE(x.key("Escape")) << x.lastError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(waitForHome());
+  ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(theNote()).fileName() == "Photosynthesis"; }, 20000))
+      << theNote().toStdString();
+  EXPECT_EQ(textOnFile().section(u'\n', 0, 0), "Photosynthesis");
+  // Its tile: the card shows the first line as its cover, the name stands under it.
+  std::optional<QRect> tile;
+  const bool shown = test::waitUntil(
+      [&] {
+        tile = firstTile();
+        if (!tile || !tileNameShown(*tile)) return false;
+        const QImage shot = x.grab();
+        int inked = 0;
+        for (int y = tile->top() + 10; y < tile->top() + 30; ++y)
+          for (int px = tile->left() + 8; px < tile->right() - 8; ++px) inked += test::isInk(shot.pixel(px, y));
+        return inked > 20;
+      },
+      10000);
+  if (!shown) keep(x.grab());
+  ASSERT_TRUE(shown) << "the home shows no tile with the note's text and name";
+  EXPECT_FALSE(createBadge().has_value()) << "the empty state is still shown";
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+  EXPECT_EQ(textOnFile().section(u'\n', 0, 0), "Photosynthesis");
 }
 
 TEST_F(HomeE2e, AKilledRunKeepsWhatWasSavedAndTheNextStartOpensTheNoteAgain) {

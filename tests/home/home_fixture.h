@@ -66,6 +66,12 @@ struct HomeFixture {
   std::function<QFuture<bool>()> pdfDefault;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseFolder;
   std::function<QFuture<std::optional<QString>>(std::vector<ChooserRow>, QString)> showChooser;
+  // The one-line questions asked (title, hint, start) and the answer given.
+  struct Question {
+    QString title, hint, start;
+  };
+  std::vector<Question> asked;
+  std::optional<QString> answer;
   // The OneNote dialogs, and the confirmations shown.
   std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseLibraryFolder;

@@ -43,6 +43,10 @@ LauncherState& HomeFixture::make() {
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
   env.showChooser = showChooser;
+  env.ask = [this](const QString& title, const QString& hint, const QString& start, const QString&) {
+    asked.push_back({title, hint, start});
+    return QtFuture::makeReadyFuture(answer);
+  };
   env.chooseNotebooks = chooseNotebooks;
   env.chooseLibraryFolder = chooseLibraryFolder;
   env.done = [this](const QString& text) { dones << text; };

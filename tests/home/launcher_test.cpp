@@ -81,7 +81,9 @@ TEST(Launcher, TheHomeListsTheShownFolderAndEntersItsFolders) {
   ASSERT_TRUE(r.press("folder:Physics"));
   ASSERT_TRUE(waitUntil([&] { return r.find("note:Waves") != nullptr; }));
   EXPECT_FALSE(r.find("note:Fractions"));
-  ASSERT_TRUE(r.press("back"));
+  // The wide home goes back up through its crumbs.
+  EXPECT_FALSE(r.find("back"));
+  ASSERT_TRUE(r.press("crumb:0"));
   ASSERT_TRUE(waitUntil([&] { return r.find("note:Fractions") != nullptr; }));
 }
 

@@ -442,7 +442,8 @@ TEST_F(OneNoteCardTest, TheHomeShowsTheCardAndTheImportedPlaceOnceOneNoteIsFound
     screen.rebuild();
     EXPECT_EQ(bool(screen.findChild<QWidget*>("onenote-card")), there);
     EXPECT_EQ(bool(screen.findChild<QWidget*>("place:imported")), there);
-    EXPECT_EQ(bool(screen.findChild<QWidget*>("From OneNote")), there);
+    // The empty home's create tile offers the import in its fourth cell.
+    EXPECT_EQ(bool(screen.findChild<QWidget*>("More imports")), there);
     if (!there) continue;
     auto* entry = screen.findChild<DsPressable*>("place:imported");
     entry->activate();
@@ -450,8 +451,9 @@ TEST_F(OneNoteCardTest, TheHomeShowsTheCardAndTheImportedPlaceOnceOneNoteIsFound
       screen.rebuild();
       return screen.findChild<QWidget*>("notebook:Science") != nullptr;
     }));
-    EXPECT_EQ(screen.findChild<QWidget*>("place:imported")->accessibleName(), "Imported, 4");
+    EXPECT_EQ(screen.findChild<QWidget*>("place:imported")->accessibleName(), "Imported, 4 new");
     EXPECT_TRUE(screen.findChild<QWidget*>("imported"));
-    EXPECT_TRUE(screen.findChild<QWidget*>("onenote-card"));
+    // The card is a notice of the notes place; the Imported place shows its own.
+    EXPECT_FALSE(screen.findChild<QWidget*>("onenote-card"));
   }
 }

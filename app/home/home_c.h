@@ -1,0 +1,82 @@
+#pragma once
+// The design-C home, built anew from the launcher state on every refresh:
+// the wide layout (sidebar of places beside the shown place), the narrow
+// one (one column with a floating New button), the head with its crumbs
+// and big buttons, the New menu, the folder content and the create tile.
+// Places and notice cards are small listed units, so one is added with a
+// few lines.
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/home/launcher_state.h"
+
+namespace plumwick {
+
+class TileGridC;
+
+QString placeName(Place place);
+
+class HomeC {
+ public:
+  // A place of the sidebar.
+  struct PlaceEntry {
+    Place place;
+    QString title;
+    char32_t glyph;
+    std::function<bool()> shown;        // none: always
+    std::function<QString()> count;     // "" for none
+    std::function<QWidget*()> content;  // none: the notes place
+  };
+  // A notice card of the content column.
+  struct NoticeEntry {
+    QString key;
+    std::function<bool()> shown;
+    std::function<QWidget*()> build;
+  };
+
+  // Steady milliseconds for the tiles' entrance; tests pass their own.
+  using Clock = std::function<qint64()>;
+  HomeC(LauncherState& state, QWidget* screen, Clock clock = {});
+
+  QWidget* homeDesk(double maxWidth);
+  QWidget* homePhone(double maxWidth);
+  QWidget* sidebarC();
+  QWidget* headC(double width);
+  QWidget* crumbsC();
+  QWidget* bigButton(const QString& key, char32_t glyph, const QString& label, std::function<void(QWidget*)> action,
+                     bool primary, bool caret = false, bool words = true);
+  void newMenu(QWidget* anchor);
+  QWidget* placeTitle(const QString& title, const QString& subtitle);
+  // The folder content: notices, then the tiles or the empty state.
+  QWidget* contentBody(double width);
+  TileGridC* gridC(const Listing& listing, double x);
+  QWidget* createTile(double width);
+  QWidget* emptyState();
+
+  bool inUnsorted() const;
+  Place shownPlace() const;
+  QMargins padC() const;
+  int importedNew() const;
+  const std::vector<PlaceEntry>& places() const { return placeList; }
+  std::vector<NoticeEntry>& notices() { return noticeList; }
+  // The key of the shown folder: its scrolling area starts at the top when it changes.
+  QString scrollKey() const;
+
+ private:
+  QWidget* shownPlaceContent();
+  QWidget* notesScroll(QWidget* column, const QMargins& pad);
+  QWidget* trashC();
+  QWidget* settingsC();
+  LauncherState& state;
+  QWidget* screen;
+  std::vector<PlaceEntry> placeList;
+  std::vector<NoticeEntry> noticeList;
+  Clock now;
+  std::optional<qint64> entranceStart;
+};
+
+}  // namespace plumwick
