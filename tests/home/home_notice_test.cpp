@@ -95,7 +95,9 @@ TEST(CardFrame, RaisedAndLoweredAgainAtOnceEndsFlat) {
     frame.setRaised(false);
     EXPECT_FALSE(frame.raised());
     EXPECT_EQ(frame.raiseTarget(), 0.0);
-    if (reduced) EXPECT_EQ(frame.raise(), 0.0);
+    if (reduced) {
+      EXPECT_EQ(frame.raise(), 0.0);
+    }
     // Flat: the border is the light one and nothing falls outside the box.
     QImage flat(240, 100, QImage::Format_ARGB32_Premultiplied);
     flat.fill(Qt::transparent);
