@@ -76,7 +76,6 @@ class ListRow : public QWidget {
 class GlyphBox : public QWidget {
  public:
   explicit GlyphBox(char32_t code) : code(code) { setFixedSize(22, 22); }
-  char32_t glyph() const { return code; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -169,7 +168,9 @@ QWidget* HomeC::trashC() {
       line->setSpacing(16);
       const QFileInfo entity(t.entity);
       const bool note = entity.isFile() || QFileInfo::exists(t.entity + "/plumwick.json");
-      line->addWidget(new GlyphBox(note ? 0xE34E : 0xE25A));
+      auto* icon = new GlyphBox(note ? 0xE34E : 0xE25A);
+      icon->setObjectName(note ? "note-glyph" : "folder-glyph");
+      line->addWidget(icon);
       auto* texts = new QWidget;
       auto* lines = new QVBoxLayout(texts);
       lines->setContentsMargins(0, 0, 0, 0);
