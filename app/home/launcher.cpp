@@ -13,6 +13,7 @@
 #include "app/home/future_await.h"
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
+#include "app/home/imported_view.h"
 #include "app/home/onenote_dialogs.h"
 
 namespace plumwick {
@@ -51,7 +52,9 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
   env.setPdfDefault = options.setPdfDefault;
   env.undo = [self](const QString& text, std::function<void()> onUndo) {
-    if (self) DsSnack::undo(self, text, std::move(onUndo));
+    if (!self) return;
+    DsSnack::undo(self, text, std::move(onUndo));
+    if (automationRun()) traceKeyedElements(self->window());
   };
   env.chooseColour = [self](std::uint32_t current) {
     if (!self) return readyFuture(std::optional<std::uint32_t>());
