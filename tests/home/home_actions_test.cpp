@@ -10,6 +10,7 @@
 
 #include "app/base/device_state.h"
 #include "app/home/launcher_state.h"
+#include "app/library/note_store.h"
 #include "tests/home/home_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -108,6 +109,35 @@ TEST(HomeActions, MoveRefusesItselfAndItsOwnFolderAndNamesThePlaceInItsUndo) {
   ASSERT_TRUE(waitUntil(
       [&] { return QFileInfo::exists(h.at("Fractions")) && QFileInfo::exists(h.at("Maths/Waves/Tides")); }, 20000));
   EXPECT_EQ(contents(h.notes), before);
+}
+
+TEST(HomeActions, APdfNotesWorkingCopyFollowsItsMovesRenamesAndUndo) {
+  HomeFixture h;
+  const QString pdf = h.at("Waves.pdf");
+  writePackedNote(pdf, "crest and trough");
+  QDir().mkpath(h.at("Physics"));
+  LauncherState& s = h.boot();
+  NoteStore& store = *s.noteStore();
+  ASSERT_TRUE(test::await(store.open(pdf), 20000).has_value());
+  // The working copy of the PDF at `at` knows that it belongs to it.
+  const auto attached = [&](const QString& at) {
+    const auto holder = test::await(store.pdfOf(store.folderFor(at)), 20000);
+    return holder && QDir::cleanPath(*holder) == QDir::cleanPath(at);
+  };
+  ASSERT_TRUE(attached(pdf));
+  ASSERT_TRUE(finish(s.moveInto(pdf, h.at("Physics"))));
+  const QString moved = h.at("Physics/Waves.pdf");
+  ASSERT_TRUE(QFileInfo(moved).isFile());
+  EXPECT_TRUE(attached(moved));
+  ASSERT_EQ(h.undos.size(), 1u);
+  EXPECT_EQ(h.undos[0].text, "Moved \"Waves\" to Physics");
+  h.undos[0].undo();
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).isFile(); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return attached(pdf); }, 20000));
+  h.answer = "Tides";
+  ASSERT_TRUE(finish(s.rename(pdf, "Waves")));
+  ASSERT_TRUE(QFileInfo(h.at("Tides.pdf")).isFile());
+  EXPECT_TRUE(attached(h.at("Tides.pdf")));
 }
 
 TEST(HomeActions, RenameKeepsTheNotesFilesAndABlankOrCancelledNameChangesNothing) {
