@@ -11,6 +11,7 @@
 #include "app/base/device_state.h"
 #include "app/design/ds.h"
 #include "app/design/ds_pressable.h"
+#include "app/home/colour_dialog.h"
 #include "app/home/home_c.h"
 #include "app/home/home_screen.h"
 #include "app/home/launcher.h"
@@ -187,6 +188,35 @@ TEST(PdfDefaultCard, ShownAtTheTopOnlyAndDismissedForGood) {
   EXPECT_FALSE(r.state().offerPdfDefault());
   EXPECT_FALSE(r.find("pdf-default-card"));
   EXPECT_EQ(r.asked, asked);
+}
+
+}  // namespace
+}  // namespace plumwick::test
+
+namespace plumwick::test {
+namespace {
+
+TEST(ColourDialog, OffersTheSevenSwatchesInOrderAndATapPicksOne) {
+  Ds::setReducedMotionForTest(true);
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  auto picked = chooseFolderColour(&window, 0xFF38C793);
+  QStringList keys;
+  ASSERT_TRUE(waitUntil([&] {
+    keys.clear();
+    for (DsTapArea* t : window.findChildren<DsTapArea*>())
+      if (t->objectName().startsWith("colour:") && t->isVisible()) keys << t->objectName();
+    return keys.size() == 7;
+  }));
+  EXPECT_EQ(keys, QStringList({"colour:ff4f7cf7", "colour:ff38c793", "colour:ffff9f43", "colour:fff4c95d",
+                               "colour:ff8b6ff7", "colour:fff46ac2", "colour:ff22b8cf"}));
+  auto* orange = window.findChild<DsTapArea*>("colour:ffff9f43");
+  ASSERT_TRUE(orange);
+  EXPECT_EQ(orange->accessibleName(), "Colour");
+  QMetaObject::invokeMethod(orange, "activate");
+  EXPECT_EQ(await(picked), std::optional<std::uint32_t>(0xFFFF9F43));
+  Ds::setReducedMotionForTest(std::nullopt);
 }
 
 }  // namespace
