@@ -139,6 +139,8 @@ HomeC::HomeC(LauncherState& s, QWidget* w, Clock clock) : state(s), screen(w), n
   noticeList = {
       {"onenote-card", [this] { return state.oneNote().oneNoteShown(); },
        [this] { return oneNoteCardView(state.oneNote()); }},
+      {"pdf-default-card", [this] { return state.offerPdfDefault() && state.trail().empty(); },
+       [this] { return pdfDefaultCard(); }},
   };
 }
 
@@ -608,33 +610,6 @@ QWidget* HomeC::placeTitle(const QString& title, const QString& subtitle) {
   return box;
 }
 
-QWidget* HomeC::trashC() {
-  auto* column = new QWidget;
-  auto* col = new QVBoxLayout(column);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(4);
-  col->addWidget(placeTitle("Trash", "Notes and folders stay here for 30 days."));
-  const auto& items = state.trashed();
-  if (items && items->empty()) col->addWidget(text("Nothing in the trash.", Ds::body(argbColor(DsColors::muted))));
-  if (items)
-    for (const Trashed& t : *items) {
-      auto* r = text(t.name, Ds::bodyStrong());
-      r->setObjectName("trashed:" + t.name);
-      col->addWidget(r);
-    }
-  col->addStretch(1);
-  return notesScroll(column, padC());
-}
-
-QWidget* HomeC::settingsC() {
-  auto* column = new QWidget;
-  auto* col = new QVBoxLayout(column);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(placeTitle("Settings", QString()));
-  col->addStretch(1);
-  return notesScroll(column, padC());
-}
-
 QWidget* HomeC::contentBody(double width) {
   const ContentMetrics m = contentMetrics(width);
   auto* body = new QWidget;
@@ -686,29 +661,13 @@ TileGridC* HomeC::gridC(const Listing& listing, double x) {
   LauncherState* s = &state;
   actions.open = [s](const NoteInfo& n) { s->act(s->open(n.entity), "open " + n.title); };
   actions.enter = [s](const FolderInfo& f) { s->act(s->enter(f), "enter " + f.name); };
-  QPointer<QWidget> home = screen;
-  actions.menu = [s, home](const QString& value, const QString& entity, const QString& name, std::uint32_t colour) {
+  actions.menu = [s](const QString& value, const QString& entity, const QString& name, std::uint32_t colour) {
     if (value == "rename") {
       s->act(s->rename(entity, name), "rename " + name);
     } else if (value == "move") {
       s->act(s->moveTo(entity), "move " + name);
     } else if (value == "colour") {
-      if (!home) return;
-      // The seven palette colours; the colour dialog comes with the home actions.
-      QList<DsMenuItem> colours;
-      static constexpr std::uint32_t palette[] = {0xFF4F7CF7, 0xFF38C793, 0xFFFF9F43, 0xFFF4C95D,
-                                                  0xFF8B6FF7, 0xFFF46AC2, 0xFF22B8CF};
-      for (std::uint32_t c : palette) {
-        DsMenuItem item;
-        item.value = qulonglong(c);
-        item.label = QString("#%1").arg(c & 0xFFFFFF, 6, 16, QChar('0')).toUpper();
-        item.icon = DsGlyph{c == colour ? char32_t(0xE184) : char32_t(0xE18A), IconStyle::Fill};
-        item.key = "colour:" + item.label;
-        colours << item;
-      }
-      showDsMenu(home, colours).then(s, [s, entity](const DsResult& r) {
-        if (r) s->act(s->pickColour(entity, std::uint32_t(r->toULongLong())), "colour");
-      });
+      s->act(s->pickColour(entity, colour), "colour " + name);
     } else {
       s->act(s->deleteItem(entity, name), "delete " + name);
     }

@@ -5,6 +5,7 @@
 // and big buttons, the New menu, the folder content and the create tile.
 // Places and notice cards are small listed units, so one is added with a
 // few lines.
+#include <QDateTime>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,9 @@ namespace plumwick {
 class TileGridC;
 
 QString placeName(Place place);
+// The second line of a trash row: when and where from it was deleted, and
+// the days it has left.
+QString trashDetail(const Trashed& item, const QDateTime& now);
 
 class HomeC {
  public:
@@ -69,8 +73,11 @@ class HomeC {
  private:
   QWidget* shownPlaceContent();
   QWidget* notesScroll(QWidget* column, const QMargins& pad);
+  // The Settings and Trash places and the default-PDF notice (home_places_c.cpp).
   QWidget* trashC();
   QWidget* settingsC();
+  QWidget* settingRow(const QString& title, const QString& value, QWidget* button, const QString& key);
+  QWidget* pdfDefaultCard();
   LauncherState& state;
   QWidget* screen;
   std::vector<PlaceEntry> placeList;

@@ -9,9 +9,11 @@
 #include "app/design/ds_snack.h"
 #include "app/editor/note_entry.h"
 #include "app/home/ask_line.h"
+#include "app/home/colour_dialog.h"
 #include "app/home/future_await.h"
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
+#include "app/home/imported_view.h"
 #include "app/home/onenote_dialogs.h"
 
 namespace plumwick {
@@ -48,6 +50,16 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     return chooseLibraryFolder(self, self->launcherState->library()->root(), title);
   };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
+  env.setPdfDefault = options.setPdfDefault;
+  env.undo = [self](const QString& text, std::function<void()> onUndo) {
+    if (!self) return;
+    DsSnack::undo(self, text, std::move(onUndo));
+    if (automationRun()) traceKeyedElements(self->window());
+  };
+  env.chooseColour = [self](std::uint32_t current) {
+    if (!self) return readyFuture(std::optional<std::uint32_t>());
+    return chooseFolderColour(self, current);
+  };
   env.ask = [self](const QString& title, const QString& hint, const QString& start, const QString& confirm) {
     if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
     return askLine(self, title, hint, start, confirm);

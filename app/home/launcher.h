@@ -27,6 +27,8 @@ class Launcher : public QWidget, public RoutePresenter {
     // A note folder to open at start ("--note"), made when missing.
     std::optional<QString> openNote;
     std::function<QFuture<bool>()> pdfDefaultSuggestion;
+    // Makes the program the desktop's PDF program.
+    std::function<QFuture<void>()> setPdfDefault;
     // Stands in for parts of the state's surroundings (tests).
     std::function<void(LauncherState::Env&)> adjust;
   };

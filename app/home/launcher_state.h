@@ -142,6 +142,14 @@ class LauncherState : public QObject {
     std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
     // The folder chooser of the library with this title: the folder, or none.
     std::function<QFuture<std::optional<QString>>(const QString& title)> chooseLibraryFolder;
+    // Offers to undo a finished action with a short message.
+    std::function<void(const QString&, std::function<void()>)> undo;
+    // The colour dialog with the card's current colour: the picked one, or none.
+    std::function<QFuture<std::optional<std::uint32_t>>(std::uint32_t current)> chooseColour;
+    // Shows a file or folder in the file manager; fails with the reason.
+    std::function<QFuture<void>(const QString& path)> reveal;
+    // Makes the program the desktop's PDF program; fails with the reason.
+    std::function<QFuture<void>()> setPdfDefault;
   };
 
   LauncherState(std::optional<QString> notesFolder, std::optional<QString> stateFolder, Env env,
@@ -207,13 +215,22 @@ class LauncherState : public QObject {
   bool moreImports() const;
   bool oneNoteAvailable() const;
 
-  // The card actions: a note or folder renamed, moved, trashed or coloured.
+  // The home actions (home_actions.cpp): a note or folder renamed, moved,
+  // trashed with an undo offer or coloured; a trashed item put back; a
+  // folder shown in the file manager.
   QFuture<void> rename(QString entity, QString name);
   QFuture<void> moveTo(QString entity);
   QFuture<void> moveInto(QString item, QString folder);
   QFuture<void> deleteItem(QString entity, QString name);
   QFuture<void> pickColour(QString folder, std::uint32_t colour);
+  QFuture<void> restoreTrashed(Trashed item);
+  QFuture<void> showFolder(QString folder);
   bool canMove(const QString& item, const QString& folder) const;
+
+  // The default-PDF offer: makes the program the desktop's PDF program, or
+  // reports a problem; dismissing hides the card for good on this computer.
+  QFuture<void> openPdfDefaults();
+  void dismissPdfDefault();
 
   // The exit's work: every open editor ends at once and its final save is
   // awaited, then open PDF notes and running close handlings are written
@@ -279,6 +296,8 @@ class LauncherState : public QObject {
   QFuture<void> readOnce(QString folder, bool topLevel);
   QFuture<std::vector<UnfiledNote>> readUnfiled();
   QFuture<void> checkPdfDefault();
+  // The place an undo offer names for a folder moved into.
+  QString placeOf(const QString& folder) const;
 
   QFuture<void> runOpen(std::shared_ptr<Opening> o, std::optional<std::uint32_t> accent, bool animate, bool openMap,
                         bool replace);

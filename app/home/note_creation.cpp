@@ -1,5 +1,5 @@
-// Making notes and folders from the home, and the card actions: members of
-// LauncherState. Every new note or folder lands in the shown folder.
+// Making notes and folders from the home: members of LauncherState. Every
+// new note or folder lands in the shown folder.
 #include <QDateTime>
 
 #include "app/base/file_slots.h"
@@ -90,61 +90,6 @@ QFuture<void> LauncherState::newMapNote() {
   act(refresh(), "refresh");
   auto opened = open(note, std::nullopt, true, true);
   co_await guard(this, opened);
-}
-
-bool LauncherState::canMove(const QString& item, const QString& folder) const {
-  return files->library && files->library->canMove(item, folder);
-}
-
-QFuture<void> LauncherState::rename(QString entity, QString name) {
-  auto library = files->library;
-  if (!library || !env.ask) co_return;
-  auto asking = env.ask(QStringLiteral("Rename"), QString(), name, QStringLiteral("Rename"));
-  const std::optional<QString> answer = co_await guard(this, asking);
-  if (!answer || answer->trimmed().isEmpty() || *answer == name) co_return;
-  const QString given = *answer;
-  auto renaming = onWorker([library, entity, given] {
-    return NoteLibrary::isAnyNote(entity) ? library->renameNote(entity, given) : library->rename(entity, given);
-  });
-  co_await guard(this, renaming);
-  auto reading = refresh();
-  co_await guard(this, reading);
-}
-
-QFuture<void> LauncherState::moveTo(QString entity) {
-  if (!files->library || !env.chooseLibraryFolder) co_return;
-  auto choosing = env.chooseLibraryFolder(QStringLiteral("Move to…"));
-  const std::optional<QString> folder = co_await guard(this, choosing);
-  if (!folder) co_return;
-  auto moving = moveInto(entity, *folder);
-  co_await guard(this, moving);
-}
-
-QFuture<void> LauncherState::moveInto(QString item, QString folder) {
-  auto library = files->library;
-  if (!library || !library->canMove(item, folder)) co_return;
-  auto moving = onWorker([library, item, folder] { return library->move(item, folder); });
-  co_await guard(this, moving);
-  auto reading = refresh();
-  co_await guard(this, reading);
-}
-
-QFuture<void> LauncherState::deleteItem(QString entity, QString) {
-  auto library = files->library;
-  if (!library) co_return;
-  auto trashing = onWorker([library, entity] { return library->trashItem(entity); });
-  co_await guard(this, trashing);
-  auto reading = refresh();
-  co_await guard(this, reading);
-}
-
-QFuture<void> LauncherState::pickColour(QString folder, std::uint32_t colour) {
-  auto library = files->library;
-  if (!library) co_return;
-  auto colouring = onWorker([library, folder, colour] { library->setFolderColor(folder, colour); });
-  co_await guard(this, colouring);
-  auto reading = refresh();
-  co_await guard(this, reading);
 }
 
 }  // namespace plumwick

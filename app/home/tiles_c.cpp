@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/design/ds_menu.h"
 #include "app/design/ds_motion.h"
@@ -19,6 +20,7 @@
 #include "app/home/card_covers.h"
 #include "app/home/home_labels.h"
 #include "app/home/home_notice.h"
+#include "app/home/imported_view.h"
 
 namespace plumwick {
 
@@ -50,9 +52,11 @@ QList<DsMenuItem> folderEntries() {
 // The home may have been built anew meanwhile, taking the trigger with it:
 // the choice still counts.
 void openMenu(QWidget* trigger, const QList<DsMenuItem>& items, std::function<void(QString)> chosen) {
+  QWidget* window = trigger->window();
   showDsMenu(trigger, items).then(QCoreApplication::instance(), [chosen](const DsResult& r) {
     if (r) chosen(r->toString());
   });
+  if (automationRun()) traceKeyedElements(window);
 }
 
 // A soft shadow under a rounded box, stronger with `amount`.

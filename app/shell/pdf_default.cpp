@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/base/app_module.h"
+#include "app/platform/child_process.h"
 
 namespace plumwick {
 namespace {
@@ -74,6 +75,16 @@ QFuture<bool> pdfDefaultSuggestion(Registry& registry, const QString& executable
     });
   });
   return result;
+}
+
+QFuture<void> setDesktopPdfDefault(const QString& xdgMime, const QString& desktopId) {
+  const QStringList args{"default", desktopId, "application/pdf"};
+  return runProcess(xdgMime, args).then([xdgMime, args](const ProcessOutcome& out) {
+    if (out.crashed || out.exitCode != 0) {
+      const QString why = QString::fromLocal8Bit(out.errors).trimmed();
+      throw ProcessError(xdgMime, args, why.isEmpty() ? QString("It ended with code %1").arg(out.exitCode) : why);
+    }
+  });
 }
 
 std::function<QFuture<bool>()>& windowsPdfDefaultSuggestion() {

@@ -18,4 +18,9 @@ QFuture<bool> pdfDefaultSuggestion(Registry& registry, const QString& executable
 // registry and the running executable.
 std::function<QFuture<bool>()>& windowsPdfDefaultSuggestion();
 
+// Makes the desktop file the user's program for PDF files with
+// `xdg-mime default`; fails with the tool's reason.
+QFuture<void> setDesktopPdfDefault(const QString& xdgMime = QStringLiteral("/usr/bin/xdg-mime"),
+                                   const QString& desktopId = QStringLiteral("plumwick.desktop"));
+
 }  // namespace plumwick

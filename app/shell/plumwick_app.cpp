@@ -33,6 +33,7 @@ PlumwickApp::PlumwickApp(std::optional<QString> notes, std::optional<QString> st
         // A note folder on the command line opens through the launcher, in place of the last note.
         options.openNote = noteFolderAsked(QCoreApplication::arguments());
         options.pdfDefaultSuggestion = windowsPdfDefaultSuggestion();
+        options.setPdfDefault = [] { return setDesktopPdfDefault(); };
         return new Launcher(notesDir, stateDir, updateState, options, parent);
       },
       this);

@@ -76,6 +76,18 @@ struct HomeFixture {
   std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseLibraryFolder;
   QStringList dones;
+  // The undo offers shown, each with its undo; the colour dialog's answer and
+  // the current colours it was shown with; the paths revealed and the
+  // desktop's PDF default.
+  struct UndoOffer {
+    QString text;
+    std::function<void()> undo;
+  };
+  std::vector<UndoOffer> undos;
+  std::optional<std::uint32_t> colourAnswer;
+  std::vector<std::uint32_t> colourShown;
+  std::function<QFuture<void>(const QString&)> reveal;
+  std::function<QFuture<void>()> setPdfDefault;
   EditorRecorder editors;
   std::unique_ptr<LauncherState> s;
 

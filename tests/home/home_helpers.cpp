@@ -50,6 +50,13 @@ LauncherState& HomeFixture::make() {
   env.chooseNotebooks = chooseNotebooks;
   env.chooseLibraryFolder = chooseLibraryFolder;
   env.done = [this](const QString& text) { dones << text; };
+  env.undo = [this](const QString& text, std::function<void()> undo) { undos.push_back({text, std::move(undo)}); };
+  env.chooseColour = [this](std::uint32_t current) {
+    colourShown.push_back(current);
+    return QtFuture::makeReadyFuture(colourAnswer);
+  };
+  env.reveal = reveal;
+  env.setPdfDefault = setPdfDefault;
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;

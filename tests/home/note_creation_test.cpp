@@ -184,6 +184,7 @@ TEST(CardActions, RenameMoveColourAndDeleteChangeTheLibraryAndTheListing) {
       if (f.name == "Halves") return &f;
     return nullptr;
   };
+  h.colourAnswer = 0xFF38C793;
   ASSERT_TRUE(run(t.pickColour(h.at("Halves"), 0xFF38C793)));
   ASSERT_TRUE(waitUntil([&] { return halves() && halves()->colour; }));
   EXPECT_EQ(*halves()->colour, 0xFF38C793u);

@@ -133,3 +133,63 @@ TEST(XdgRegistry, ReadsTheDesktopsAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for the desktop's association tool: it keeps the PDF program in
+// a file next to itself and logs every call.
+QString fakeXdgMime(const QTemporaryDir& dir, int failWith = 0) {
+  const QString tool = dir.filePath("bin/xdg-mime");
+  QDir().mkpath(dir.filePath("bin"));
+  QByteArray script = "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/calls\"\n";
+  if (failWith) script += "echo 'cannot write mimeapps.list' >&2\nexit " + QByteArray::number(failWith) + "\n";
+  script +=
+      "if [ \"$1\" = query ]; then cat \"$(dirname \"$0\")/default\" 2>/dev/null; exit 0; fi\n"
+      "if [ \"$1\" = default ]; then echo \"$2\" > \"$(dirname \"$0\")/default\"; fi\n";
+  test::writeFile(tool, script);
+  QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return tool;
+}
+
+}  // namespace
+
+// Not registered, registered but another program's, then made the default
+// by the card's button: only the middle state suggests it.
+TEST(PdfDefaultOffer, FollowsTheDesktopFileAndTheToolsAnswerAndTheButtonSetsIt) {
+  QTemporaryDir dir;
+  const QByteArray savedData = qgetenv("XDG_DATA_HOME"), savedPath = qgetenv("PATH");
+  qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
+  qputenv("PATH", dir.filePath("bin").toLocal8Bit() + ":" + savedPath);
+  const QString tool = fakeXdgMime(dir);
+  const QString program = dir.filePath("bin/plumwick");
+  test::writeFile(dir.filePath("bin/default"), "other.desktop\n");
+  XdgRegistry reg(tool);
+  EXPECT_FALSE(test::await(pdfDefaultSuggestion(reg, program, false)));  // no desktop file
+  test::writeFile(dir.filePath("data/applications/plumwick.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Plumwick\nExec=" + program.toLocal8Bit() +
+                      " %f\nMimeType=application/pdf;\n");
+  EXPECT_TRUE(test::await(pdfDefaultSuggestion(reg, program, false)));
+  test::await(setDesktopPdfDefault(tool));
+  EXPECT_TRUE(QString::fromUtf8(test::readFile(dir.filePath("bin/calls")))
+                  .split('\n')
+                  .contains("default plumwick.desktop application/pdf"));
+  EXPECT_FALSE(test::await(pdfDefaultSuggestion(reg, program, false)));
+
+  // A tool that refuses hands its reason on; one that is missing cannot start.
+  const auto failure = [](QFuture<void> f) -> QString {
+    try {
+      test::await(f);
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return {};
+  };
+  QTemporaryDir other;
+  EXPECT_TRUE(failure(setDesktopPdfDefault(fakeXdgMime(other, 3))).contains("cannot write mimeapps.list"));
+  EXPECT_FALSE(failure(setDesktopPdfDefault(dir.filePath("missing/xdg-mime"))).isEmpty());
+  qputenv("PATH", savedPath);
+  if (savedData.isNull())
+    qunsetenv("XDG_DATA_HOME");
+  else
+    qputenv("XDG_DATA_HOME", savedData);
+}
