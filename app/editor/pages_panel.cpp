@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cstdio>
 
 #include "app/base/app_module.h"
 #include "app/base/frame_clock.h"
@@ -139,6 +140,26 @@ QSize PageTiles::sizeHint() const {
 void PageTiles::relayout() {
   setFixedHeight(sizeHint().height());
   update();
+  if (automationRun() && !tracePosted) {
+    // Automated runs learn where the handles are, after the layout settles.
+    tracePosted = true;
+    QTimer::singleShot(50, this, [this] {
+      tracePosted = false;
+      traceHandles();
+    });
+  }
+}
+
+void PageTiles::traceHandles() const {
+  if (!isVisible()) return;
+  for (int i = 0; i < state.pages.size(); ++i) {
+    const QRect r = handleRect(i);
+    const QPoint at = mapToGlobal(r.topLeft());
+    const QString key = "move-page:" + QString::number(i + 1);
+    std::fprintf(stderr, "element: %s\t%d %d %d %d\tMove page %d\n", qPrintable(key), at.x(), at.y(), r.width(),
+                 r.height(), i + 1);
+  }
+  std::fflush(stderr);
 }
 
 int PageTiles::tileAt(QPoint p) const {

@@ -63,6 +63,7 @@ class PageTiles : public QWidget {
   void paintTile(QPainter& p, int index, const QRect& tile, bool current);
   void paintThumb(QPainter& p, const Pg& page, const QRect& box);
   int tileAt(QPoint p) const;
+  void traceHandles() const;
 
   PagesPanel& panel;
   InkPageState& state;
@@ -71,6 +72,7 @@ class PageTiles : public QWidget {
   int dragFrom = -1;
   double dragGrab = 0;  // y of the grab within the tile
   double dragY = 0;     // top of the dragged tile now
+  bool tracePosted = false;
 };
 
 class PagesPanel : public QWidget {
