@@ -592,6 +592,7 @@ void DesignC::refresh() {
   auto keep = [this](const QString& label) { return button(label)->config().onTap; };
   sync("Hand and mouse draw too", keep("Hand and mouse draw too"), state.handDraws,
        glyph(0xE298, state.handDraws ? IconStyle::Fill : IconStyle::Regular));
+  sync("Pages", keep("Pages"), state.pagesOpen, glyph(0xEC24, state.pagesOpen ? IconStyle::Fill : IconStyle::Regular));
   for (auto [label, name] : {std::pair{"Add a page", "add"}, std::pair{"Share", "handin"}, std::pair{"More", "more"}})
     sync(label, keep(label), state.popup == QString(name));
   placeRow();

@@ -12,11 +12,17 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "app/design/design_c.h"
+#include "app/design/dock_button.h"
 #include "app/design/ds.h"
 #include "app/design/ds_pressable.h"
 #include "app/design/ds_snack.h"
+#include "app/editor/design_bar.h"
+#include "app/editor/editor_screen.h"
 #include "app/editor/page_list.h"
+#include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
+#include "tests/editor/bar_rig_helpers.h"
 #include "tests/editor/page_list_helpers.h"
 
 namespace plumwick::test {
@@ -82,6 +88,47 @@ struct PanelRig {
   DsSnackHost* snacks = nullptr;
   PagesPanel* panel = nullptr;
 };
+
+TEST(PagesPanel, TheDesignBarsPagesButtonOpensThePanelBesideThePages) {
+  struct Case {
+    int width;
+    int panel;
+    int areaLeft;  // the pages area's left edge while the panel is open
+  };
+  for (const Case& c : {Case{1280, 280, 280}, Case{500, 280, 0}}) {
+    SCOPED_TRACE(c.width);
+    BarRig r(c.width, 800, {textPage(), textPage(), textPage()});
+    r.screen.show();
+    r.settle();
+    if (c.width >= 600) {
+      // "Pages" leads the left group, before the history.
+      CButton* pages = r.screen.designC().button("Pages");
+      CButton* undo = r.screen.designC().button("Undo");
+      ASSERT_TRUE(pages && undo);
+      EXPECT_LT(pages->mapTo(&r.screen, QPoint()).x(), undo->mapTo(&r.screen, QPoint()).x());
+      pages->activate();
+    } else {
+      ASSERT_TRUE(r.press("Pages"));
+    }
+    r.settle();
+    PagesPanel& panel = r.screen.pagesPanel();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.width(), c.panel);
+    EXPECT_EQ(r.screen.pagesArea().geometry().left(), c.areaLeft);
+    if (c.width >= 600) {
+      EXPECT_TRUE(r.screen.designC().button("Pages")->config().selected);
+    }
+    auto* close = BarRig::shownChild<DockButton>(&panel, "Close pages");
+    if (!close)
+      for (DockButton* b : panel.findChildren<DockButton*>())
+        if (b->label() == "Close pages") close = b;
+    ASSERT_TRUE(close);
+    close->activate();
+    r.settle();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(r.screen.pagesArea().geometry().left(), 0);
+  }
+}
 
 TEST(PagesPanel, SizesFollowTheWindowAndThePage) {
   struct Width {
@@ -179,15 +226,21 @@ TEST(PagesPanel, DraggingAHandleMovesThePageOnePlaceAtATime) {
 }
 
 TEST(PagesPanel, APressOffTheHandleGlidesAndDoesNotReorder) {
-  PanelRig r("ABCD");
+  PanelRig r("ABCDEFGH");
   r.list.settle();
+  r.list.rig->show(r.list->pages);
   r.open();
   PageTiles* t = r.panel->tiles();
   const int steps = r.list->journal.size();
   const QPoint onThumb = t->thumbRect(2).center();
   QTest::mouseClick(t, Qt::LeftButton, {}, onThumb);
-  EXPECT_EQ(r.list.labels(), "ABCD");
+  EXPECT_EQ(r.list.labels(), "ABCDEFGH");
   EXPECT_EQ(r.list->journal.size(), steps);
+  // The glide ends with the page's top at the view's top margin.
+  r.list.rig->clock.advanceFrames(240);
+  const double want = r.list->viewTop() - r.list->pages[2]->top * r.list->scale;
+  EXPECT_NEAR(r.list->offset.y(), want, 0.5);
+  EXPECT_EQ(r.list->viewTop(), 16);
 }
 
 TEST(PagesPanel, DeleteOffersAnUndoThatTakesBackOnlyThatDelete) {
