@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPromise>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/design/design_c.h"
@@ -241,6 +242,39 @@ TEST(PagesPanel, APressOffTheHandleGlidesAndDoesNotReorder) {
   const double want = r.list->viewTop() - r.list->pages[2]->top * r.list->scale;
   EXPECT_NEAR(r.list->offset.y(), want, 0.5);
   EXPECT_EQ(r.list->viewTop(), 16);
+}
+
+TEST(PagesPanel, TheListFollowsTheCurrentPage) {
+  Ds::setReducedMotionForTest(true);
+  PanelRig r(QString(30, 'A'));
+  r.list.settle();
+  r.window.show();
+  r.open();
+  QCoreApplication::processEvents();
+  QScrollBar* bar = r.panel->scroller()->verticalScrollBar();
+  const int view = r.panel->scroller()->viewport()->height();
+  ASSERT_GT(bar->maximum(), 0);
+  struct Case {
+    int page;
+    std::function<int(PageTiles&)> want;
+  };
+  const Case cases[] = {
+      // Out of sight below: a third of the way down the list.
+      {20, [&](PageTiles& t) { return std::clamp(t.tileTop(20) - view / 3, 0, bar->maximum()); }},
+      // Already in sight: the list stays.
+      {21, [&](PageTiles&) { return bar->value(); }},
+      // The last page: as far as the list scrolls.
+      {29, [&](PageTiles&) { return bar->maximum(); }},
+      {0, [&](PageTiles&) { return 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const int want = c.want(*r.panel->tiles());
+    r.list->shownPage.set(c.page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), want);
+  }
+  Ds::setReducedMotionForTest(std::nullopt);
 }
 
 TEST(PagesPanel, DeleteOffersAnUndoThatTakesBackOnlyThatDelete) {
