@@ -67,11 +67,6 @@ void drawPlain(QPainter& p, const QString& text, QPointF at, double width, doubl
   }
 }
 
-StrokeOutlines& outlines() {
-  static StrokeOutlines store;
-  return store;
-}
-
 }  // namespace
 
 // -- the tiles --
@@ -81,6 +76,13 @@ PageTiles::PageTiles(PagesPanel& panel, InkPageState& state, QWidget* parent)
   setObjectName("page-list");
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  dropOutlines();
+}
+
+PageTiles::~PageTiles() = default;
+
+void PageTiles::dropOutlines() {
+  outlines = std::make_unique<StrokeOutlines>();
 }
 
 int PageTiles::thumbHeight(double pageHeight) {
@@ -257,7 +259,7 @@ void PageTiles::paintThumb(QPainter& p, const Pg& page, const QRect& box) {
     drawPlain(p, parseMarkdown(b.text()).text(), b.at(), b.fixedWidth().value_or(400), b.size(), b.lineHeight(), 1000);
   InkPainter::Options clip;
   clip.clipHeight = h;
-  InkPainter(doc->strokes(), clip).paint(p, outlines());
+  InkPainter(doc->strokes(), clip).paint(p, *outlines);
   p.restore();
   p.setPen(QPen(QColor::fromRgba(0xFFDADDE2), 1));
   p.setBrush(Qt::NoBrush);
@@ -434,6 +436,7 @@ void PagesPanel::sync() {
 void PagesPanel::release() {
   queue.clear();
   thumbs.clear();
+  list->dropOutlines();
 }
 
 const QImage* PagesPanel::thumb(const Pg& page) {

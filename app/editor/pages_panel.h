@@ -22,6 +22,7 @@ namespace plumwick {
 class InkPageState;
 class PageJump;
 class PagesPanel;
+class StrokeOutlines;
 
 // The list of tiles, painted in one widget inside the panel's scroll area.
 class PageTiles : public QWidget {
@@ -34,6 +35,7 @@ class PageTiles : public QWidget {
   static constexpr int menuSize = 32;
 
   PageTiles(PagesPanel& panel, InkPageState& state, QWidget* parent = nullptr);
+  ~PageTiles() override;
 
   // Picture height of a page of that laid-out height: full width, at most the top 1080 units.
   static int thumbHeight(double pageHeight);
@@ -51,6 +53,8 @@ class PageTiles : public QWidget {
   int dragging() const { return dragFrom; }
   QSize sizeHint() const override;
   void relayout();
+  // Forgets the stroke outlines built for the pictures (the panel closed).
+  void dropOutlines();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -73,6 +77,7 @@ class PageTiles : public QWidget {
   double dragGrab = 0;  // y of the grab within the tile
   double dragY = 0;     // top of the dragged tile now
   bool tracePosted = false;
+  std::unique_ptr<StrokeOutlines> outlines;
 };
 
 class PagesPanel : public QWidget {
