@@ -351,6 +351,12 @@ TEST(PagesPanel, OpeningAsksForThePicturesAroundTheCurrentPageNewestFirst) {
   QCoreApplication::processEvents();
   EXPECT_EQ(r.panel->thumbVersion(*r.list->pages[24]), 1);
   ASSERT_NE(r.panel->thumb(*r.list->pages[24]), nullptr);
+  // The tile shows the stored picture over the whole page; a page still waiting stays white.
+  PageTiles* t = r.panel->tiles();
+  const QImage shown = t->grab(t->thumbRect(24)).toImage();
+  EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(Qt::red));
+  const QImage blank = t->grab(t->thumbRect(30)).toImage();
+  EXPECT_EQ(blank.pixelColor(blank.rect().center()), QColor(Qt::white));
   r.list.rig->clock.drawFrame();
   QCoreApplication::processEvents();
   ASSERT_EQ(engine.asked.size(), 2);
