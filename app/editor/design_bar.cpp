@@ -321,6 +321,15 @@ void DesignC::buildBar() {
   auto* left = new QHBoxLayout(leftGroup);
   left->setContentsMargins(sidePad, 0, 0, 0);
   left->setSpacing(0);
+  CButton* pages = cbutton(
+      "Pages", glyph(0xEC24),
+      [this] {
+        state.pagesOpen = !state.pagesOpen;
+        emit state.rebuild();
+      },
+      44, 22);
+  buttons.push_back(pages);
+  left->addWidget(pages);
   if (PdfAttachments* attached = bars.attachments()) {
     CButton* b = cbutton(
         "PDF attachments", glyph(0xE702), [attached] { attached->show(); }, 44, 22);
@@ -329,6 +338,13 @@ void DesignC::buildBar() {
     left->addWidget(b);
     connect(attached, &PdfAttachments::changed, this, &DesignC::refresh);
   }
+  auto* historyRule = new QWidget;
+  historyRule->setObjectName("history-rule");
+  historyRule->setFixedSize(1, 22);
+  historyRule->setStyleSheet("background: #E3E6EA;");
+  left->addSpacing(6);
+  left->addWidget(historyRule, 0, Qt::AlignVCenter);
+  left->addSpacing(6);
   for (auto [label, code] : {std::pair{"Undo", char32_t(0xE08A)}, std::pair{"Redo", char32_t(0xE08C)}}) {
     CButton* b = cbutton(label, glyph(code), nullptr, 44, 22);
     buttons.push_back(b);
@@ -576,6 +592,7 @@ void DesignC::refresh() {
   auto keep = [this](const QString& label) { return button(label)->config().onTap; };
   sync("Hand and mouse draw too", keep("Hand and mouse draw too"), state.handDraws,
        glyph(0xE298, state.handDraws ? IconStyle::Fill : IconStyle::Regular));
+  sync("Pages", keep("Pages"), state.pagesOpen, glyph(0xEC24, state.pagesOpen ? IconStyle::Fill : IconStyle::Regular));
   for (auto [label, name] : {std::pair{"Add a page", "add"}, std::pair{"Share", "handin"}, std::pair{"More", "more"}})
     sync(label, keep(label), state.popup == QString(name));
   placeRow();

@@ -22,6 +22,7 @@
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_list.h"
 #include "app/editor/pages_area.h"
+#include "app/editor/pages_panel.h"
 #include "app/editor/pen_panel.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/text_field_host.h"
@@ -79,6 +80,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     state.pagesOpen = false;
     refresh();
   };
+  sidePanel = new PagesPanel(state, this);
   grabber = new Screenshot(state, *area, this);
   grabber->closePopup = [this] { popupLayer->closePopup(); };
   grabber->changed = [this] { refresh(); };
@@ -200,7 +202,7 @@ void EditorScreen::layoutFrame() {
     top->hide();
     barSet->bottom()->hide();
     const int barH = int(barRowsFor(true, state.keyboardUp, state.compact, state.filing)) + 4;
-    const QRect areaRect(0, barH, w, std::max(0, h - barH));
+    const QRect areaRect = sidePanel->place(QRect(0, barH, w, std::max(0, h - barH)), state.compact);
     if (area->geometry() != areaRect) area->setGeometry(areaRect);
     design->place(areaRect);
     if (grabber->layer()->geometry() != areaRect) grabber->layer()->setGeometry(areaRect);
@@ -216,7 +218,7 @@ void EditorScreen::layoutFrame() {
   const bool stripShown = (state.compact || state.keyboardUp) && !strip->isHidden();
   const int stripH = stripShown ? strip->height() : 0;
   if (stripShown) strip->setGeometry(0, h - stripH, w, stripH);
-  const QRect areaRect(0, topH, w, std::max(0, h - topH - stripH));
+  const QRect areaRect = sidePanel->place(QRect(0, topH, w, std::max(0, h - topH - stripH)), state.compact);
   if (area->geometry() != areaRect) area->setGeometry(areaRect);
   if (grabber->layer()->geometry() != areaRect) grabber->layer()->setGeometry(areaRect);
   grabber->layer()->raise();

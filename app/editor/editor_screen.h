@@ -15,6 +15,7 @@ class EditorBars;
 class FileActions;
 class Screenshot;
 class DesignC;
+class PagesPanel;
 struct PointerEvent;
 
 // Narrower than this is a compact window.
@@ -42,6 +43,7 @@ class EditorScreen : public QWidget {
   FileActions& fileActions() { return *files; }
   Screenshot& screenshot() { return *grabber; }
   DesignC& designC() { return *design; }
+  PagesPanel& pagesPanel() { return *sidePanel; }
   QColor desk() const;
 
   // The system back action; true when it left the editor.
@@ -68,6 +70,7 @@ class EditorScreen : public QWidget {
   FileActions* files = nullptr;
   Screenshot* grabber = nullptr;
   DesignC* design = nullptr;
+  PagesPanel* sidePanel = nullptr;
   bool refreshPosted = false;
 };
 
