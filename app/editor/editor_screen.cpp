@@ -17,6 +17,7 @@
 #include "app/editor/colour_panel.h"
 #include "app/editor/design_bar.h"
 #include "app/editor/editor_bars.h"
+#include "app/editor/editor_keys.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
@@ -85,6 +86,9 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   if (DockButton* b = barSet->button("Screenshot")) b->setOnTap([this] { grabber->snapToggle(); });
   files = new FileActions(state, this);
   files->closePopup = [this] { popupLayer->closePopup(); };
+  keys = new EditorKeys(state, area, this);
+  keys->popupOpen = [this] { return state.popup.has_value(); };
+  keys->closePopup = [this] { popupLayer->closePopup(); };
   popupLayer->contents["more"] = [this]() -> QWidget* {
     const bool classic = !design->on();
     auto row = [](const QString& label, char32_t glyph) {
@@ -104,6 +108,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     DsMenuItem reset = row("Reset view", 0xE1D0);
     reset.separator = !items.isEmpty();
     items << reset;
+    items << row("Keyboard shortcuts", 0xE2D8);
     DsMenuItem timing = row("Copy timing details", 0xE1CA);
     timing.muted = true;
     items << timing;
@@ -117,6 +122,8 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
             grabber->snapToggle();
           } else if (what == "Reset view") {
             state.resetView();
+          } else if (what == "Keyboard shortcuts") {
+            showShortcuts(this, state.sheet());
           } else if (what == "Copy timing details") {
             QApplication::clipboard()->setText(Trace::report());
             DsSnack::done(this, "Timing details copied");
@@ -268,6 +275,8 @@ bool EditorScreen::handleKey(QKeyEvent* e) {
     }
     // In a text Escape leaves the text (or its open formula), not the editor.
     if (qobject_cast<TextFieldHost*>(QApplication::focusWidget())) return false;
+    // Selections and the text box tool go before the editor does.
+    if (keys->pdfKey(EditorKey::from(*e, QApplication::focusWidget() == area))) return true;
     back();
     return true;
   }

@@ -12,6 +12,7 @@ class InkPageState;
 class PagesArea;
 class EditorPopups;
 class EditorBars;
+class EditorKeys;
 class FileActions;
 class Screenshot;
 class DesignC;
@@ -68,6 +69,7 @@ class EditorScreen : public QWidget {
   FileActions* files = nullptr;
   Screenshot* grabber = nullptr;
   DesignC* design = nullptr;
+  EditorKeys* keys = nullptr;
   bool refreshPosted = false;
 };
 
