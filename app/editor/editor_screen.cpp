@@ -24,6 +24,7 @@
 #include "app/editor/page_list.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/pen_panel.h"
+#include "app/editor/sheet_seams.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/text_field_host.h"
 #include "app/pages/text_tools.h"
@@ -89,6 +90,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   keys = new EditorKeys(state, area, this);
   keys->popupOpen = [this] { return state.popup.has_value(); };
   keys->closePopup = [this] { popupLayer->closePopup(); };
+  new SheetSeams(state, area, this);
   popupLayer->contents["more"] = [this]() -> QWidget* {
     const bool classic = !design->on();
     auto row = [](const QString& label, char32_t glyph) {
