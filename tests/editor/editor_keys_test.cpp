@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "app/design/ds_dialog.h"
+#include "app/design/ds_menu.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/ink_page_state.h"
@@ -16,6 +17,7 @@
 #include "app/editor/undo_journal.h"
 #include "app/pages/page_text.h"
 #include "tests/editor/editor_helpers.h"
+#include "tests/support/test_support.h"
 
 using namespace plumwick;
 using namespace plumwick::test;
@@ -275,9 +277,17 @@ TEST(EditorKeys, TheDialogsRowsWorkOnTheScreen) {
     area.setFocus();
     ASSERT_EQ(QApplication::focusWidget(), &area);
 
-    // The dialog shows one bold keys label per row.
-    showShortcuts(&screen, sheet);
-    QCoreApplication::processEvents();
+    // The item follows "Reset view" in the editor's menu and opens the
+    // dialog, one bold keys label per row.
+    screen.popups().openPopup("more", &area);
+    ASSERT_TRUE(screen.popups().shown());
+    QStringList items;
+    for (DsMenuRow* row : screen.popups().shown()->findChildren<DsMenuRow*>()) items << row->objectName();
+    ASSERT_GE(items.indexOf("Reset view"), 0);
+    EXPECT_EQ(items.indexOf("Keyboard shortcuts"), items.indexOf("Reset view") + 1) << items.join(", ").toStdString();
+    QMetaObject::invokeMethod(screen.popups().shown()->findChild<DsMenuRow*>("Keyboard shortcuts"), "activate");
+    ASSERT_TRUE(waitUntil([&] { return screen.window()->findChild<DialogFrame*>() != nullptr; }));
+    EXPECT_FALSE(rig->popup) << "the menu closes first";
     auto* frame = screen.window()->findChild<DialogFrame*>();
     ASSERT_TRUE(frame);
     QStringList listed;
