@@ -362,3 +362,28 @@ TEST(EditorKeys, TheDialogsRowsWorkOnTheScreen) {
     EXPECT_EQ(walked, 9);
   }
 }
+
+// With a PDF page in view the letter opens a text box 96 units below the
+// view's top, right of the page when the view reaches that far.
+TEST(EditorKeys, TypingFirstOnAPdfPageOpensABoxHoldingTheLetter) {
+  KeysRig r(true);
+  PgRef pdf = pdfPage();
+  pdf->files.emplace("/nowhere", *pdf->entry, true);
+  r.rig.show({pdf}, 1000, 800);
+  InkPageState& s = r.st();
+  ASSERT_TRUE(r.keys.pdfKey(press(Qt::Key_A, {}, "a")));
+  ASSERT_TRUE(s.editing);
+  ASSERT_TRUE(s.ctl);
+  EXPECT_EQ(s.ctl->value().text, "a");
+  EXPECT_EQ(s.ctl->value().selection, Selection::caret(1));
+  const double viewTop = -s.offset.y() / s.scale;
+  const double viewRight = (s.viewport.width() - s.offset.x()) / s.scale - pdf->left;
+  const double x = viewRight <= 992 ? -s.offset.x() / s.scale - pdf->left + 32 : 752;
+  const QPointF point(x, std::max(0.0, viewTop - pdf->top) + 96);
+  // The box's corner lies just above and left of the point its first line starts at.
+  const QPointF corner = s.editing->at();
+  EXPECT_GE(point.x() - corner.x(), 0);
+  EXPECT_LT(point.x() - corner.x(), 10);
+  EXPECT_GT(point.y() - corner.y(), 0);
+  EXPECT_LT(point.y() - corner.y(), 30);
+}
