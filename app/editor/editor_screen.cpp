@@ -17,6 +17,7 @@
 #include "app/editor/colour_panel.h"
 #include "app/editor/design_bar.h"
 #include "app/editor/editor_bars.h"
+#include "app/editor/editor_keys.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
@@ -24,6 +25,7 @@
 #include "app/editor/pages_area.h"
 #include "app/editor/pages_panel.h"
 #include "app/editor/pen_panel.h"
+#include "app/editor/sheet_seams.h"
 #include "app/editor/undo_journal.h"
 #include "app/pages/text_field_host.h"
 #include "app/pages/text_tools.h"
@@ -87,6 +89,10 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   if (DockButton* b = barSet->button("Screenshot")) b->setOnTap([this] { grabber->snapToggle(); });
   files = new FileActions(state, this);
   files->closePopup = [this] { popupLayer->closePopup(); };
+  keys = new EditorKeys(state, area, this);
+  keys->popupOpen = [this] { return state.popup.has_value(); };
+  keys->closePopup = [this] { popupLayer->closePopup(); };
+  new SheetSeams(state, area, this);
   popupLayer->contents["more"] = [this]() -> QWidget* {
     const bool classic = !design->on();
     auto row = [](const QString& label, char32_t glyph) {
@@ -106,6 +112,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     DsMenuItem reset = row("Reset view", 0xE1D0);
     reset.separator = !items.isEmpty();
     items << reset;
+    items << row("Keyboard shortcuts", 0xE2D8);
     DsMenuItem timing = row("Copy timing details", 0xE1CA);
     timing.muted = true;
     items << timing;
@@ -119,6 +126,8 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
             grabber->snapToggle();
           } else if (what == "Reset view") {
             state.resetView();
+          } else if (what == "Keyboard shortcuts") {
+            showShortcuts(this, state.sheet());
           } else if (what == "Copy timing details") {
             QApplication::clipboard()->setText(Trace::report());
             DsSnack::done(this, "Timing details copied");
@@ -270,6 +279,8 @@ bool EditorScreen::handleKey(QKeyEvent* e) {
     }
     // In a text Escape leaves the text (or its open formula), not the editor.
     if (qobject_cast<TextFieldHost*>(QApplication::focusWidget())) return false;
+    // Selections and the text box tool go before the editor does.
+    if (keys->pdfKey(EditorKey::from(*e, QApplication::focusWidget() == area))) return true;
     back();
     return true;
   }

@@ -12,6 +12,7 @@ class InkPageState;
 class PagesArea;
 class EditorPopups;
 class EditorBars;
+class EditorKeys;
 class FileActions;
 class Screenshot;
 class DesignC;
@@ -71,6 +72,7 @@ class EditorScreen : public QWidget {
   Screenshot* grabber = nullptr;
   DesignC* design = nullptr;
   PagesPanel* sidePanel = nullptr;
+  EditorKeys* keys = nullptr;
   bool refreshPosted = false;
 };
 

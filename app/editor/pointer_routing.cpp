@@ -205,9 +205,9 @@ void InkPageState::down(const PointerEvent& e) {
     return;
   }
   stopCoast();
-  if (sheet() && tool == Tool::pen && draws(e) && !pressTaken && !isTouch(e)) run(targets.pageAbove);
+  if (sheet() && tool == Tool::pen && draws(e) && !pressTaken && !isTouch(e)) run(targets.pageAbove, e.position);
   switchTo(e.position);
-  if (draws(e) && !pressTaken) run(targets.openBelow);
+  if (draws(e) && !pressTaken) run(targets.openBelow, e.position);
   Pg& page = current();
   if (page.isCanvas() && !pressTaken && canvasPress(*this, e)) return;
   if (!pressTaken) takeFocus(*this, e, page);
@@ -348,7 +348,7 @@ void InkPageState::navTap(const PointerEvent& e) {
   Pg& page = current();
   if (page.isCanvas()) return;
   const bool sheetClick = sheet() && isMouse(e);
-  if (sheetClick) run(targets.openBelow);
+  if (sheetClick) run(targets.openBelow, e.position);
   const QPointF p = toCanvas(e.position);
   lastTap = Tap{e.timeUs, 1, e.position};
   if (!boxesAt(p).isEmpty() && acted(targets.openAt, p)) return;

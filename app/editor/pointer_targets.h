@@ -92,9 +92,9 @@ struct PointerTargets {
   // Gives keyboard focus to the pages area.
   std::function<void()> focusKeys;
 
-  // -- Sheet layout --
-  std::function<void()> pageAbove;
-  std::function<void()> openBelow;
+  // -- Sheet layout: the pages-area position of the press --
+  std::function<void(QPointF local)> pageAbove;
+  std::function<void(QPointF local)> openBelow;
 
   // -- Hold to snap --
   // A stroke starts at the event.

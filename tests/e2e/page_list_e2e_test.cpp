@@ -111,8 +111,10 @@ class PageListE2e : public ::testing::Test {
 
   // The pages area below the bars, where the corner menus show.
   QRect pagesArea() const {
-    // Less its left 200 px, where the page pill shows its dark "n of m".
-    return QRect(frame.x() + 200, barTop + barsHeight + 2, frame.width() - 200,
+    // Right of the middle: the page pill shows its dark "n of m" on the left
+    // and the sheet's seam handles sit on the middle of the page column.
+    const int left = frame.width() / 2 + 60;
+    return QRect(frame.x() + left, barTop + barsHeight + 2, frame.width() - left,
                  frame.bottom() - barTop - barsHeight - 2);
   }
 
