@@ -1,8 +1,9 @@
 // The program as a pupil uses it, from outside, under an X server of its own
 // per journey: the home, a subject and a note made on it, typing and ink on
-// the note, quitting and starting again; a canvas page's cards and line after
-// a reopen; a run killed a second after the last stroke. Files on disk and
-// the screen after the restarts are the judges.
+// the note, quitting and starting again; a worksheet PDF handed over twice,
+// highlighted, answered and inked, then read by outside PDF tools; a canvas
+// page's cards and line after a reopen; a run killed a second after the last
+// stroke. Files on disk and the screen after the restarts are the judges.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -23,10 +24,13 @@
 #include "app/model/manifest.h"
 #include "app/model/note_files.h"
 #include "app/model/page_entry.h"
+#include "app/pdf/pdf_engine.h"
 #include "tests/e2e/editor_e2e_helpers.h"
 #include "tests/e2e/program_helpers.h"
 #include "tests/e2e/x_display_helpers.h"
+#include "tests/support/pdf_bytes.h"
 #include "tests/support/test_support.h"
+#include "tests/support/worksheet_pdf.h"
 
 using namespace plumwick;
 using test::XDisplay;
@@ -218,16 +222,19 @@ class Journey : public ::testing::Test {
   }
   bool type(const QString& text) const { return x.run("xdotool", {"type", "--delay", "40", "--", text}).has_value(); }
 
-  // Rows of ink on the page between `top` and `bottom` (window pixels) in the text's column.
-  int inkRows(int top, int bottom) const {
+  // Lines of ink on the page between `top` and `bottom` (window pixels) in the text's column.
+  int inkLines(int top, int bottom) const {
     const QImage shot = x.grab();
-    int rows = 0;
+    int lines = 0, last = -10;
     for (int y = top; y < bottom; ++y) {
       bool ink = false;
-      for (int px = 200; px < 700 && !ink; ++px) ink = test::isInk(shot.pixel(screen({px, y})));
-      rows += ink;
+      for (int px = 40; px < 400 && !ink; ++px) ink = test::isInk(shot.pixel(screen({px, y})));
+      if (!ink) continue;
+      lines += y - last > 3;
+      last = y;
     }
-    return rows;
+    if (lines < 3) test::keepShot(shot);
+    return lines;
   }
 
   XDisplay x;
@@ -303,7 +310,7 @@ TEST_F(Journey, FirstStartSubjectNoteTypingInkAndACircleAllComeBackAfterARestart
   EXPECT_TRUE(shows(zigzag)) << "the pen's stroke is not drawn after the restart";
   EXPECT_TRUE(shows(circlePath(circleCentre, 70, 0, 100), false)) << "the circle is not drawn after the restart";
   // The three lines of text show above the ink.
-  EXPECT_GE(inkRows(*barTop - frame.top() + 130, 440), 30) << "the typed lines are not on screen";
+  EXPECT_GE(inkLines(*barTop - frame.top() + 120, 440), 3) << "the typed lines are not on screen";
   ASSERT_NO_FATAL_FAILURE(quit(r));
   EXPECT_EQ(textOf(note), typedText);
   EXPECT_EQ(strokesOf(note), saved);
@@ -432,6 +439,205 @@ TEST_F(Journey, ACanvasPagesTwoCardsAndTheirLineAreThereAfterAReopen) {
   ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("canvas: closed"); }, 10000)) << r.err.constData();
   ASSERT_NO_FATAL_FAILURE(quit(r));
   EXPECT_EQ(readFile(), bytes);
+}
+
+// Pixels of a rendered page with a clear tint (the worksheet prints only black
+// on white), and its dark pixels.
+struct Rendered {
+  int tinted = 0, dark = 0;
+};
+Rendered countPixels(const QImage& page) {
+  Rendered out;
+  for (int y = 0; y < page.height(); ++y)
+    for (int px = 0; px < page.width(); ++px) {
+      const QRgb p = page.pixel(px, y);
+      const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+      out.tinted += hi - lo > 40;
+      out.dark += qGray(p) < 100;
+    }
+  return out;
+}
+
+// Page 1 of `pdf` as each outside renderer draws it, 400 px wide.
+QImage popplerPage(const QString& pdf, const QString& scratch) {
+  int code = -1;
+  test::runTool("pdftoppm",
+                {"-png", "-f", "1", "-l", "1", "-singlefile", "-scale-to-x", "400", "-scale-to-y", "-1", pdf,
+                 scratch + "/poppler"},
+                &code);
+  return code == 0 ? QImage(scratch + "/poppler.png") : QImage();
+}
+QImage mupdfPage(const QString& pdf, const QString& scratch) {
+  int code = -1;
+  test::runTool("mutool", {"draw", "-q", "-w", "400", "-o", scratch + "/mupdf.png", pdf, "1"}, &code);
+  return code == 0 ? QImage(scratch + "/mupdf.png") : QImage();
+}
+
+TEST_F(Journey, AWorksheetFromTheCommandLineTakesAHighlightAnAnswerBoxAndInkThatOutsideReadersShow) {
+  constexpr int barsBottom = 190;  // the design bar and the tool shelf under it
+  const QString mail = home.filePath("Mail");
+  ASSERT_TRUE(QDir().mkpath(mail));
+  test::writeFile(mail + "/Worksheet.pdf", test::worksheetPdf());
+  const QString note = home.filePath("notes/Unsorted/Worksheet");
+  const QString saveTo = home.filePath("saved/Worksheet.pdf");
+  ASSERT_TRUE(QDir().mkpath(home.filePath("saved")));
+  QProcessEnvironment env = x.programEnv(home.path());
+  env.insert("PLUMWICK_TEST_SAVE_FILE", saveTo);
+
+  test::Running r;
+  QString why;
+  const auto found = test::launchOn(r, x, env, {mail + "/Worksheet.pdf"}, test::editorReady(), &why);
+  ASSERT_TRUE(found) << why.toStdString();
+  frame = *found;
+  ASSERT_TRUE(QFileInfo(note + "/plumwick.json").isFile()) << "the PDF is not a note in Unsorted";
+  ASSERT_NO_FATAL_FAILURE(waitForEditor(r));
+
+  // Handed over a second time, through the running instance: the same note opens again, no copy is made.
+  ASSERT_TRUE(x.key("Escape"));
+  test::Running second;
+  ASSERT_TRUE(test::startIn(second, env, {mail + "/Worksheet.pdf"}));
+  ASSERT_TRUE(second.process.waitForFinished(30000));
+  EXPECT_EQ(second.process.exitCode(), 0) << second.err.constData();
+  EXPECT_FALSE(second.sawLine("first frame drawn")) << "the second start opened a window of its own";
+  ASSERT_NO_FATAL_FAILURE(waitForEditor(r, 2));
+  EXPECT_EQ(QDir(home.filePath("notes/Unsorted")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"Worksheet"});
+  ASSERT_TRUE(test::waitUntil([&] { return r.err.contains(" ms  pdf text: page 1, 214 characters"); }, 20000))
+      << r.err.right(3000).constData();
+
+  // The printed lines, top to bottom: the title first, "Name: ____" third.
+  struct Band {
+    int top, bottom, left, right;
+  };
+  std::vector<Band> bands;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const QImage shot = x.grab();
+        const QRect area =
+            QRect(frame.x(), frame.y() + barsBottom, frame.width() * 2 / 3, frame.height() - barsBottom) & shot.rect();
+        bands.clear();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+          int left = -1, right = -1;
+          for (int px = area.left(); px <= area.right(); ++px)
+            if (test::isInk(shot.pixel(px, y))) {
+              if (left < 0) left = px;
+              right = px;
+            }
+          if (left < 0) continue;
+          if (!bands.empty() && y - bands.back().bottom <= 2) {
+            Band& b = bands.back();
+            b.bottom = y;
+            b.left = std::min(b.left, left);
+            b.right = std::max(b.right, right);
+          } else {
+            bands.push_back({y, y, left, right});
+          }
+        }
+        std::erase_if(bands, [](const Band& b) { return b.bottom - b.top < 5; });
+        return bands.size() >= 6;
+      },
+      20000))
+      << "the worksheet's lines do not show";
+  const Band title = bands.front(), name = bands.at(2), date = bands.at(4);
+
+  // The title highlighted with the text highlighter, word by word.
+  ASSERT_TRUE(x.click(test::designControl(frame, *barTop, test::DesignControl::highlighter)));
+  ASSERT_TRUE(x.moveTo(screen({1000, 680})));
+  const int middle = (title.top + title.bottom) / 2;
+  ASSERT_TRUE(x.drag(test::alongPolyline({QPoint(title.left + 2, middle), QPoint(title.right - 2, middle)}, 8), 12));
+  ASSERT_TRUE(x.moveTo(screen({1000, 680})));
+  const auto docOnFile = [&]() -> std::optional<Doc> {
+    try {
+      return NoteFiles(note, Manifest::readNow(note).pages.at(0), false).loadNow();
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const auto d = docOnFile();
+        return d && !d->highlights().isEmpty();
+      },
+      10000))
+      << "no highlight reached the ink file";
+
+  // An answer in a text box on the name's line: a double click on its underscores, the pen chosen again.
+  ASSERT_TRUE(x.click(test::designControl(frame, *barTop, test::DesignControl::pen)));
+  ASSERT_TRUE(x.moveTo(screen({1000, 680})));
+  namespace ws = test::worksheet;
+  const double pixelsPerPoint = double(date.bottom - name.bottom) / (ws::nameLine.y() - ws::dateLine.y());
+  ASSERT_GT(pixelsPerPoint, 0.5);
+  PdfEngine& engine = PdfEngine::shared();
+  const PdfHandle h = test::await(engine.openMemory(test::worksheetPdf()));
+  const PdfPageText text = test::await(engine.pageText(h, 0));
+  test::await(engine.close(h));
+  const qsizetype first = text.text.indexOf("____"), last = first + 11;
+  const double lineMiddle = (text.boxes[first].left() + text.boxes[last].right()) / 2;
+  const int lineX = name.left + int(std::lround((lineMiddle - ws::nameLine.x()) * pixelsPerPoint));
+  ASSERT_TRUE(x.run("xdotool", {"mousemove", QString::number(lineX), QString::number(name.bottom), "sleep", "0.1",
+                                "click", "--repeat", "2", "--delay", "120", "1"})
+                  .has_value());
+  ASSERT_TRUE(type("Ada"));
+  ASSERT_TRUE(x.key("Escape"));
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const auto d = docOnFile();
+        return d && d->texts().size() == 1 && d->texts().at(0).text() == "Ada";
+      },
+      10000))
+      << "the answer's box did not reach the ink file";
+
+  // Ink below the printed lines, with the pen and the mouse.
+  const int inkTop = std::min(bands.back().bottom + 40, frame.bottom() - 90) - frame.top();
+  const std::vector<QPoint> ink{{300, inkTop}, {400, inkTop + 40}, {500, inkTop}, {600, inkTop + 40}};
+  ASSERT_NO_FATAL_FAILURE(letTheMouseDraw());
+  ASSERT_NO_FATAL_FAILURE(draw(ink));
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const auto d = docOnFile();
+        return d && !d->strokes().isEmpty();
+      },
+      10000))
+      << "the ink did not reach the ink file";
+
+  // Saved as a PDF from the bar's "Share"; the first click may land before the bar takes input.
+  const QPoint share = test::designAction(frame, *barTop, test::DesignAction::share);
+  const QPoint saveRow = test::designMenuRow(frame, *barTop, test::DesignAction::share, 0);
+  const bool saved = test::waitUntil(
+      [&] {
+        if (QFile::exists(saveTo)) return true;
+        x.click(share);
+        test::waitUntil([] { return false; }, 400);
+        x.click(saveRow);
+        return test::waitUntil([&] { return QFile::exists(saveTo); }, 6000);
+      },
+      40000);
+  if (!saved) test::keepShot(x.grab());
+  ASSERT_TRUE(saved) << "no PDF was saved\n" << r.err.right(3000).constData();
+  ASSERT_TRUE(x.key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+
+  // Poppler and MuPDF both show the highlight's tint and the ink over what the worksheet prints;
+  // the answer is text of the page.
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  test::writeFile(scratch.filePath("original.pdf"), test::worksheetPdf());
+  const std::vector<std::pair<const char*, QImage (*)(const QString&, const QString&)>> readers{
+      {"Poppler", popplerPage}, {"MuPDF", mupdfPage}};
+  for (const auto& [reader, render] : readers) {
+    const QImage before = render(scratch.filePath("original.pdf"), scratch.path());
+    const QImage after = render(saveTo, scratch.path());
+    ASSERT_FALSE(before.isNull()) << reader;
+    ASSERT_FALSE(after.isNull()) << reader << " could not draw the saved PDF";
+    const Rendered b = countPixels(before), a = countPixels(after);
+    EXPECT_GT(a.tinted, b.tinted + 100) << reader << ": no highlight";
+    EXPECT_GT(a.dark, b.dark + 100) << reader << ": no ink";
+  }
+  int code = -1;
+  const QByteArray pageText = test::runTool("pdftotext", {saveTo, "-"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(pageText.contains("Ada")) << pageText.constData();
+  EXPECT_TRUE(pageText.contains("Photosynthesis")) << pageText.constData();
 }
 
 }  // namespace
