@@ -3,14 +3,17 @@
 // the note, quitting and starting again; a worksheet PDF handed over twice,
 // highlighted, answered and inked, then read by outside PDF tools; a canvas
 // page's cards and line after a reopen; a run killed a second after the last
-// stroke. Files on disk and the screen after the restarts are the judges.
+// stroke; a OneNote notebook brought over through the stand-in program.
+// Files on disk and the screen after the restarts are the judges.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLineF>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
@@ -28,6 +31,7 @@
 #include "tests/e2e/editor_e2e_helpers.h"
 #include "tests/e2e/program_helpers.h"
 #include "tests/e2e/x_display_helpers.h"
+#include "tests/onenote/onenote_fixture.h"
 #include "tests/support/pdf_bytes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/worksheet_pdf.h"
@@ -89,10 +93,11 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(home.isValid());
   }
 
-  void launch(test::Running& r, const QStringList& args, const QStringList& ready) {
+  void launch(test::Running& r, const QStringList& args, const QStringList& ready,
+              std::optional<QProcessEnvironment> env = {}) {
     mark = 0;
     QString why;
-    const auto found = test::launchOn(r, x, x.programEnv(home.path()), args, ready, &why);
+    const auto found = test::launchOn(r, x, env ? *env : x.programEnv(home.path()), args, ready, &why);
     ASSERT_TRUE(found) << why.toStdString();
     frame = *found;
   }
@@ -638,6 +643,47 @@ TEST_F(Journey, AWorksheetFromTheCommandLineTakesAHighlightAnAnswerBoxAndInkThat
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(pageText.contains("Ada")) << pageText.constData();
   EXPECT_TRUE(pageText.contains("Photosynthesis")) << pageText.constData();
+}
+
+TEST_F(Journey, OneNotesNotebookComesOverThroughTheStandInAndItsNotesOpenAfterARestart) {
+  SKIP_WITHOUT_SHARED_FIXTURES();
+  test::FixtureNotebook notebook;
+  notebook.serve("notebook.xml", {}, QJsonObject{{"registered", true}});
+  const OneNoteSettings standin = notebook.settings();
+  {
+    // The stand-in is OneNote only because the settings say so.
+    QSettings settings(home.filePath("config/orvo/Plumwick.conf"), QSettings::IniFormat);
+    settings.setValue("OneNote/reg", standin.reg);
+    settings.setValue("OneNote/powershell", standin.powershell);
+    settings.setValue("OneNote/tempFolder", standin.tempFolder);
+  }
+  QProcessEnvironment env = x.programEnv(home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  const QString biology = home.filePath("notes/Science/Term 1/Biology");
+  {
+    test::Running r;
+    ASSERT_NO_FATAL_FAILURE(launch(r, {}, test::homeReady(), env));
+    ASSERT_NO_FATAL_FAILURE(press(r, "Choose notebooks"));
+    ASSERT_NO_FATAL_FAILURE(press(r, "Bring the chosen notebooks"));
+    ASSERT_NO_FATAL_FAILURE(press(r, "OneNote done"));
+    EXPECT_EQ(QDir(biology).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
+    ASSERT_NO_FATAL_FAILURE(quit(r));
+  }
+
+  // The next start lists the brought notes where the notebook had them, and one opens.
+  test::Running r;
+  ASSERT_NO_FATAL_FAILURE(launch(r, {}, test::homeReady(), env));
+  ASSERT_NO_FATAL_FAILURE(press(r, "folder:Science"));
+  ASSERT_NO_FATAL_FAILURE(press(r, "folder:Term 1"));
+  ASSERT_NO_FATAL_FAILURE(press(r, "folder:Biology"));
+  for (const char* page : {"Plants", "Reading"})
+    EXPECT_TRUE(test::waitUntil([&] { return elements(r.err.mid(mark)).count(QString("note:") + page) > 0; }, 20000))
+        << page;
+  ASSERT_NO_FATAL_FAILURE(press(r, "note:Cells"));
+  ASSERT_NO_FATAL_FAILURE(waitForEditor(r));
+  ASSERT_TRUE(x.key("Escape"));
+  ASSERT_NO_FATAL_FAILURE(quit(r));
+  EXPECT_EQ(QDir(biology).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
 }
 
 }  // namespace
