@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/design/ds_button.h"
 #include "app/design/ds_dialog.h"
@@ -29,7 +30,11 @@ QFuture<std::optional<QString>> askLine(QWidget* context, const QString& title, 
     cancel->setObjectName("ask-cancel");
     auto* ok = new DsButton(confirm, done, DsButtonKind::primary);
     ok->setObjectName("ask-confirm");
-    field->setFocus();
+    // Focus given before the field is in the dialog's window is lost on the
+    // way in: it is given once the dialog is up, so the name can be typed.
+    QTimer::singleShot(0, field, [f] {
+      if (f) f->setFocus(Qt::OtherFocusReason);
+    });
     return new DialogFrame(title, field, {cancel, ok});
   };
   return showDialog(context, builder).then([](const DsResult& r) -> std::optional<QString> {

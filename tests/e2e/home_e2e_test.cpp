@@ -51,12 +51,9 @@ class HomeE2e : public ::testing::Test {
 
   // Starts the program with no argument and waits for its window.
   void start(test::Running& r) {
-    ASSERT_TRUE(test::startIn(r, x.programEnv(home.path()), {}));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return r.sawLine("home: library read") && r.sawLine("first frame drawn"); }, 30000))
-        << r.err.constData();
-    const auto found = x.window(r.process.processId());
-    ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
+    QString why;
+    const auto found = test::launchOn(r, x, x.programEnv(home.path()), {}, test::homeReady(), &why);
+    ASSERT_TRUE(found) << why.toStdString();
     frame = *found;
   }
 
@@ -148,10 +145,8 @@ class HomeE2e : public ::testing::Test {
   }
 
   void quit(test::Running& r) {
-    r.process.terminate();
-    ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(r.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
+    const QString why = test::quitCleanly(r, 30000);
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
   }
 
   QPoint screen(QPoint inWindow) const { return frame.topLeft() + inWindow; }
@@ -173,13 +168,7 @@ class HomeE2e : public ::testing::Test {
     if (!ok) keep(shot);
     return ok;
   }
-  void keep(const QImage& shot) const {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString folder = QString(PLUMWICK_BUILD_DIR) + "/e2e-shots";
-    QDir().mkpath(folder);
-    const QString file = folder + "/" + info->name() + "-" + QString::number(++kept) + ".png";
-    if (shot.save(file)) std::fprintf(stderr, "screenshot kept: %s\n", qPrintable(file));
-  }
+  void keep(const QImage& shot) const { test::keepShot(shot); }
 
   // The one note folder the library holds.
   QString theNote() const {
@@ -271,7 +260,6 @@ class HomeE2e : public ::testing::Test {
   QTemporaryDir home;
   QRect frame;
   std::optional<int> barTop;
-  mutable int kept = 0;
 };
 
 TEST_F(HomeE2e, ANoteMadeOnTheHomeIsListedAtTheNextStartAndOpensWithItsInk) {

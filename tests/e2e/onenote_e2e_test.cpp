@@ -92,17 +92,10 @@ class OneNoteE2e : public ::testing::Test {
     ASSERT_TRUE(home.isValid());
   }
 
-  void keep(const QImage& shot) const {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString folder = QString(PLUMWICK_BUILD_DIR) + "/e2e-shots";
-    QDir().mkpath(folder);
-    const QString file = folder + "/" + info->name() + "-" + QString::number(++kept) + ".png";
-    if (shot.save(file)) std::fprintf(stderr, "screenshot kept: %s\n", qPrintable(file));
-  }
+  void keep(const QImage& shot) const { test::keepShot(shot); }
 
   XDisplay x;
   QTemporaryDir home;
-  mutable int kept = 0;
 };
 
 }  // namespace

@@ -52,11 +52,9 @@ class PdfTextE2e : public ::testing::Test {
 
   // Starts the program on the note and waits until page 1's text is loaded and its lines show.
   void open(test::Running& r) {
-    ASSERT_TRUE(test::startIn(r, x.programEnv(home.path()), {"--note", note}));
-    ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("note: ready") && r.sawLine("first frame drawn"); }, 30000))
-        << r.err.constData();
-    const auto found = x.window(r.process.processId());
-    ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
+    QString why;
+    const auto found = test::launchOn(r, x, x.programEnv(home.path()), {"--note", note}, test::editorReady(), &why);
+    ASSERT_TRUE(found) << why.toStdString();
     frame = *found;
     ASSERT_TRUE(test::waitUntil([&] { return r.err.contains(" ms  pdf text: page 1, 214 characters"); }, 20000))
         << r.err.constData();
@@ -128,13 +126,7 @@ class PdfTextE2e : public ::testing::Test {
     }
   }
 
-  void keep(const QImage& shot) const {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString folder = QString(PLUMWICK_BUILD_DIR) + "/e2e-shots";
-    QDir().mkpath(folder);
-    const QString file = folder + "/" + info->name() + "-" + QString::number(++kept) + ".png";
-    if (shot.save(file)) std::fprintf(stderr, "screenshot kept: %s\n", qPrintable(file));
-  }
+  void keep(const QImage& shot) const { test::keepShot(shot); }
 
   XDisplay x;
   QTemporaryDir home;

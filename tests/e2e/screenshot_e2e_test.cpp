@@ -62,11 +62,9 @@ TEST(ScreenshotE2e, ADragOverThreePagesWithEdgeScrollingCopiesThemAsOnePicture) 
   }
 
   test::Running r;
-  ASSERT_TRUE(test::startIn(r, x.programEnv(home.path()), {"--note", note}));
-  ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("note: ready") && r.sawLine("first frame drawn"); }, 30000))
-      << r.err.constData();
-  const auto found = x.window(r.process.processId());
-  ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
+  QString why;
+  const auto found = test::launchOn(r, x, x.programEnv(home.path()), {"--note", note}, test::editorReady(), &why);
+  ASSERT_TRUE(found) << why.toStdString();
   const QRect frame = *found;
   std::optional<int> barTop;
   ASSERT_TRUE(test::waitUntil([&] { return (barTop = test::designBarTop(x.grab(), frame)).has_value(); }, 20000))

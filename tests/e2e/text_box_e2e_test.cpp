@@ -148,10 +148,8 @@ class TextBoxE2e : public ::testing::Test {
   }
 
   void quit(test::Running& r) {
-    r.process.terminate();
-    ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(r.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
+    const QString why = test::quitCleanly(r, 20000);
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
   }
 
   // The centres of the tool row's icons.

@@ -47,20 +47,16 @@ class TypingE2e : public ::testing::Test {
 
   // Starts the program on the note and waits until its first page is drawn.
   void open(test::Running& r) {
-    ASSERT_TRUE(test::startIn(r, x.programEnv(home.path()), {"--note", note}));
-    ASSERT_TRUE(test::waitUntil([&] { return r.sawLine("note: ready") && r.sawLine("first frame drawn"); }, 30000))
-        << r.err.constData();
-    const auto found = x.window(r.process.processId());
-    ASSERT_TRUE(found) << "no window: " << x.lastError().toStdString() << r.err.constData();
+    QString why;
+    const auto found = test::launchOn(r, x, x.programEnv(home.path()), {"--note", note}, test::editorReady(), &why);
+    ASSERT_TRUE(found) << why.toStdString();
     frame = *found;
   }
 
   // Closes the window as the user would.
   void quit(test::Running& r) {
-    r.process.terminate();
-    ASSERT_TRUE(test::waitUntil([&] { return r.process.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(r.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(r.process.exitCode(), 0) << r.err.constData();
+    const QString why = test::quitCleanly(r, 20000);
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
   }
 
   // Finds the hint's line on the empty page; true once it is painted.
@@ -123,13 +119,7 @@ class TypingE2e : public ::testing::Test {
     return ok;
   }
 
-  void keep(const QImage& shot) const {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString folder = QString(PLUMWICK_BUILD_DIR) + "/e2e-shots";
-    QDir().mkpath(folder);
-    const QString file = folder + "/" + info->name() + "-" + QString::number(++kept) + ".png";
-    if (shot.save(file)) std::fprintf(stderr, "screenshot kept: %s\n", qPrintable(file));
-  }
+  void keep(const QImage& shot) const { test::keepShot(shot); }
 
   bool type(const QString& text) const { return x.run("xdotool", {"type", "--delay", "40", "--", text}).has_value(); }
 
