@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <cmath>
 #include <cstdio>
 
@@ -17,7 +16,10 @@
 #include "app/design/ds_button.h"
 #include "app/design/ds_field.h"
 #include "app/design/ds_icon.h"
+#include "app/design/ds_label.h"
+#include "app/design/ds_motion.h"
 #include "app/design/ds_pressable.h"
+#include "app/home/home_labels.h"
 #include "app/home/imported_place.h"
 #include "app/home/launcher_state.h"
 #include "app/home/onenote_card.h"
@@ -43,14 +45,7 @@ QColor deepBlue() {
 }
 
 QLabel* text(const QString& s, const DsTextStyle& style, bool wrap = false) {
-  auto* label = new QLabel(s);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wrap);
-  return label;
+  return dsLabel(s, style, wrap);
 }
 
 void drawLine(QPainter& p, const QString& s, const DsTextStyle& style, const QRectF& box,
@@ -235,7 +230,7 @@ QWidget* pageRow(LauncherState& state, const ImportedPane& pane, const ImportedP
   name->setObjectName("page-name");
   words->addWidget(name);
   if (row.modified) {
-    auto* when = text(shortDate(*row.modified, QDateTime::currentDateTime()), Ds::label(argbColor(DsColors::muted)));
+    auto* when = text(shortDate(*row.modified), Ds::label(argbColor(DsColors::muted)));
     words->addWidget(when);
   }
   line->addLayout(words, 1);
@@ -364,16 +359,7 @@ class Ring : public QWidget {
  public:
   Ring() {
     setFixedSize(16, 16);
-    auto* spin = new QVariantAnimation(this);
-    spin->setStartValue(0.0);
-    spin->setEndValue(360.0);
-    spin->setDuration(900);
-    spin->setLoopCount(-1);
-    connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      angle = v.toDouble();
-      update();
-    });
-    if (!Ds::reducedMotion()) spin->start();
+    dsLoop(this, 0, 360, 900, [this](double v) { angle = v; });
   }
 
  protected:

@@ -43,10 +43,6 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     if (!self) return readyFuture(std::optional<QList<OneNoteBook>>());
     return showNotebookChoice(self, choice);
   };
-  env.chooseLibraryFolder = [self](const QString& title) {
-    if (!self || !self->launcherState->library()) return readyFuture(std::optional<QString>());
-    return chooseLibraryFolder(self, self->launcherState->library()->root(), title);
-  };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
   env.ask = [self](const QString& title, const QString& hint, const QString& start, const QString& confirm) {
     if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());

@@ -140,8 +140,6 @@ class LauncherState : public QObject {
     std::function<void(const QString&)> done;
     // The dialog that chooses OneNote notebooks: the ticked ones, or none.
     std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
-    // The folder chooser of the library with this title: the folder, or none.
-    std::function<QFuture<std::optional<QString>>(const QString& title)> chooseLibraryFolder;
   };
 
   LauncherState(std::optional<QString> notesFolder, std::optional<QString> stateFolder, Env env,

@@ -2,6 +2,7 @@
 // LauncherState. Every new note or folder lands in the shown folder.
 #include <QDateTime>
 
+#include "app/base/error_text.h"
 #include "app/base/file_slots.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
@@ -10,20 +11,6 @@
 #include "app/library/library_names.h"
 
 namespace plumwick {
-
-namespace {
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
-
-}  // namespace
 
 bool LauncherState::oneNoteAvailable() const {
   return card && card->found();
@@ -112,8 +99,8 @@ QFuture<void> LauncherState::rename(QString entity, QString name) {
 }
 
 QFuture<void> LauncherState::moveTo(QString entity) {
-  if (!files->library || !env.chooseLibraryFolder) co_return;
-  auto choosing = env.chooseLibraryFolder(QStringLiteral("Move to…"));
+  if (!files->library) co_return;
+  auto choosing = chooseFolder(entity, false, QStringLiteral("Move to…"));
   const std::optional<QString> folder = co_await guard(this, choosing);
   if (!folder) co_return;
   auto moving = moveInto(entity, *folder);

@@ -48,7 +48,6 @@ LauncherState& HomeFixture::make() {
     return QtFuture::makeReadyFuture(answer);
   };
   env.chooseNotebooks = chooseNotebooks;
-  env.chooseLibraryFolder = chooseLibraryFolder;
   env.done = [this](const QString& text) { dones << text; };
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
