@@ -44,6 +44,18 @@ QColor deepBlue() {
   return Ds::deep(argbColor(DsColors::accent));
 }
 
+// A frameless scroll area over `list`, keyed, that shows the pane behind it.
+QScrollArea* seeThroughScroll(QWidget* list, const QString& key) {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(key);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  list->setAutoFillBackground(false);
+  scroll->setWidget(list);
+  return scroll;
+}
+
 QLabel* text(const QString& s, const DsTextStyle& style, bool wrap = false) {
   return dsLabel(s, style, wrap);
 }
@@ -197,14 +209,7 @@ QWidget* sectionsPane(ImportedPlace& place) {
     }
   }
   rows->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("onenote-sections");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->viewport()->setAutoFillBackground(false);
-  list->setAutoFillBackground(false);
-  scroll->setWidget(list);
-  col->addWidget(scroll, 1);
+  col->addWidget(seeThroughScroll(list, "onenote-sections"), 1);
   return pane;
 }
 
@@ -343,13 +348,7 @@ QWidget* pagesPane(LauncherState& state) {
     rows->addWidget(rule);
   }
   rows->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("onenote-pages:" + shown->book.id + "/" + QString::number(shown->section));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->viewport()->setAutoFillBackground(false);
-  list->setAutoFillBackground(false);
-  scroll->setWidget(list);
+  auto* scroll = seeThroughScroll(list, "onenote-pages:" + shown->book.id + "/" + QString::number(shown->section));
   col->addWidget(scroll, 1);
   return pane;
 }
