@@ -25,17 +25,14 @@
 #include "app/pages/text_field_host.h"
 #include "app/pdf/pdf_engine.h"
 #include "bench/bench_main.h"
+#include "bench/no_clipboard.h"
 #include "bench/text_area_rig.h"
 
 namespace {
 
 using namespace plumwick;
 
-class NoClipboard : public FormulaClipboard {
- public:
-  void setText(const QString&) override {}
-  void readText(std::function<void(std::optional<QString>)> done) override { done(std::nullopt); }
-};
+using bench::NoClipboard;
 
 Styled samplePage() {
   QString text;
