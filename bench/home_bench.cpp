@@ -20,6 +20,7 @@
 #include "app/base/fonts.h"
 #include "app/home/card_covers.h"
 #include "app/home/tiles_c.h"
+#include "bench/bench_main.h"
 #include "bench/paired_rounds.h"
 #include "bench/pdf_bench_helpers.h"
 
@@ -134,12 +135,6 @@ BENCHMARK(FirstPaintFolderOf2000BesideOf10)->UseManualTime()->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   setModuleDataDir(PLUMWICK_DATA_DIR);
-  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runIn<QApplication>(argc, argv, [] {});
 }

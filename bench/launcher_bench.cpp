@@ -21,6 +21,7 @@
 #include "app/home/launcher.h"
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
+#include "bench/bench_main.h"
 
 using namespace plumwick;
 
@@ -130,12 +131,6 @@ BENCHMARK(Listing2000FolderNotesIn100Folders)->UseManualTime()->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   setModuleDataDir(PLUMWICK_DATA_DIR);
-  registerAppFonts(QString(PLUMWICK_DATA_DIR) + "/fonts");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runIn<QApplication>(argc, argv, [] {});
 }

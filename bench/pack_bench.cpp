@@ -2,12 +2,15 @@
 // strokes of 100 points a page, 5,000 in all): saving it into its packed PDF
 // and opening it again (unpacking into a working folder), in the warm
 // process and as whole processes with their peak memory; qpdf rewriting the
-// saved PDF; and the size of what is saved. Each figure stands beside its
+// saved PDF; the library's write-back of the note into its PDF, as a whole
+// process; and the size of what is saved. Each figure stands beside its
 // anchor from the same rounds: qpdf rewriting the worksheet itself, or, for
 // whole processes, the same program started and left idle.
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -17,6 +20,8 @@
 #include "app/container/note_pack.h"
 #include "app/container/note_unpack.h"
 #include "app/container/pack_tools.h"
+#include "app/library/library_worker.h"
+#include "app/library/note_store.h"
 #include "bench/child_runs.h"
 #include "bench/note_material.h"
 #include "bench/paired_rounds.h"
@@ -41,12 +46,32 @@ struct Material {
   QString saved = dir.filePath("note.pdf");
   QString opened = dir.filePath("opened");
   QString scratch = dir.filePath("scratch.pdf");
+  // The saved note as a library PDF with its working folder in a store.
+  QString storeRoot = dir.filePath("store");
+  QString libraryPdf = dir.filePath("library/note.pdf");
+  QString working;
 
   Material() {
     const QByteArray pdf = bench::worksheetPdf(pageCount);
     bench::writeBytes(worksheet, pdf);
     bench::makeInkedNote(folder, pdf, pageCount);
     writeNotePdf(folder, saved, tools());
+    QDir().mkpath(dir.filePath("library"));
+    QFile::copy(saved, libraryPdf);
+    LibraryWorker worker;
+    NoteStore store(storeRoot, worker, tools());
+    working = store.open(libraryPdf).result().value_or(QString());
+    worker.drain();
+    if (working.isEmpty()) throw std::runtime_error("the store did not open the note");
+  }
+  // An edit in the working folder that the write-back has not written: one
+  // ink file newer than the last write-back.
+  void edit() const {
+    const QStringList inks = QDir(working + "/pages").entryList({"*.ink.json"}, QDir::Files, QDir::Name);
+    QFile file(working + "/pages/" + inks.value(0));
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime))
+      throw std::runtime_error("no ink file to edit");
   }
 };
 
@@ -141,6 +166,17 @@ void OpenNoteWholeProcess(benchmark::State& state) {
 }
 BENCHMARK(OpenNoteWholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
+// The library's write-back, which streams the pack into the PDF's ".tmp":
+// its peak beside the pack's own (SaveNoteWholeProcess).
+void WriteBackWholeProcess(benchmark::State& state) {
+  Material& m = material();
+  const QDateTime before = QFileInfo(m.libraryPdf).lastModified();
+  wholeProcess(state, {"writeback", m.storeRoot, m.libraryPdf}, [&] { m.edit(); });
+  if (QFileInfo(m.libraryPdf).lastModified() == before) state.SkipWithError("the write-back wrote nothing");
+  state.counters["saved_MB"] = fileMb(m.libraryPdf);
+}
+BENCHMARK(WriteBackWholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
 // What the saved PDF costs another program that reads and writes it whole.
 void QpdfRewritesSavedNote(benchmark::State& state) {
   Material& m = material();
@@ -148,10 +184,17 @@ void QpdfRewritesSavedNote(benchmark::State& state) {
 }
 BENCHMARK(QpdfRewritesSavedNote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// One thing done in a process of its own: "idle", "pack <folder> <pdf>" or
-// "unpack <pdf> <folder>".
+// One thing done in a process of its own: "idle", "pack <folder> <pdf>",
+// "unpack <pdf> <folder>" or "writeback <store root> <pdf>".
 int child(const QStringList& args) {
   try {
+    if (args.value(0) == "writeback" && args.size() == 3) {
+      LibraryWorker worker;
+      NoteStore store(args[1], worker, tools());
+      const StoreSave result = store.save(store.folderFor(args[2])).result();
+      worker.drain();
+      if (result != StoreSave::saved) return 1;
+    }
     if (args.value(0) == "pack" && args.size() == 3) writeNotePdfAsync(args[1], args[2], tools()).waitForFinished();
     if (args.value(0) == "unpack" && args.size() == 3 && !unpackNote(args[1], args[2]).result()) return 1;
   } catch (const std::exception&) {

@@ -25,16 +25,14 @@
 #include "app/pages/text_field_host.h"
 #include "app/pdf/pdf_engine.h"
 #include "bench/bench_main.h"
+#include "bench/no_clipboard.h"
+#include "bench/text_area_rig.h"
 
 namespace {
 
 using namespace plumwick;
 
-class NoClipboard : public FormulaClipboard {
- public:
-  void setText(const QString&) override {}
-  void readText(std::function<void(std::optional<QString>)> done) override { done(std::nullopt); }
-};
+using bench::NoClipboard;
 
 Styled samplePage() {
   QString text;
@@ -129,36 +127,11 @@ BENCHMARK(TypeOneCharacterAndPaint)->Unit(benchmark::kMicrosecond);
 
 // The editor's pages area on screen, 1920 by 1080 at zoom 2, the sample
 // page's text focused with the caret a third down the area.
-struct Road {
-  QTemporaryDir folder;
-  ManualFrameClock clock;
-  Lab flags;
-  std::unique_ptr<InkPageState> state;
-  std::shared_ptr<NoteSave> save;
-  std::unique_ptr<PagesArea> area;
-  PgRef page;
+struct Road : bench::TextAreaRig {
   const Styled start = samplePage();
   int round = 0;
 
   Road() {
-    InkPageState::Hooks hooks;
-    hooks.animationsOff = [] { return true; };
-    flags.set("sheet", false);
-    InkPage note;
-    note.folder = QDir(folder.path());
-    state = std::make_unique<InkPageState>(note, clock, PdfEngine::shared(), flags, hooks);
-    save = NoteSave::attach(*state);
-    area = std::make_unique<PagesArea>(*state);
-    journal::install(*state);
-    page = state->pages.front();
-    page->entry = PageEntry::flow();
-    page->files.emplace(folder.path(), *page->entry, false);
-    state->start();
-    area->resize(1920, 1080);
-    area->show();
-    QCoreApplication::processEvents();
-    state->zoom = 2 / state->fit();
-    state->viewChanged();
     textOf(*page).apply(start, Selection::caret(2500));
     area->texts().focus(*page);
     clock.drawFrame();  // the page grows to its measured text
@@ -169,17 +142,6 @@ struct Road {
     drawn();
   }
   TextField& field() { return *area->texts().fieldOf(*page); }
-  void typeX() {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QCoreApplication::sendEvent(&area->texts().host(), &press);
-  }
-  // The repaints the editor asked for are painted, as the window system's
-  // next frame would; gives whether anything was painted.
-  bool drawn() {
-    const int before = area->paints();
-    QCoreApplication::processEvents();
-    return area->paints() > before;
-  }
   // As the field's benchmark does: the key taken back, the caret elsewhere.
   void next() {
     field().key({TextKeyEvent::Phase::down, Qt::Key_Backspace, QString(), {}});

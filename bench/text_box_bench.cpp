@@ -27,6 +27,7 @@
 #include "app/pages/text_field_host.h"
 #include "app/pdf/pdf_engine.h"
 #include "bench/bench_main.h"
+#include "bench/text_area_rig.h"
 
 namespace {
 
@@ -53,55 +54,21 @@ QString sampleBox() {
 }
 
 // The box lies on a note page; the view shows its top a third down the area.
-struct Boxed {
-  QTemporaryDir folder;
-  ManualFrameClock clock;
-  Lab flags;
-  std::unique_ptr<InkPageState> state;
-  std::shared_ptr<NoteSave> save;
-  std::unique_ptr<PagesArea> area;
-  PgRef page;
-  const TextBox box{QPointF(60, 300), sampleBox(), TextBox::defaultLineHeight, 17, std::nullopt, 560.0};
+struct Boxed : bench::TextAreaRig {
+  const TextBox box;
   QPointF tap;  // a page point inside the box, in its third line
 
-  Boxed() {
-    InkPageState::Hooks hooks;
-    hooks.animationsOff = [] { return true; };
-    flags.set("sheet", false);
-    InkPage note;
-    note.folder = QDir(folder.path());
-    state = std::make_unique<InkPageState>(note, clock, PdfEngine::shared(), flags, hooks);
-    save = NoteSave::attach(*state);
-    area = std::make_unique<PagesArea>(*state);
-    journal::install(*state);
-    page = state->pages.front();
-    page->entry = PageEntry::flow();
-    page->files.emplace(folder.path(), *page->entry, false);
-    page->history = {std::make_shared<const Doc>(QList<Stroke>{}, QList<TextBox>{box})};
-    state->start();
-    area->resize(1920, 1080);
-    area->show();
-    QCoreApplication::processEvents();
-    state->zoom = 2 / state->fit();
-    state->viewChanged();
+  Boxed() : Boxed(TextBox{QPointF(60, 300), sampleBox(), TextBox::defaultLineHeight, 17, std::nullopt, 560.0}) {}
+  explicit Boxed(const TextBox& b)
+      : TextAreaRig([&b](Pg& p) { p.history = {std::make_shared<const Doc>(QList<Stroke>{}, QList<TextBox>{b})}; }),
+        box(b) {
     clock.drawFrame();
     state->offset.ry() += area->height() / 3.0 - state->view().map(QPointF(0, page->top + box.at().y())).y();
     state->viewTick.bump();
     tap = box.at() + QPointF(200, 4 + 2.5 * 17 * TextBox::defaultLineHeight);
     drawn();
   }
-  // The repaints the editor asked for are painted, as the window system's
-  // next frame would; gives whether anything was painted.
-  bool drawn() {
-    const int before = area->paints();
-    QCoreApplication::processEvents();
-    return area->paints() > before;
-  }
   TextBoxTool& tool() { return *state->boxTool; }
-  void typeX() {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QCoreApplication::sendEvent(&area->texts().host(), &press);
-  }
 };
 
 void LayOutTheBoxTextOnce(benchmark::State& state) {

@@ -16,16 +16,13 @@
 #include "app/pages/text_field.h"
 #include "app/pages/text_tools.h"
 #include "bench/bench_main.h"
+#include "bench/no_clipboard.h"
 
 namespace {
 
 using namespace plumwick;
 
-class NoClipboard : public FormulaClipboard {
- public:
-  void setText(const QString&) override {}
-  void readText(std::function<void(std::optional<QString>)> done) override { done(std::nullopt); }
-};
+using bench::NoClipboard;
 
 // `chars` characters in blocks of 100, each with one "$x^2$" at its end and
 // line breaks between its words.

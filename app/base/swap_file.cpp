@@ -75,6 +75,11 @@ void FileOps::writeDurably(const QString& path, const QByteArray& bytes) {
   if (::close(fd.release()) != 0) throwErrno("Could not write the file", path);
 }
 
+void FileOps::syncFile(const QString& path) {
+  Fd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) throwErrno("Could not write the file", path);
+}
+
 void FileOps::syncFolder(const QString& folder) {
   Fd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());  // best effort: some file systems refuse it

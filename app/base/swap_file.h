@@ -31,6 +31,9 @@ class FileOps {
   // stood at the path before (a stale file, a link) is removed, never
   // written through.
   virtual void writeDurably(const QString& path, const QByteArray& bytes);
+  // Flushes a file that was written in place (streamed into after
+  // writeDurably made it) to the disk.
+  virtual void syncFile(const QString& path);
   virtual void syncFolder(const QString& folder);
   virtual void sleepMs(int ms);
   // Renames `from` to `to` but never replaces: an existing `to` fails with

@@ -505,16 +505,14 @@ QByteArray packInto(const QString& folder, const PackTools& tools, const QString
   return {};
 }
 
-void syncFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
-    throw FileSystemError("Could not write the file", path, errno);
-}
-
 }  // namespace
 
 QByteArray packNote(const QString& folder, const PackTools& tools) {
   return packInto(folder, tools, QString());
+}
+
+void packNoteToFile(const QString& folder, const QString& file, const PackTools& tools) {
+  packInto(folder, tools, file);
 }
 
 void writeNotePdf(const QString& folder, const QString& file, const PackTools& tools) {
@@ -525,7 +523,7 @@ void writeNotePdf(const QString& folder, const QString& file, const PackTools& t
   try {
     ops.writeDurably(tmp, QByteArray());
     packInto(folder, tools, tmp);
-    syncFile(tmp);
+    ops.syncFile(tmp);
     SwapFile::swapFor(tmp, file, ops);
   } catch (...) {
     ::unlink(QFile::encodeName(tmp).constData());  // never leave a half-written sibling behind

@@ -29,6 +29,9 @@ struct PackTools {
 // PDF engine and the thread pool: call it off the UI thread. Every failure
 // (an unreadable file, damaged JSON, the export) reaches the caller.
 QByteArray packNote(const QString& folder, const PackTools& tools);
+// Packs the note into `file`, which must exist and is written over from its
+// start, never held whole in memory. Neither flushes nor renames. Blocks.
+void packNoteToFile(const QString& folder, const QString& file, const PackTools& tools);
 // Packs the note and replaces `file` with the result through its ".tmp";
 // a failure leaves `file` as it was. Blocks.
 void writeNotePdf(const QString& folder, const QString& file, const PackTools& tools);

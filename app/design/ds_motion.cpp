@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QWidget>
+
+#include "app/design/ds.h"
 
 namespace plumwick {
 namespace DsCurves {
@@ -82,6 +85,19 @@ void DsTween::to(const QVariant& target, int durationMs, const QEasingCurve& cur
   anim.setDuration(durationMs);
   anim.setEasingCurve(curve);
   anim.start();
+}
+
+void dsLoop(QWidget* owner, double from, double to, int ms, std::function<void(double)> onValue) {
+  auto* moving = new QVariantAnimation(owner);
+  moving->setStartValue(from);
+  moving->setEndValue(to);
+  moving->setDuration(ms);
+  moving->setLoopCount(-1);
+  QObject::connect(moving, &QVariantAnimation::valueChanged, owner, [owner, onValue](const QVariant& v) {
+    onValue(v.toDouble());
+    owner->update();
+  });
+  if (!Ds::reducedMotion()) moving->start();
 }
 
 }  // namespace plumwick

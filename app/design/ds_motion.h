@@ -21,6 +21,11 @@ QEasingCurve settle();
 double settleValue(double t);
 }  // namespace DsCurves
 
+// Calls `onValue` with a value running from `from` to `to` over `ms`, over and
+// over while `owner` lives, and repaints `owner`; under reduced motion it
+// stays at `from`.
+void dsLoop(QWidget* owner, double from, double to, int ms, std::function<void(double)> onValue);
+
 // A value (double, QColor, QPointF, QRectF) that glides to each new target.
 // A zero duration sets it at once. Every change calls `onChange`.
 class DsTween : public QObject {

@@ -12,6 +12,7 @@
 #include "app/design/ds.h"
 #include "app/design/ds_text.h"
 #include "app/design/note_title.h"
+#include "app/design/tab_shape.h"
 #include "app/editor/colour_dots.h"
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_popups.h"
@@ -78,16 +79,9 @@ class Tray : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
     const QRectF r = rect();
     const double round = 9;
-    shape.moveTo(r.bottomLeft());
-    shape.lineTo(r.left(), r.top() + round);
-    shape.quadTo(r.topLeft(), QPointF(r.left() + round, r.top()));
-    shape.lineTo(r.right() - round, r.top());
-    shape.quadTo(r.topRight(), QPointF(r.right(), r.top() + round));
-    shape.lineTo(r.bottomRight());
-    shape.closeSubpath();
+    const QPainterPath shape = tabShape(r, round);
     p.fillPath(shape, argbColor(stripColour));
     QColor edge(Qt::white);
     edge.setAlphaF(0.7);
@@ -120,17 +114,7 @@ class CurrentTab : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    const QRectF r = rect();
-    const double round = 10;
-    shape.moveTo(r.bottomLeft());
-    shape.lineTo(r.left(), r.top() + round);
-    shape.quadTo(r.topLeft(), QPointF(r.left() + round, r.top()));
-    shape.lineTo(r.right() - round, r.top());
-    shape.quadTo(r.topRight(), QPointF(r.right(), r.top() + round));
-    shape.lineTo(r.bottomRight());
-    shape.closeSubpath();
-    p.fillPath(shape, argbColor(barColour));
+    p.fillPath(tabShape(rect(), 10), argbColor(barColour));
     const QRectF icon(12, (height() - 20) / 2.0, 20, 20);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);

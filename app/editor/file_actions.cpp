@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/base/app_module.h"
+#include "app/base/error_text.h"
 #include "app/base/pool_run.h"
 #include "app/base/swap_file.h"
 #include "app/container/pack_tools.h"
@@ -41,16 +42,6 @@ QByteArray readWhole(const QString& path) {
 
 std::string utf8(const QString& s) {
   return s.toStdString();
-}
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
 }
 
 // The editor whose handler takes the host's "failed" calls: the last one

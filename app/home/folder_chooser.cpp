@@ -4,11 +4,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_dialog.h"
 #include "app/design/ds_icon.h"
 #include "app/design/ds_text.h"
+#include "app/home/imported_view.h"
 #include "app/library/library_disk.h"
 #include "app/library/note_library.h"
 
@@ -128,7 +130,9 @@ QFuture<std::optional<QString>> showFolderChooser(QWidget* context, std::vector<
     }
     auto* cancel = new DsButton(
         "Cancel", [&route] { route.dismiss(); }, DsButtonKind::ghost, std::nullopt, 40);
-    return new DialogFrame(title, new RowList(list), {cancel}, true, 400);
+    auto* frame = new DialogFrame(title, new RowList(list), {cancel}, true, 400);
+    if (automationRun()) traceKeyedElements(frame);  // end-to-end runs press the rows by key
+    return frame;
   });
   return shown.then([](const DsResult& r) -> std::optional<QString> {
     if (!r || !r->canConvert<QString>()) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/base/device_state.h"
+#include "app/base/error_text.h"
 #include "app/base/host_files.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
@@ -18,16 +19,6 @@ namespace {
 
 QString quoted(const QString& name) {
   return '"' + name + '"';
-}
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
 }
 
 // "reveal" on the host's file services.
@@ -85,8 +76,8 @@ QFuture<void> LauncherState::deleteItem(QString entity, QString name) {
 }
 
 QFuture<void> LauncherState::moveTo(QString entity) {
-  if (!files->library || !env.chooseLibraryFolder) co_return;
-  auto choosing = env.chooseLibraryFolder(QStringLiteral("Move to…"));
+  if (!files->library) co_return;
+  auto choosing = chooseFolder(entity, false, QStringLiteral("Move to…"));
   const std::optional<QString> folder = co_await guard(this, choosing);
   if (!folder) co_return;
   auto moving = moveInto(entity, *folder);

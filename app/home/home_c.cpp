@@ -13,6 +13,7 @@
 
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
+#include "app/design/ds_label.h"
 #include "app/design/ds_menu.h"
 #include "app/design/ds_pressable.h"
 #include "app/home/card_covers.h"
@@ -33,13 +34,7 @@ namespace {
 constexpr double sidebarWidth = 264;
 
 QLabel* text(const QString& s, const DsTextStyle& style, QWidget* parent = nullptr) {
-  auto* label = new QLabel(s, parent);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+  return dsLabel(s, style, false, parent);
 }
 
 // A one-line label that cuts its text with an ellipsis instead of growing.

@@ -34,10 +34,10 @@ QString count(int n, const QString& word) {
   return QString::number(n) + ' ' + word + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString shortDate(const QDateTime& time) {
-  const QDateTime now = homeClock();
-  const QDate today = now.date();
-  const QDate day = time.toTimeZone(now.timeZone()).date();
+QString shortDate(const QDateTime& time, std::optional<QDateTime> now) {
+  const QDateTime present = now ? *now : homeClock();
+  const QDate today = present.date();
+  const QDate day = time.toTimeZone(present.timeZone()).date();
   // Elapsed time would call a day "Today" across a 23-hour night: count dates.
   const qint64 d = day.daysTo(today);
   if (d == 0) return QStringLiteral("Today");

@@ -18,9 +18,10 @@ QString count(int n, const QString& word);
 
 // The current local time as the short date sees it; tests set their own.
 extern std::function<QDateTime()> homeClock;
-// "Today", "Yesterday", "3 Mar", "28 Dec 2025", by calendar dates, so a day
-// of 23 or 25 hours changes nothing.
-QString shortDate(const QDateTime& time);
+// "Today", "Yesterday", "3 Mar", "28 Dec 2025", by calendar dates in the
+// zone of `now`, so a day of 23 or 25 hours changes nothing. `now` defaults
+// to homeClock().
+QString shortDate(const QDateTime& time, std::optional<QDateTime> now = std::nullopt);
 
 // The sidebar's line about the last save: its glyph and text ("Saved at
 // 09:05", "Saved on 3 Mar in OneDrive").

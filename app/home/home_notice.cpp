@@ -8,6 +8,7 @@
 
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
+#include "app/design/ds_label.h"
 #include "app/design/ds_motion.h"
 #include "app/home/flow_layout.h"
 
@@ -18,14 +19,7 @@ namespace {
 constexpr int pad = 16;
 
 QLabel* styled(const QString& s, const DsTextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(s, parent);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
+  return dsLabel(s, style, true, parent);
 }
 
 QColor mix(std::uint32_t a, std::uint32_t b, double t) {

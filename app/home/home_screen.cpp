@@ -15,6 +15,7 @@
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
+#include "app/design/ds_label.h"
 #include "app/design/ds_menu.h"
 #include "app/home/home_c.h"
 #include "app/home/imported_view.h"
@@ -26,13 +27,7 @@ namespace plumwick {
 namespace {
 
 QLabel* text(const QString& s, const DsTextStyle& style, QWidget* parent = nullptr) {
-  auto* label = new QLabel(s, parent);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+  return dsLabel(s, style, false, parent);
 }
 
 }  // namespace

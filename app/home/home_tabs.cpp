@@ -8,6 +8,7 @@
 #include "app/design/brand_marks.h"
 #include "app/design/design_c.h"
 #include "app/design/ds.h"
+#include "app/design/tab_shape.h"
 #include "app/home/launcher_state.h"
 
 namespace plumwick {
@@ -29,17 +30,7 @@ class HomeTab : public CTab {
     {
       QPainter p(this);
       p.setRenderHint(QPainter::Antialiasing);
-      QPainterPath shape;
-      const QRectF r = rect();
-      const double round = 10;
-      shape.moveTo(r.bottomLeft());
-      shape.lineTo(r.left(), r.top() + round);
-      shape.quadTo(r.topLeft(), QPointF(r.left() + round, r.top()));
-      shape.lineTo(r.right() - round, r.top());
-      shape.quadTo(r.topRight(), QPointF(r.right(), r.top() + round));
-      shape.lineTo(r.bottomRight());
-      shape.closeSubpath();
-      p.fillPath(shape, argbColor(DsColors::background));
+      p.fillPath(tabShape(rect(), 10), argbColor(DsColors::background));
     }
     CTab::paintEvent(e);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/base/error_text.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
 #include "app/home/onenote_card.h"
@@ -12,16 +13,6 @@
 namespace plumwick {
 
 namespace {
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
 
 QString sectionPath(const OneNoteSection& section, const QString& separator) {
   return (section.groups + QStringList{section.name}).join(separator);
@@ -53,17 +44,6 @@ std::optional<QDateTime> changedAt(const OneNoteSection& section) {
   for (const OneNotePageRef& page : section.pages)
     if (const auto t = oneNoteTime(page.modified); t && (!latest || *t > *latest)) latest = t;
   return latest;
-}
-
-QString shortDate(const QDateTime& t, const QDateTime& now) {
-  const qint64 d = t.date().daysTo(now.date());
-  if (d == 0) return QStringLiteral("Today");
-  if (d == 1) return QStringLiteral("Yesterday");
-  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  QString out = QString::number(t.date().day()) + u' ' + QLatin1String(months[t.date().month() - 1]);
-  if (t.date().year() != now.date().year()) out += u' ' + QString::number(t.date().year());
-  return out;
 }
 
 ImportedPlace::ImportedPlace(LauncherState& s) : state(s) {}
@@ -298,10 +278,11 @@ QFuture<void> ImportedPlace::bringPages(OneNoteBook book, int index, QList<OneNo
 
 QFuture<void> ImportedPlace::chooseSectionPlace(OneNoteBook book, int index) {
   const std::shared_ptr<NoteLibrary> library = state.files->library;
-  if (!library || !oneNoteBooks || !state.env.chooseLibraryFolder) co_return;
+  if (!library || !oneNoteBooks) co_return;
   if (index < 0 || index >= book.sections.size()) co_return;
   const OneNoteSection section = book.sections[index];
-  auto choosing = state.env.chooseLibraryFolder("Put \u201C" + section.name + "\u201D in");
+  // A place for something new, as when filing.
+  auto choosing = state.chooseFolder(std::nullopt, true, "Put \u201C" + section.name + "\u201D in");
   const std::optional<QString> folder = co_await guard(this, choosing);
   if (!folder) co_return;
   const QList<OneNoteBook> books = *oneNoteBooks;

@@ -118,8 +118,5 @@ class ImportedPlace : public QObject {
 std::optional<QDateTime> changedAt(const OneNoteSection& section);
 // OneNote's time text ("2024-04-01T09:00:00.000Z") as a local time, or none.
 std::optional<QDateTime> oneNoteTime(const QString& text);
-// "Today", "Yesterday" or "3 Mar" ("28 Dec 2025" in another year), by the
-// calendar dates of the two moments, so a short or long day counts as one.
-QString shortDate(const QDateTime& t, const QDateTime& now);
 
 }  // namespace plumwick

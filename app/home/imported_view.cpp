@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <cmath>
 #include <cstdio>
 
@@ -17,7 +16,10 @@
 #include "app/design/ds_button.h"
 #include "app/design/ds_field.h"
 #include "app/design/ds_icon.h"
+#include "app/design/ds_label.h"
+#include "app/design/ds_motion.h"
 #include "app/design/ds_pressable.h"
+#include "app/home/home_labels.h"
 #include "app/home/imported_place.h"
 #include "app/home/launcher_state.h"
 #include "app/home/onenote_card.h"
@@ -42,15 +44,20 @@ QColor deepBlue() {
   return Ds::deep(argbColor(DsColors::accent));
 }
 
+// A frameless scroll area over `list`, keyed, that shows the pane behind it.
+QScrollArea* seeThroughScroll(QWidget* list, const QString& key) {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(key);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  list->setAutoFillBackground(false);
+  scroll->setWidget(list);
+  return scroll;
+}
+
 QLabel* text(const QString& s, const DsTextStyle& style, bool wrap = false) {
-  auto* label = new QLabel(s);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wrap);
-  return label;
+  return dsLabel(s, style, wrap);
 }
 
 void drawLine(QPainter& p, const QString& s, const DsTextStyle& style, const QRectF& box,
@@ -202,14 +209,7 @@ QWidget* sectionsPane(ImportedPlace& place) {
     }
   }
   rows->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("onenote-sections");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->viewport()->setAutoFillBackground(false);
-  list->setAutoFillBackground(false);
-  scroll->setWidget(list);
-  col->addWidget(scroll, 1);
+  col->addWidget(seeThroughScroll(list, "onenote-sections"), 1);
   return pane;
 }
 
@@ -235,7 +235,7 @@ QWidget* pageRow(LauncherState& state, const ImportedPane& pane, const ImportedP
   name->setObjectName("page-name");
   words->addWidget(name);
   if (row.modified) {
-    auto* when = text(shortDate(*row.modified, QDateTime::currentDateTime()), Ds::label(argbColor(DsColors::muted)));
+    auto* when = text(shortDate(*row.modified), Ds::label(argbColor(DsColors::muted)));
     words->addWidget(when);
   }
   line->addLayout(words, 1);
@@ -348,13 +348,7 @@ QWidget* pagesPane(LauncherState& state) {
     rows->addWidget(rule);
   }
   rows->addStretch(1);
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName("onenote-pages:" + shown->book.id + "/" + QString::number(shown->section));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->viewport()->setAutoFillBackground(false);
-  list->setAutoFillBackground(false);
-  scroll->setWidget(list);
+  auto* scroll = seeThroughScroll(list, "onenote-pages:" + shown->book.id + "/" + QString::number(shown->section));
   col->addWidget(scroll, 1);
   return pane;
 }
@@ -364,16 +358,7 @@ class Ring : public QWidget {
  public:
   Ring() {
     setFixedSize(16, 16);
-    auto* spin = new QVariantAnimation(this);
-    spin->setStartValue(0.0);
-    spin->setEndValue(360.0);
-    spin->setDuration(900);
-    spin->setLoopCount(-1);
-    connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      angle = v.toDouble();
-      update();
-    });
-    if (!Ds::reducedMotion()) spin->start();
+    dsLoop(this, 0, 360, 900, [this](double v) { angle = v; });
   }
 
  protected:

@@ -45,10 +45,6 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     if (!self) return readyFuture(std::optional<QList<OneNoteBook>>());
     return showNotebookChoice(self, choice);
   };
-  env.chooseLibraryFolder = [self](const QString& title) {
-    if (!self || !self->launcherState->library()) return readyFuture(std::optional<QString>());
-    return chooseLibraryFolder(self, self->launcherState->library()->root(), title);
-  };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
   env.setPdfDefault = options.setPdfDefault;
   env.undo = [self](const QString& text, std::function<void()> onUndo) {

@@ -6,6 +6,7 @@
 
 #include "app/base/app_module.h"
 #include "app/base/device_state.h"
+#include "app/base/error_text.h"
 #include "app/base/trace.h"
 #include "app/container/pack_tools.h"
 #include "app/design/ds.h"
@@ -20,16 +21,6 @@
 namespace plumwick {
 
 namespace {
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
 
 textBox::Look packingLook(const Lab& flags) {
   return textBox::Look(MdTheme(colorArgb(Ds::theme().primary)), flags.sheet(), formulaLook());

@@ -140,8 +140,6 @@ class LauncherState : public QObject {
     std::function<void(const QString&)> done;
     // The dialog that chooses OneNote notebooks: the ticked ones, or none.
     std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
-    // The folder chooser of the library with this title: the folder, or none.
-    std::function<QFuture<std::optional<QString>>(const QString& title)> chooseLibraryFolder;
     // Offers to undo a finished action with a short message.
     std::function<void(const QString&, std::function<void()>)> undo;
     // The colour dialog with the card's current colour: the picked one, or none.

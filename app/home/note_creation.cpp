@@ -2,6 +2,7 @@
 // new note or folder lands in the shown folder.
 #include <QDateTime>
 
+#include "app/base/error_text.h"
 #include "app/base/file_slots.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
@@ -10,20 +11,6 @@
 #include "app/library/library_names.h"
 
 namespace plumwick {
-
-namespace {
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
-
-}  // namespace
 
 bool LauncherState::oneNoteAvailable() const {
   return card && card->found();

@@ -6,6 +6,7 @@
 
 #include "app/base/app_module.h"
 #include "app/base/device_state.h"
+#include "app/base/error_text.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
 #include "app/library/library_disk.h"
@@ -14,16 +15,6 @@
 namespace plumwick {
 
 namespace {
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
 
 const QString openProblem = QStringLiteral("Could not open the note");
 const QString openAdvice = QStringLiteral("Check that the file is a PDF and try again.");

@@ -5,22 +5,13 @@
 #include <memory>
 
 #include "app/base/device_state.h"
+#include "app/base/error_text.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
 
 namespace plumwick {
 
 namespace {
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
 
 const QString unreadTitle = QStringLiteral("OneNote could not be read");
 const QString unreadMessage = QStringLiteral("Open OneNote once, then try again.");

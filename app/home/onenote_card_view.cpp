@@ -14,6 +14,7 @@
 
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
+#include "app/design/ds_label.h"
 #include "app/design/ds_motion.h"
 #include "app/home/onenote_card.h"
 
@@ -24,14 +25,7 @@ namespace {
 constexpr char32_t closeGlyph = 0xE4F6;
 
 QLabel* text(const QString& s, const DsTextStyle& style, bool wrap = true) {
-  auto* label = new QLabel(s);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wrap);
-  return label;
+  return dsLabel(s, style, wrap);
 }
 
 // One line, cut with an ellipsis to the width it gets.
@@ -157,18 +151,7 @@ QWidget* resultBlock(const OneNoteImportResult& result) {
 OneNoteBar::OneNoteBar(int d, int t, QWidget* parent) : QWidget(parent), done(d), total(t) {
   setFixedHeight(6);
   setMinimumWidth(40);
-  if (total <= 0) {
-    auto* moving = new QVariantAnimation(this);
-    moving->setStartValue(0.0);
-    moving->setEndValue(1.0);
-    moving->setDuration(1400);
-    moving->setLoopCount(-1);
-    connect(moving, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      phase = v.toDouble();
-      update();
-    });
-    if (!Ds::reducedMotion()) moving->start();
-  }
+  if (total <= 0) dsLoop(this, 0, 1, 1400, [this](double v) { phase = v; });
 }
 
 std::optional<double> OneNoteBar::share() const {

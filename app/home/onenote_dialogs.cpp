@@ -1,38 +1,25 @@
 #include "app/home/onenote_dialogs.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/base/app_module.h"
-#include "app/base/pool_run.h"
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_dialog.h"
-#include "app/design/ds_menu.h"
+#include "app/design/ds_label.h"
 #include "app/home/future_await.h"
 #include "app/home/imported_view.h"
-#include "app/library/note_library.h"
 
 namespace plumwick {
 
 namespace {
 
-constexpr char32_t folderGlyph = 0xE25A;
-
 QLabel* text(const QString& s, const DsTextStyle& style, bool wrap = true) {
-  auto* label = new QLabel(s);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wrap);
-  return label;
+  return dsLabel(s, style, wrap);
 }
 
 void clear(QLayout* layout) {
@@ -128,71 +115,6 @@ QFuture<std::optional<QList<OneNoteBook>>> showNotebookChoice(QWidget* context, 
       if (ids.contains(b.id)) out.append(b);
     return out;
   });
-}
-
-QStringList libraryFolders(const QString& root, int depth) {
-  QStringList out{root};
-  std::function<void(const QString&, int)> walk = [&](const QString& folder, int level) {
-    if (level >= depth) return;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& e : entries) {
-      if (e.fileName().startsWith(u'.') || NoteLibrary::isNote(e.filePath())) continue;
-      out << e.filePath();
-      walk(e.filePath(), level + 1);
-    }
-  };
-  walk(root, 0);
-  return out;
-}
-
-QFuture<std::optional<QString>> chooseLibraryFolder(QWidget* context, QString root, QString title) {
-  const QPointer<QWidget> where(context);
-  auto listing = poolRun([root] { return libraryFolders(root); });
-  const QStringList folders = co_await listing;
-  if (!where) co_return std::nullopt;
-  auto shown = showDialog(where, [folders, root, title](DsDialogRoute& route) -> QWidget* {
-    auto* list = new QWidget;
-    auto* col = new QVBoxLayout(list);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    const QPointer<DsDialogRoute> r(&route);
-    for (const QString& folder : folders) {
-      const QString rel = QDir(root).relativeFilePath(folder);
-      const bool top = folder == root;
-      DsMenuItem item;
-      item.label = top ? QStringLiteral("My notes") : rel.split(u'/').join(" / ");
-      item.icon = DsGlyph{folderGlyph};
-      item.key = "choose-folder:" + (top ? QString() : rel);
-      auto* row = new DsMenuRow(
-          item,
-          [r, folder] {
-            if (r) r->close(folder);
-          },
-          false);
-      row->setObjectName(item.key);
-      row->setAccessibleName(item.label);
-      col->addWidget(row);
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(list);
-    scroll->setMinimumHeight(std::min(360, int(folders.size()) * 44 + 8));
-    auto* cancel = new DsButton(
-        "Cancel",
-        [r] {
-          if (r) r->dismiss();
-        },
-        DsButtonKind::ghost);
-    cancel->setObjectName("Cancel");
-    auto* frame = new DialogFrame(title, scroll, {cancel}, true, 460);
-    if (automationRun()) traceKeyedElements(frame);
-    return frame;
-  });
-  const DsResult answer = co_await shown;
-  if (!answer) co_return std::nullopt;
-  co_return answer->toString();
 }
 
 }  // namespace plumwick

@@ -3,26 +3,13 @@
 // the folder it goes to when it closes. Members of LauncherState.
 #include <QFile>
 
+#include "app/base/error_text.h"
 #include "app/base/trace.h"
 #include "app/home/launcher_parts.h"
 #include "app/home/pdf_note.h"
 #include "app/library/library_disk.h"
 
 namespace plumwick {
-
-namespace {
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
-
-}  // namespace
 
 QFuture<void> LauncherState::openExternal(const QString& path) {
   if (!files->library) {

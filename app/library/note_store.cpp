@@ -267,8 +267,23 @@ struct NoteStore::State {
           ::unlink(QFile::encodeName(tmp).constData());
       }
     }
+    if (!w->pdf.isEmpty()) removeScratch(w->pdf);
     ops.removeTree(join(folder, writingName));
     return !landed;
+  }
+
+  // The pack streams through scratch files beside the ".tmp" (its zip, the
+  // sub-notes); a write-back cut off leaves them, named after the ".tmp".
+  static void removeScratch(const QString& pdf) {
+    const QString prefix = fileName(pdf) + ".tmp.";
+    const QString dir = LibraryDisk::parentOf(pdf);
+    try {
+      for (const auto& e : LibraryDisk::entries(dir))
+        if (e.kind == DiskKind::file && e.name.startsWith(prefix))
+          ::unlink(QFile::encodeName(join(dir, e.name)).constData());
+    } catch (const FileSystemError&) {
+      // Left for the next settle.
+    }
   }
 
   // Packs the folder's note and puts it in place of `target` through its
@@ -280,8 +295,11 @@ struct NoteStore::State {
     Writing w{target, saved, std::nullopt};
     try {
       putWriting(folder, w);
-      const QByteArray bytes = packNote(folder, tools);
-      ops.writeDurably(tmp, bytes);
+      // Made new, then streamed into: a packed note is many megabytes and is
+      // never held whole.
+      ops.writeDurably(tmp, QByteArray());
+      packNoteToFile(folder, tmp, tools);
+      ops.syncFile(tmp);
       w.written = LibraryDisk::statusOf(tmp);
       putWriting(folder, w);
     } catch (const FileSystemError& e) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include "app/base/error_text.h"
 #include "app/design/ds.h"
 
 namespace plumwick {
@@ -22,16 +23,6 @@ QString errorScreenText(const QString& message, const QString& trace) {
   const QString stack = stackLines(trace);
   if (!stack.isEmpty()) text += "\n\n" + stack;
   return text;
-}
-
-QString exceptionText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return "Unknown error";
-  }
 }
 
 ErrorView::ErrorView(const QString& text, QWidget* parent) : QWidget(parent), message(text) {
@@ -57,7 +48,7 @@ void GuardedScreen::rebuild() {
   try {
     next = builder(this);
   } catch (...) {
-    next = new ErrorView(errorScreenText(exceptionText(std::current_exception())), this);
+    next = new ErrorView(errorScreenText(errorText(std::current_exception())), this);
   }
   if (current && current != next) current->deleteLater();
   current = next;

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <exception>
 #include <functional>
 
 namespace plumwick {
@@ -14,8 +13,6 @@ QString stackLines(const QString& trace);
 // "Something went wrong on this screen.", a blank line, the message, and the
 // stack lines after another blank line when there are any.
 QString errorScreenText(const QString& message, const QString& trace = {});
-// The text of an exception in flight.
-QString exceptionText(const std::exception_ptr& e);
 
 class ErrorView : public QWidget {
   Q_OBJECT

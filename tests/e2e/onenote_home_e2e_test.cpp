@@ -114,7 +114,7 @@ TEST_F(OneNoteHomeE2e, ASectionComesIntoAChosenFolderAndShowsOnTheHome) {
 
   // Its place is chosen in the folder dialog.
   ASSERT_TRUE(press("section-place"));
-  ASSERT_TRUE(press("choose-folder:Biology/Year 8"));
+  ASSERT_TRUE(press("file:Biology/Year 8"));
   ASSERT_TRUE(test::waitUntil(
       [&] {
         const auto all = elements(r.err.mid(mark));

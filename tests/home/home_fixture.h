@@ -74,7 +74,6 @@ struct HomeFixture {
   std::optional<QString> answer;
   // The OneNote dialogs, and the confirmations shown.
   std::function<QFuture<std::optional<QList<OneNoteBook>>>(const NotebookChoice&)> chooseNotebooks;
-  std::function<QFuture<std::optional<QString>>(const QString&)> chooseLibraryFolder;
   QStringList dones;
   // The undo offers shown, each with its undo; the colour dialog's answer and
   // the current colours it was shown with; the paths revealed and the

@@ -48,7 +48,6 @@ LauncherState& HomeFixture::make() {
     return QtFuture::makeReadyFuture(answer);
   };
   env.chooseNotebooks = chooseNotebooks;
-  env.chooseLibraryFolder = chooseLibraryFolder;
   env.done = [this](const QString& text) { dones << text; };
   env.undo = [this](const QString& text, std::function<void()> undo) { undos.push_back({text, std::move(undo)}); };
   env.chooseColour = [this](std::uint32_t current) {

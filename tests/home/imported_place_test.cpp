@@ -17,7 +17,9 @@
 
 #include "app/design/ds_button.h"
 #include "app/design/ds_pressable.h"
+#include "app/home/folder_chooser.h"
 #include "app/home/future_await.h"
+#include "app/home/home_labels.h"
 #include "app/home/home_screen.h"
 #include "app/home/imported_view.h"
 #include "app/home/onenote_card.h"
@@ -307,8 +309,10 @@ TEST_F(ImportedBringing, OnePageComesOverAndIsMarkedAdded) {
 TEST_F(ImportedBringing, ASectionGoesIntoTheChosenFolderAndThePaneSaysWhere) {
   QDir().mkpath(h.at("Biology/Year 8"));
   QString asked;
-  h.chooseLibraryFolder = [&](const QString& title) {
+  QStringList offered;
+  h.showChooser = [&](std::vector<ChooserRow> rows, QString title) {
     asked = title;
+    for (const ChooserRow& r : rows) offered << r.key;
     return readyFuture(std::optional<QString>(h.at("Biology/Year 8")));
   };
   h.make();
@@ -322,6 +326,7 @@ TEST_F(ImportedBringing, ASectionGoesIntoTheChosenFolderAndThePaneSaysWhere) {
   h.s->act(p.chooseSectionPlace(book, 0), "choose");
   ASSERT_TRUE(h.drawUntil([&] { return p.pagesList()->place == "Biology / Year 8"; }));
   EXPECT_EQ(asked, "Put \u201CBiology\u201D in");
+  EXPECT_TRUE(offered.contains("file:Biology/Year 8")) << offered.join(", ").toStdString();
 
   QList<OneNotePageRef> fresh;
   const std::optional<ImportedPane> shown = p.pagesList();
@@ -370,10 +375,12 @@ TEST(ImportedTexts, TheFolderChooserOffersPlainLibraryFoldersOnly) {
     ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
   test::writeFolderNote(root + "/Biology", "Cells");  // a note, not a folder
   ASSERT_TRUE(QFile::link(root + "/Art", root + "/Linked"));
+  const NoteLibrary library(root);
   QStringList rel;
-  for (const QString& f : libraryFolders(root)) rel << QDir(root).relativeFilePath(f);
+  for (const ChooserRow& row : chooserRows(library, root, std::nullopt, true))
+    rel << QDir(root).relativeFilePath(row.folder);
   EXPECT_EQ(rel, (QStringList{".", "Art", "Biology", "Biology/Year 8", "Biology/Year 8/Plants", "Maths", "Maths/a",
-                              "Maths/a/b", "Maths/a/b/c"}));
+                              "Maths/a/b", "Maths/a/b/c", "Maths/a/b/c/d", "Maths/a/b/c/d/e"}));
 }
 
 TEST_F(ImportedLists, TypingInTheFindFieldKeepsItsFocusAcrossRebuilds) {

@@ -168,7 +168,9 @@ TEST(CardActions, RenameMoveColourAndDeleteChangeTheLibraryAndTheListing) {
   ASSERT_TRUE(run(s.rename(h.at("Maths"), "Maths")));
   EXPECT_TRUE(QFileInfo(h.at("Halves")).isDir());
   // Moved into the folder the chooser gives.
-  h.chooseLibraryFolder = [&](const QString&) {
+  QString asked;
+  h.showChooser = [&](std::vector<ChooserRow>, QString title) {
+    asked = title;
     return QtFuture::makeReadyFuture(std::optional<QString>(h.at("Halves")));
   };
   h.make();
@@ -176,6 +178,7 @@ TEST(CardActions, RenameMoveColourAndDeleteChangeTheLibraryAndTheListing) {
   t.start();
   ASSERT_TRUE(h.drawUntil([&] { return t.listing().has_value(); }));
   ASSERT_TRUE(run(t.moveTo(note)));
+  EXPECT_EQ(asked, "Move to…");
   EXPECT_TRUE(QFileInfo::exists(h.at("Halves/Fractions")));
   EXPECT_FALSE(t.canMove(h.at("Halves"), h.at("Halves")));
   auto halves = [&]() -> const FolderInfo* {

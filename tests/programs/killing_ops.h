@@ -19,6 +19,9 @@ class KillingOps : public FileOps {
   void writeDurably(const QString& path, const QByteArray& bytes) override {
     around([&] { FileOps::writeDurably(path, bytes); });
   }
+  void syncFile(const QString& path) override {
+    around([&] { FileOps::syncFile(path); });
+  }
   void syncFolder(const QString& folder) override {
     around([&] { FileOps::syncFolder(folder); });
   }

@@ -1,0 +1,16 @@
+#include "app/design/ds_label.h"
+
+namespace plumwick {
+
+QLabel* dsLabel(const QString& s, const DsTextStyle& style, bool wrap, QWidget* parent) {
+  auto* label = new QLabel(s, parent);
+  label->setFont(style.font());
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, style.color);
+  label->setPalette(pal);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wrap);
+  return label;
+}
+
+}  // namespace plumwick
