@@ -23,6 +23,7 @@
 #include "app/home/imported_view.h"
 #include "app/home/onenote_card.h"
 #include "app/home/onenote_card_view.h"
+#include "app/home/space_switcher.h"
 #include "app/home/tiles_c.h"
 #include "app/library/unsorted_inbox.h"
 
@@ -516,11 +517,16 @@ QWidget* HomeC::headC(double width) {
       new Elided(trail.empty() ? QStringLiteral("My notes") : trail.back().name, Ds::pageTitle().withSize(34));
   title->setObjectName("home-title");
   left->addWidget(title);
-  if (trail.empty() && state.currentSpace() && state.spaceList().size() > 1) {
+  if (trail.empty() && state.currentSpace() && state.currentSemester()) {
     left->addSpacing(4);
-    auto* space = text(state.currentSpace()->name, Ds::label());
-    space->setObjectName("space-name");
-    left->addWidget(space);
+    LauncherState* s = &state;
+    auto* switcher = new SpaceSwitcher(*state.currentSpace(), *state.currentSemester(),
+                                       [s](QRectF at) { s->act(s->openSwitcher(at), "switch spaces"); });
+    // Drawn 8 further left, so its text lines up with the title.
+    auto* holder = new QHBoxLayout;
+    holder->setContentsMargins(-8, 0, 0, 0);
+    holder->addWidget(switcher, 0, Qt::AlignLeft);
+    left->addLayout(holder);
   }
   row->addLayout(left, 1);
   row->addSpacing(16);
@@ -753,7 +759,9 @@ QWidget* HomeC::createTile(double width) {
   a.topLevel = state.trail().empty();
   a.moreImports = state.moreImports();
   a.newNote = [s] { s->act(s->newNote(), "make a note"); };
-  a.newFolder = [s] { s->act(s->newFolder(), "make a folder"); };
+  a.newFolder = [s](QWidget* cell) {
+    s->act(s->newFolder(QRectF(cell->mapTo(cell->window(), QPoint(0, 0)), QSizeF(cell->size()))), "make a folder");
+  };
   a.importPdf = [s] { s->act(s->importPdf(), "import a PDF"); };
   a.newMapNote = [s] { s->act(s->newMapNote(), "make a canvas"); };
   a.importMenu = [s](QWidget* cell) {

@@ -77,6 +77,8 @@ struct HomeFixture {
   std::function<QFuture<std::optional<QString>>(const QString&)> chooseLibraryFolder;
   QStringList dones;
   EditorRecorder editors;
+  // Last word on the environment before the state is made.
+  std::function<void(LauncherState::Env&)> adjust;
   std::unique_ptr<LauncherState> s;
 
   HomeFixture();

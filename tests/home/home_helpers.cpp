@@ -43,13 +43,15 @@ LauncherState& HomeFixture::make() {
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
   env.showChooser = showChooser;
-  env.ask = [this](const QString& title, const QString& hint, const QString& start, const QString&) {
+  env.ask = [this](const QString& title, const QString& hint, const QString& start, const QString&,
+                   std::optional<QRectF>) {
     asked.push_back({title, hint, start});
     return QtFuture::makeReadyFuture(answer);
   };
   env.chooseNotebooks = chooseNotebooks;
   env.chooseLibraryFolder = chooseLibraryFolder;
   env.done = [this](const QString& text) { dones << text; };
+  if (adjust) adjust(env);
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;
