@@ -688,6 +688,19 @@ TileGridC* HomeC::gridC(const Listing& listing, double x) {
     items.push_back({f, f.colour.value_or(state.colourOf(f.name)), subject.isEmpty() ? f.name : subject});
   }
   for (const NoteInfo& n : listing.notes) items.push_back({n, state.colourOf(n.title), {}});
+  TileActions actions = cardActions();
+  // Only the first listing, unseen before, lets its tiles enter; homes built
+  // while they enter take the entrance up where it stands.
+  if (state.entrance() && !entranceStart) entranceStart = now();
+  std::optional<qint64> entrance;
+  if (entranceStart && now() - *entranceStart < staggerDelayMs(staggerMost) + staggerMs)
+    entrance = now() - *entranceStart;
+  auto* grid = new TileGridC(std::move(items), x, std::move(actions), entrance);
+  grid->setObjectName("tile-grid");
+  return grid;
+}
+
+TileActions HomeC::cardActions() {
   TileActions actions;
   LauncherState* s = &state;
   actions.open = [s](const NoteInfo& n) { s->act(s->open(n.entity), "open " + n.title); };
@@ -721,15 +734,7 @@ TileGridC* HomeC::gridC(const Listing& listing, double x) {
   };
   actions.canMove = [s](const QString& item, const QString& folder) { return s->canMove(item, folder); };
   actions.moveInto = [s](const QString& item, const QString& folder) { s->act(s->moveInto(item, folder), "move"); };
-  // Only the first listing, unseen before, lets its tiles enter; homes built
-  // while they enter take the entrance up where it stands.
-  if (state.entrance() && !entranceStart) entranceStart = now();
-  std::optional<qint64> entrance;
-  if (entranceStart && now() - *entranceStart < staggerDelayMs(staggerMost) + staggerMs)
-    entrance = now() - *entranceStart;
-  auto* grid = new TileGridC(std::move(items), x, std::move(actions), entrance);
-  grid->setObjectName("tile-grid");
-  return grid;
+  return actions;
 }
 
 QWidget* HomeC::emptyState() {
