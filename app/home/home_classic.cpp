@@ -1,15 +1,18 @@
 #include "app/home/home_classic.h"
 
 #include <QCoreApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -80,16 +83,23 @@ void paintFrame(QPainter& p, const QRectF& r, bool hovered) {
 class ClassicCard : public DsPressable {
  public:
   using Picture = std::function<void(QPainter&, const QRectF&)>;
-  ClassicCard(QString key, QString title, QString left, QString right, Picture picture, std::function<void()> onTap,
-              double width)
+  static constexpr int liftMs = 250;
+  ClassicCard(QString entity, QString key, QString title, QString left, QString right, Picture picture,
+              std::function<void()> onTap, double width)
       : DsPressable(DsPressableConfig{false, true, std::move(onTap), {}, title, std::nullopt, 16, true, 0.98, false}),
+        what(std::move(entity)),
         title(std::move(title)),
         left(std::move(left)),
         right(std::move(right)),
         picture(std::move(picture)) {
     setObjectName(key);
     setFixedSize(int(std::floor(width)), HomeClassic::cardHeight);
+    pressTimer.setSingleShot(true);
+    pressTimer.setInterval(liftMs);
+    QObject::connect(&pressTimer, &QTimer::timeout, this, [this] { startDrag(); });
   }
+  bool liftPending() const { return pressTimer.isActive(); }
+  bool lifted() const { return isLifted; }
   void setDropShown(bool on) {
     dropOn = on;
     update();
@@ -97,7 +107,57 @@ class ClassicCard : public DsPressable {
   bool dropShown() const { return dropOn; }
 
  protected:
+  // A long press lifts the card's entity; a move away first keeps it a tap.
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) {
+      pressAt = e->position().toPoint();
+      pressTimer.start();
+    }
+    DsPressable::mousePressEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if ((e->position().toPoint() - pressAt).manhattanLength() > 18) pressTimer.stop();
+    DsPressable::mouseMoveEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    pressTimer.stop();
+    DsPressable::mouseReleaseEvent(e);
+  }
+  void startDrag() {
+    // The press became a lift: the tap that would follow must not fire.
+    QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e4, -1e4), QPointF(-1e4, -1e4), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+    DsPressable::mouseReleaseEvent(&cancel);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(entityDrag(what));
+    const double dpr = devicePixelRatioF();
+    QImage image(QSize(200, 56) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      paintFrame(p, QRectF(0, 0, 200, 56), true);
+      const DsTextStyle style = Ds::bodyStrong().withSize(14);
+      p.setFont(style.font());
+      p.setPen(style.color);
+      p.drawText(QRectF(12, 0, 176, 56), Qt::AlignCenter,
+                 QFontMetricsF(style.font()).elidedText(title, Qt::ElideRight, 176));
+    }
+    drag->setPixmap(QPixmap::fromImage(image));
+    drag->setHotSpot(QPoint(std::clamp(pressAt.x(), 0, 199), std::clamp(pressAt.y(), 0, 55)));
+    isLifted = true;
+    update();
+    QPointer<ClassicCard> self = this;
+    drag->exec(Qt::MoveAction);
+    if (self) {
+      isLifted = false;
+      update();
+    }
+  }
+
   void paintContent(QPainter& p, const QRectF& r, const DsPressState& s) override {
+    if (isLifted) p.setOpacity(0.4);
     paintFrame(p, r, s.hovered);
     QPainterPath clip;
     clip.addRoundedRect(r.adjusted(1, 1, -1, -1), 15, 15);
@@ -127,9 +187,12 @@ class ClassicCard : public DsPressable {
   }
 
  private:
-  QString title, left, right;
+  QString what, title, left, right;
   Picture picture;
   bool dropOn = false;
+  QTimer pressTimer;
+  QPoint pressAt;
+  bool isLifted = false;
 };
 
 // A folder card also takes dropped notes and folders that may move into it.
@@ -137,7 +200,8 @@ class ClassicFolderCard : public ClassicCard {
  public:
   ClassicFolderCard(FolderInfo folder, TileActions actions, ClassicCard::Picture picture, double width)
       : ClassicCard(
-            "folder:" + folder.name, folder.name, FolderTileC::countLine(folder), QString(), std::move(picture),
+            folder.dir, "folder:" + folder.name, folder.name, FolderTileC::countLine(folder), QString(),
+            std::move(picture),
             [a = actions, folder] {
               if (a.enter) a.enter(folder);
             },
@@ -361,7 +425,15 @@ QWidget* HomeClassic::path() {
   };
   part("path:0", "Notes", 0);
   for (int i = 0; i + 1 < depth; ++i) {
-    auto* caret = new QLabel;
+    auto* caret = new DsTap(
+        {},
+        [](QPainter& p, const QRectF& r, bool) {
+          QColor c = argbColor(DsColors::muted);
+          c.setAlphaF(0.6f);
+          paintGlyph(p, DsGlyph{0xE13A, IconStyle::Bold}, r, 11, c);
+        },
+        1.0);
+    caret->setAttribute(Qt::WA_TransparentForMouseEvents);
     caret->setFixedSize(16, 44);
     caret->setObjectName("path-caret");
     flow->addWidget(caret);
@@ -375,7 +447,7 @@ QWidget* HomeClassic::noteCard(const NoteInfo& note, double width) {
   const QColor colour = argbColor(state.colourOf(note.title));
   const QString snippet = note.snippet;
   auto* card = new ClassicCard(
-      "note:" + note.title, note.title, pagesLine(note), timeAgo(note.modified),
+      note.entity, "note:" + note.title, note.title, pagesLine(note), timeAgo(note.modified),
       [colour, snippet](QPainter& p, const QRectF& area) { ruledPicture(p, area, colour, snippet, 3); },
       [a = actions, note] {
         if (a.open) a.open(note);
