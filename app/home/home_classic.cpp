@@ -593,6 +593,18 @@ QWidget* HomeClassic::contentBody(double width) {
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
+  // The notices of the home stand above everything, as wide as the content.
+  bool notices = false;
+  for (const HomeC::NoticeEntry& n : designC.notices()) {
+    if (n.shown && !n.shown()) continue;
+    if (notices) col->addSpacing(int(g.gap));
+    QWidget* notice = n.build();
+    notice->setObjectName(n.key);
+    notice->setFixedWidth(int(std::floor(g.width)));
+    col->addWidget(notice);
+    notices = true;
+  }
+  if (notices) col->addSpacing(24);
   const bool top = state.trail().empty();
   const std::optional<Listing>& listing = state.listing();
   const bool any = listing && (!listing->folders.empty() || !listing->notes.empty());
