@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/base/link_opener.h"
 #include "app/design/brand_marks.h"
@@ -446,13 +447,45 @@ QWidget* HomeClassic::path() {
 QWidget* HomeClassic::noteCard(const NoteInfo& note, double width) {
   const QColor colour = argbColor(state.colourOf(note.title));
   const QString snippet = note.snippet;
+  // A PDF note shows its cover page once rendered; the white page stands meanwhile.
+  auto cover = std::make_shared<QImage>();
+  const bool covered = note.coverPdf.has_value();
   auto* card = new ClassicCard(
       note.entity, "note:" + note.title, note.title, pagesLine(note), timeAgo(note.modified),
-      [colour, snippet](QPainter& p, const QRectF& area) { ruledPicture(p, area, colour, snippet, 3); },
+      [colour, snippet, covered, cover](QPainter& p, const QRectF& area) {
+        if (!covered) return ruledPicture(p, area, colour, snippet, 3);
+        p.fillRect(area, Ds::tint(colour, 0.06));
+        const QRectF page(area.center().x() - 56, area.top() + 16, 112, area.height() - 16 + 8);
+        for (int i = 1; i <= 3; ++i) {
+          p.setPen(QPen(QColor(0x17, 0x1A, 0x1F, 8), i * 2));
+          p.setBrush(Qt::NoBrush);
+          p.drawRect(page.translated(0, 2));
+        }
+        p.setPen(QPen(argbColor(DsColors::hairline), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(page);
+        if (!cover->isNull()) {
+          const QImage fitted = cover->scaledToWidth(int(page.width()), Qt::SmoothTransformation);
+          p.drawImage(page.topLeft(), fitted,
+                      QRectF(0, 0, fitted.width(), std::min<double>(fitted.height(), page.height())));
+        }
+        p.fillRect(QRectF(area.left(), area.top(), area.width(), 4), colour);
+      },
       [a = actions, note] {
         if (a.open) a.open(note);
       },
       width);
+  if (covered) {
+    const QString key = PdfCovers::coverKey(*note.coverPdf, note.coverPage);
+    *cover = PdfCovers::shared().done(key);
+    if (cover->isNull()) {
+      QPointer<QWidget> shown = card;
+      PdfCovers::shared().request(key, *note.coverPdf, note.coverPage, card, [cover, shown](QImage image) {
+        *cover = std::move(image);
+        if (shown) shown->update();
+      });
+    }
+  }
   const TileActions acts = actions;
   const QString entity = note.entity, title = note.title;
   moreButton(card, "menu:" + note.title, [acts, entity, title, colour](QWidget* at) {

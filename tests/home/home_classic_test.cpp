@@ -214,6 +214,28 @@ TEST(HomeClassic, InsideAFolderThePathTitleAndCountLineStandInTheHeader) {
   ASSERT_TRUE(waitUntil([&] { return s.trail().size() == 1; }));
 }
 
+TEST(HomeClassic, APdfNoteStandsAsAWhitePageOnItsTint) {
+  ClassicRig r;
+  QDir().mkpath(r.notes);
+  writeFile(r.notes + "/Sheet.pdf", blankPdf(2));
+  writeFolderNote(r.notes, "Fractions", "halves");
+  LauncherState& s = r.start();
+  ASSERT_TRUE(s.listing());
+  auto* pdf = r.find("note:Sheet");
+  auto* ruled = r.find("note:Fractions");
+  ASSERT_TRUE(pdf && ruled);
+  const QImage shot = r.window.grab().toImage();
+  const QRect a = r.at(pdf), b = r.at(ruled);
+  // The page, 112 wide and centred, is white; beside it the card's tint shows.
+  EXPECT_EQ(pixel(shot, {a.center().x(), a.top() + 60}).rgb(), QColor(Qt::white).rgb());
+  EXPECT_EQ(pixel(shot, {a.center().x() - 50, a.top() + 60}).rgb(), QColor(Qt::white).rgb());
+  EXPECT_NE(pixel(shot, {a.center().x() - 64, a.top() + 60}).rgb(), QColor(Qt::white).rgb());
+  EXPECT_NE(pixel(shot, {a.left() + 8, a.top() + 60}).rgb(), QColor(Qt::white).rgb());
+  // The ruled note has no such page: its strip runs along the top in its colour.
+  EXPECT_EQ(pixel(shot, {b.center().x(), b.top() + 2}).rgb(), argbColor(autoColour("Fractions")).rgb());
+  EXPECT_EQ(pixel(shot, {a.center().x(), a.top() + 2}).rgb(), argbColor(autoColour("Sheet")).rgb());
+}
+
 TEST(HomeClassic, AFolderCardTakesOnlyWhatMayMoveIntoIt) {
   ClassicRig r;
   QDir().mkpath(r.notes + "/Physics");
