@@ -57,12 +57,18 @@ CreateTile::CreateTile(double width, Actions a, QWidget* parent) : QWidget(paren
   struct Cell {
     QString key, label;
     char32_t glyph;
-    std::function<void()> tap;
+    std::function<void(QWidget* cell)> tap;
   };
   const std::vector<Cell> cells = {
       {a.topLevel ? "New subject" : "New topic", a.topLevel ? "Subject" : "Topic", 0xE258, a.newFolder},
-      {"Import PDF as a note", "PDF", 0xE702, a.importPdf},
-      {"New canvas", "Canvas", 0xE6CE, a.newMapNote},
+      {"Import PDF as a note", "PDF", 0xE702,
+       [f = a.importPdf](QWidget*) {
+         if (f) f();
+       }},
+      {"New canvas", "Canvas", 0xE6CE,
+       [f = a.newMapNote](QWidget*) {
+         if (f) f();
+       }},
   };
   const double room = a.moreImports ? width - 48 : width;
   const double cellW = room / 3;
@@ -72,7 +78,6 @@ CreateTile::CreateTile(double width, Actions a, QWidget* parent) : QWidget(paren
     DsPressableConfig cfg;
     cfg.semanticLabel = c.label;
     cfg.radius = 0;
-    cfg.onTap = c.tap;
     cfg.builder = [c, small](QPainter& p, const QRectF& r, const DsPressState& s) {
       if (s.hovered || s.pressed) p.fillRect(r, lightAccent());
       const DsTextStyle style = Ds::label(argbColor(DsColors::ink)).withSize(small ? 12 : 14);
@@ -98,6 +103,7 @@ CreateTile::CreateTile(double width, Actions a, QWidget* parent) : QWidget(paren
     };
     auto* cell = new DsPressable(cfg, this);
     cell->setObjectName(c.key);
+    if (c.tap) cell->setOnTap([tap = c.tap, cell] { tap(cell); });
     const int x0 = int(std::round(i * cellW)), x1 = int(std::round((i + 1) * cellW));
     cell->setGeometry(x0, upperH + 1, x1 - x0, cellHeight - 1);
   }

@@ -14,7 +14,8 @@ class CreateTile : public QWidget {
   struct Actions {
     bool topLevel = true;
     bool moreImports = false;
-    std::function<void()> newNote, newFolder, importPdf, newMapNote;
+    std::function<void()> newNote, importPdf, newMapNote;
+    std::function<void(QWidget* cell)> newFolder;  // asks beside the tapped cell
     std::function<void(QWidget* cell)> importMenu;
   };
   CreateTile(double width, Actions actions, QWidget* parent = nullptr);

@@ -121,7 +121,7 @@ QFuture<void> LauncherState::rename(QString entity, QString name) {
   auto library = files->library;
   auto store = files->store;
   if (!library || !env.ask) co_return;
-  auto asking = env.ask(QStringLiteral("Rename"), QString(), name, QStringLiteral("Rename"));
+  auto asking = env.ask(QStringLiteral("Rename"), QString(), name, QStringLiteral("Rename"), std::nullopt);
   const std::optional<QString> answer = co_await guard(this, asking);
   if (!answer || answer->trimmed().isEmpty()) co_return;
   const QString given = *answer;

@@ -24,6 +24,7 @@
 #include "app/home/imported_view.h"
 #include "app/home/onenote_card.h"
 #include "app/home/onenote_card_view.h"
+#include "app/home/space_switcher.h"
 #include "app/home/tiles_c.h"
 #include "app/library/unsorted_inbox.h"
 
@@ -513,11 +514,16 @@ QWidget* HomeC::headC(double width) {
       new Elided(trail.empty() ? QStringLiteral("My notes") : trail.back().name, Ds::pageTitle().withSize(34));
   title->setObjectName("home-title");
   left->addWidget(title);
-  if (trail.empty() && state.currentSpace() && state.spaceList().size() > 1) {
+  if (trail.empty() && state.currentSpace() && state.currentSemester()) {
     left->addSpacing(4);
-    auto* space = text(state.currentSpace()->name, Ds::label());
-    space->setObjectName("space-name");
-    left->addWidget(space);
+    LauncherState* s = &state;
+    auto* switcher = new SpaceSwitcher(*state.currentSpace(), *state.currentSemester(),
+                                       [s](QRectF at) { s->act(s->openSwitcher(at), "switch spaces"); });
+    // Drawn 8 further left, so its text lines up with the title.
+    auto* holder = new QHBoxLayout;
+    holder->setContentsMargins(-8, 0, 0, 0);
+    holder->addWidget(switcher, 0, Qt::AlignLeft);
+    left->addLayout(holder);
   }
   row->addLayout(left, 1);
   row->addSpacing(16);
@@ -652,6 +658,19 @@ TileGridC* HomeC::gridC(const Listing& listing, double x) {
     items.push_back({f, f.colour.value_or(state.colourOf(f.name)), subject.isEmpty() ? f.name : subject});
   }
   for (const NoteInfo& n : listing.notes) items.push_back({n, state.colourOf(n.title), {}});
+  TileActions actions = cardActions();
+  // Only the first listing, unseen before, lets its tiles enter; homes built
+  // while they enter take the entrance up where it stands.
+  if (state.entrance() && !entranceStart) entranceStart = now();
+  std::optional<qint64> entrance;
+  if (entranceStart && now() - *entranceStart < staggerDelayMs(staggerMost) + staggerMs)
+    entrance = now() - *entranceStart;
+  auto* grid = new TileGridC(std::move(items), x, std::move(actions), entrance);
+  grid->setObjectName("tile-grid");
+  return grid;
+}
+
+TileActions HomeC::cardActions() {
   TileActions actions;
   LauncherState* s = &state;
   actions.open = [s](const NoteInfo& n) { s->act(s->open(n.entity), "open " + n.title); };
@@ -669,15 +688,7 @@ TileGridC* HomeC::gridC(const Listing& listing, double x) {
   };
   actions.canMove = [s](const QString& item, const QString& folder) { return s->canMove(item, folder); };
   actions.moveInto = [s](const QString& item, const QString& folder) { s->act(s->moveInto(item, folder), "move"); };
-  // Only the first listing, unseen before, lets its tiles enter; homes built
-  // while they enter take the entrance up where it stands.
-  if (state.entrance() && !entranceStart) entranceStart = now();
-  std::optional<qint64> entrance;
-  if (entranceStart && now() - *entranceStart < staggerDelayMs(staggerMost) + staggerMs)
-    entrance = now() - *entranceStart;
-  auto* grid = new TileGridC(std::move(items), x, std::move(actions), entrance);
-  grid->setObjectName("tile-grid");
-  return grid;
+  return actions;
 }
 
 QWidget* HomeC::emptyState() {
@@ -707,7 +718,9 @@ QWidget* HomeC::createTile(double width) {
   a.topLevel = state.trail().empty();
   a.moreImports = state.moreImports();
   a.newNote = [s] { s->act(s->newNote(), "make a note"); };
-  a.newFolder = [s] { s->act(s->newFolder(), "make a folder"); };
+  a.newFolder = [s](QWidget* cell) {
+    s->act(s->newFolder(QRectF(cell->mapTo(cell->window(), QPoint(0, 0)), QSizeF(cell->size()))), "make a folder");
+  };
   a.importPdf = [s] { s->act(s->importPdf(), "import a PDF"); };
   a.newMapNote = [s] { s->act(s->newMapNote(), "make a canvas"); };
   a.importMenu = [s](QWidget* cell) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/home/launcher_state.h"
+#include "app/home/tiles_c.h"
 
 namespace plumwick {
 
@@ -59,6 +60,8 @@ class HomeC {
   QWidget* contentBody(double width);
   TileGridC* gridC(const Listing& listing, double x);
   QWidget* createTile(double width);
+  // What a card's tap, menu and drop do; the classic cards share it.
+  TileActions cardActions();
   QWidget* emptyState();
 
   bool inUnsorted() const;

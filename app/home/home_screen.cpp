@@ -18,6 +18,7 @@
 #include "app/design/ds_label.h"
 #include "app/design/ds_menu.h"
 #include "app/home/home_c.h"
+#include "app/home/home_classic.h"
 #include "app/home/imported_view.h"
 #include "app/home/launcher_state.h"
 #include "app/library/unsorted_inbox.h"
@@ -33,7 +34,10 @@ QLabel* text(const QString& s, const DsTextStyle& style, QWidget* parent = nullp
 }  // namespace
 
 HomeScreen::HomeScreen(LauncherState& s, QWidget* parent)
-    : QWidget(parent), state(s), homeC(std::make_unique<HomeC>(s, this)) {
+    : QWidget(parent),
+      state(s),
+      homeC(std::make_unique<HomeC>(s, this)),
+      classic(std::make_unique<HomeClassic>(s, *homeC, this)) {
   setObjectName("home");
   setFocusPolicy(Qt::StrongFocus);
   connect(&state, &LauncherState::changed, this, &HomeScreen::markDirty);
@@ -136,7 +140,8 @@ QWidget* HomeScreen::buildContent() {
     return empty;
   }
   const double w = width();
-  QWidget* home = state.tabbed() ? homeC->homeDesk(w) : homeC->homePhone(w);
+  const Lab& flags = state.environment().lab ? *state.environment().lab : lab();
+  QWidget* home = !flags.designC() ? classic->home(w) : state.tabbed() ? homeC->homeDesk(w) : homeC->homePhone(w);
   home->setObjectName("home-content");
   return home;
 }

@@ -5,7 +5,8 @@
 // folder has been read, so a large library never holds the home back. When
 // the boot failed it shows the error and a way to try again. The content is
 // the design-C home (home_c.h): wide with the sidebar of places while notes
-// open as tabs, else the narrow single column.
+// open as tabs, else the narrow single column; with design C off, the
+// classic home (home_classic.h).
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -16,6 +17,7 @@ class QVBoxLayout;
 namespace plumwick {
 
 class HomeC;
+class HomeClassic;
 class LauncherState;
 
 class HomeScreen : public QWidget {
@@ -43,6 +45,7 @@ class HomeScreen : public QWidget {
 
   LauncherState& state;
   std::unique_ptr<HomeC> homeC;
+  std::unique_ptr<HomeClassic> classic;
   QWidget* content = nullptr;
   QString shownKey;
   bool shownWide = false;

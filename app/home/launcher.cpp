@@ -8,13 +8,15 @@
 #include "app/design/ds_popup.h"
 #include "app/design/ds_snack.h"
 #include "app/editor/note_entry.h"
-#include "app/home/ask_line.h"
 #include "app/home/colour_dialog.h"
 #include "app/home/future_await.h"
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
 #include "app/home/imported_view.h"
+#include "app/home/name_dialog.h"
 #include "app/home/onenote_dialogs.h"
+#include "app/home/space_dialogs.h"
+#include "app/home/space_switcher.h"
 
 namespace plumwick {
 
@@ -56,9 +58,22 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
     if (!self) return readyFuture(std::optional<std::uint32_t>());
     return chooseFolderColour(self, current);
   };
-  env.ask = [self](const QString& title, const QString& hint, const QString& start, const QString& confirm) {
+  env.ask = [self](const QString& title, const QString& hint, const QString& start, const QString& confirm,
+                   std::optional<QRectF> anchor) {
     if (!self) return QtFuture::makeReadyFuture(std::optional<QString>());
-    return askLine(self, title, hint, start, confirm);
+    return askName(self, {title, start, confirm, hint}, anchor);
+  };
+  env.switcher = [self](std::vector<Space> spaces, Space space, Semester semester, QRectF anchor) {
+    if (!self) return readyFuture(std::optional<SwitcherChoice>());
+    return showSwitcher(self, std::move(spaces), std::move(space), std::move(semester), anchor);
+  };
+  env.askNewSpace = [self] {
+    if (!self) return readyFuture(std::optional<NewSpaceAnswer>());
+    return askNewSpace(self);
+  };
+  env.askNewSemester = [self](NewSemesterQuestion question) {
+    if (!self) return readyFuture(std::optional<NewSemesterAnswer>());
+    return askNewSemester(self, std::move(question));
   };
   if (options.adjust) options.adjust(env);
   launcherState = new LauncherState(std::move(notes), std::move(stateDir), std::move(env), this);

@@ -14,9 +14,11 @@
 // Failures stop at the edge of each action: an operation that throws is
 // traced and shown (a problem message, or the error screen when the boot
 // fails), never left to escape into the event loop.
+#include <QDateTime>
 #include <QFuture>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "app/base/swap_file.h"
 #include "app/home/folder_chooser.h"
 #include "app/home/navigator.h"
+#include "app/home/space_choices.h"
 #include "app/library/note_library.h"
 #include "app/library/spaces.h"
 #include "app/onenote/onenote_desktop.h"
@@ -133,9 +136,11 @@ class LauncherState : public QObject {
     QString hostName;
     // Records each step of the boot by name (tests check their order).
     std::function<void(const QString&)> step;
-    // The one-line question: title, hint, starting text, confirm label; the
-    // answer, or none when dismissed.
-    std::function<QFuture<std::optional<QString>>(const QString&, const QString&, const QString&, const QString&)> ask;
+    // The name question: title, hint, starting text, confirm label and the
+    // anchor it stands beside (none: a dialog); the answer, or none when dismissed.
+    std::function<QFuture<std::optional<QString>>(const QString&, const QString&, const QString&, const QString&,
+                                                  std::optional<QRectF>)>
+        ask;
     // Confirms a finished action with a short message.
     std::function<void(const QString&)> done;
     // The dialog that chooses OneNote notebooks: the ticked ones, or none.
@@ -148,6 +153,13 @@ class LauncherState : public QObject {
     std::function<QFuture<void>(const QString& path)> reveal;
     // Makes the program the desktop's PDF program; fails with the reason.
     std::function<QFuture<void>()> setPdfDefault;
+    // The space switcher's panel at an anchor (window coordinates): the pick, or none.
+    std::function<QFuture<std::optional<SwitcherChoice>>(std::vector<Space>, Space, Semester, QRectF)> switcher;
+    // The new-space and new-semester dialogs: the answer, or none when cancelled.
+    std::function<QFuture<std::optional<NewSpaceAnswer>>()> askNewSpace;
+    std::function<QFuture<std::optional<NewSemesterAnswer>>(NewSemesterQuestion)> askNewSemester;
+    // The local time that proposes semester names; the computer's when none.
+    std::function<QDateTime()> localNow;
   };
 
   LauncherState(std::optional<QString> notesFolder, std::optional<QString> stateFolder, Env env,
@@ -194,6 +206,14 @@ class LauncherState : public QObject {
   // Enters a folder of the listing, or goes back up to `depth` trail entries.
   QFuture<void> enter(FolderInfo folder);
   QFuture<void> goTo(int depth);
+  // The space switcher at `anchor` (window coordinates), then its pick.
+  QFuture<void> openSwitcher(QRectF anchor);
+  // Asks for and makes a space, or a semester of the shown space, and shows it.
+  QFuture<void> newSpace();
+  QFuture<void> newSemester();
+  // Reads the spaces again and shows the newest semester of the space at
+  // `rel` (relative to the library folder), else of the first space.
+  QFuture<void> showNew(QString rel);
   // The system back action; false when the home leaves it to the system.
   bool back();
   // The shown folder.
@@ -203,8 +223,9 @@ class LauncherState : public QObject {
 
   // Makes a note named after today in the shown folder and opens it.
   QFuture<void> newNote();
-  // Asks for a name and makes a subject (at the top) or topic folder.
-  QFuture<void> newFolder();
+  // Asks for a name and makes a subject (at the top) or topic folder; the
+  // question stands beside `anchor` (window coordinates) when one is given.
+  QFuture<void> newFolder(std::optional<QRectF> anchor = std::nullopt);
   // Makes a folder note of a chosen PDF in the shown folder and opens it.
   QFuture<void> importPdf();
   // Makes a note of one canvas page and opens the canvas for editing.

@@ -20,13 +20,13 @@ bool LauncherState::moreImports() const {
   return folders.empty() && oneNoteAvailable();
 }
 
-QFuture<void> LauncherState::newFolder() {
+QFuture<void> LauncherState::newFolder(std::optional<QRectF> anchor) {
   auto library = files->library;
   if (!library || !env.ask) co_return;
   const bool top = folders.empty();
   auto asking = env.ask(top ? QStringLiteral("New subject") : QStringLiteral("New topic"),
                         top ? QStringLiteral("For example: Physics") : QStringLiteral("For example: Waves"), QString(),
-                        QStringLiteral("Create"));
+                        QStringLiteral("Create"), anchor);
   const std::optional<QString> name = co_await guard(this, asking);
   if (!name || name->trimmed().isEmpty()) co_return;
   const QString folder = here();

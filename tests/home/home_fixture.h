@@ -88,6 +88,8 @@ struct HomeFixture {
   std::function<QFuture<void>(const QString&)> reveal;
   std::function<QFuture<void>()> setPdfDefault;
   EditorRecorder editors;
+  // Last word on the environment before the state is made.
+  std::function<void(LauncherState::Env&)> adjust;
   std::unique_ptr<LauncherState> s;
 
   HomeFixture();

@@ -43,7 +43,8 @@ LauncherState& HomeFixture::make() {
   env.pdfDefaultSuggestion = pdfDefault;
   env.chooseFolder = chooseFolder;
   env.showChooser = showChooser;
-  env.ask = [this](const QString& title, const QString& hint, const QString& start, const QString&) {
+  env.ask = [this](const QString& title, const QString& hint, const QString& start, const QString&,
+                   std::optional<QRectF>) {
     asked.push_back({title, hint, start});
     return QtFuture::makeReadyFuture(answer);
   };
@@ -56,6 +57,7 @@ LauncherState& HomeFixture::make() {
   };
   env.reveal = reveal;
   env.setPdfDefault = setPdfDefault;
+  if (adjust) adjust(env);
   s = std::make_unique<LauncherState>(notes, state, env);
   s->navigator().setPresenter(&editors);
   return *s;
