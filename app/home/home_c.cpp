@@ -133,6 +133,8 @@ HomeC::HomeC(LauncherState& s, QWidget* w, Clock clock) : state(s), screen(w), n
       {Place::settings, "Settings", 0xE272, {}, {}, [this] { return settingsC(); }},
   };
   noticeList = {
+      {"update-card", [this] { return state.environment().updateShown && state.environment().updateShown(); },
+       [this] { return state.environment().updateCard(); }},
       {"onenote-card", [this] { return state.oneNote().oneNoteShown(); },
        [this] { return oneNoteCardView(state.oneNote()); }},
       {"pdf-default-card", [this] { return state.offerPdfDefault() && state.trail().empty(); },
@@ -621,8 +623,9 @@ QWidget* HomeC::contentBody(double width) {
   bool any = false;
   for (const NoticeEntry& n : noticeList) {
     if (n.shown && !n.shown()) continue;
-    if (any) col->addSpacing(int(m.gap));
     QWidget* notice = n.build();
+    if (!notice) continue;
+    if (any) col->addSpacing(int(m.gap));
     notice->setObjectName(n.key);
     notice->setFixedWidth(int(m.width));
     col->addWidget(notice);

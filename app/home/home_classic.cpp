@@ -630,8 +630,9 @@ QWidget* HomeClassic::contentBody(double width) {
   bool notices = false;
   for (const HomeC::NoticeEntry& n : designC.notices()) {
     if (n.shown && !n.shown()) continue;
-    if (notices) col->addSpacing(int(g.gap));
     QWidget* notice = n.build();
+    if (!notice) continue;
+    if (notices) col->addSpacing(int(g.gap));
     notice->setObjectName(n.key);
     notice->setFixedWidth(int(std::floor(g.width)));
     col->addWidget(notice);

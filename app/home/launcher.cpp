@@ -49,6 +49,8 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
   };
   env.pdfDefaultSuggestion = options.pdfDefaultSuggestion;
   env.setPdfDefault = options.setPdfDefault;
+  env.updateShown = options.updateShown;
+  env.updateCard = options.updateCard;
   env.undo = [self](const QString& text, std::function<void()> onUndo) {
     if (!self) return;
     DsSnack::undo(self, text, std::move(onUndo));
@@ -77,6 +79,10 @@ Launcher::Launcher(std::optional<QString> notes, std::optional<QString> stateDir
   };
   if (options.adjust) options.adjust(env);
   launcherState = new LauncherState(std::move(notes), std::move(stateDir), std::move(env), this);
+  if (options.watchUpdates)
+    options.watchUpdates([s = QPointer<LauncherState>(launcherState)] {
+      if (s) emit s->changed();
+    });
   launcherState->navigator().setPresenter(this);
 
   strip = new HomeTabs(launcherState->noteTabs(), this);

@@ -29,6 +29,11 @@ class Launcher : public QWidget, public RoutePresenter {
     std::function<QFuture<bool>()> pdfDefaultSuggestion;
     // Makes the program the desktop's PDF program.
     std::function<QFuture<void>()> setPdfDefault;
+    // The update notice: whether there is one, its card, and a way to hear
+    // when it changes.
+    std::function<bool()> updateShown;
+    std::function<QWidget*()> updateCard;
+    std::function<void(std::function<void()>)> watchUpdates;
     // Stands in for parts of the state's surroundings (tests).
     std::function<void(LauncherState::Env&)> adjust;
   };

@@ -153,6 +153,9 @@ class LauncherState : public QObject {
     std::function<QFuture<void>(const QString& path)> reveal;
     // Makes the program the desktop's PDF program; fails with the reason.
     std::function<QFuture<void>()> setPdfDefault;
+    // The update notice's card while there is a notice; none without one.
+    std::function<bool()> updateShown;
+    std::function<QWidget*()> updateCard;
     // The space switcher's panel at an anchor (window coordinates): the pick, or none.
     std::function<QFuture<std::optional<SwitcherChoice>>(std::vector<Space>, Space, Semester, QRectF)> switcher;
     // The new-space and new-semester dialogs: the answer, or none when cancelled.

@@ -9,6 +9,7 @@
 #include "app/home/launcher.h"
 #include "app/shell/error_screen.h"
 #include "app/shell/pdf_default.h"
+#include "app/shell/update_card.h"
 #include "app/shell/update_state.h"
 #include "app/shell/updater.h"
 
@@ -34,6 +35,15 @@ PlumwickApp::PlumwickApp(std::optional<QString> notes, std::optional<QString> st
         options.openNote = noteFolderAsked(QCoreApplication::arguments());
         options.pdfDefaultSuggestion = windowsPdfDefaultSuggestion();
         options.setPdfDefault = [] { return setDesktopPdfDefault(); };
+        const QPointer<UpdateState> updates = updateState;
+        options.updateShown = [updates] { return updates && updates->notice().has_value(); };
+        options.updateCard = [updates]() -> QWidget* {
+          if (!updates || !updates->notice()) return nullptr;
+          return new UpdateCard(updates, *updates->notice());
+        };
+        options.watchUpdates = [updates](std::function<void()> changed) {
+          if (updates) QObject::connect(updates, &UpdateState::changed, updates, std::move(changed));
+        };
         return new Launcher(notesDir, stateDir, updateState, options, parent);
       },
       this);

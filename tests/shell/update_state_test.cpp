@@ -11,6 +11,8 @@
 
 #include "app/base/json_text.h"
 #include "app/shell/plumwick_app.h"
+#include "app/shell/update_card.h"
+#include "app/shell/update_card.h"
 #include "tests/support/test_support.h"
 
 using namespace plumwick;
@@ -119,6 +121,23 @@ TEST_F(UpdateStateTest, ExitWithAReadyUpdateInstallsItThenCloses) {
   const QString args = file("Plumwick-0.5.0.exe.args");
   ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(args); }));
   EXPECT_EQ(test::readFile(args), "/VERYSILENT\n/SUPPRESSMSGBOXES\n/NOCANCEL\n/CLOSEAPPLICATIONS\n/relaunch=0\n");
+}
+
+// The home shows the notice's card once the check found one, and lets it go
+// when the notice is dismissed.
+TEST_F(UpdateStateTest, TheHomeShowsTheNoticeCardUntilItIsDismissed) {
+  prepareNews();
+  PlumwickApp app(QString(dir.filePath("notes")), QString(dir.filePath("state")), updater());
+  app.resize(1000, 700);
+  app.show();
+  auto card = [&] { return app.findChild<UpdateCard*>("update-card"); };
+  ASSERT_TRUE(test::waitUntil([&] { return app.findChild<QWidget*>("launcher") != nullptr; }));
+  EXPECT_FALSE(card());
+  ASSERT_TRUE(test::await(app.updates().start()));
+  ASSERT_TRUE(test::waitUntil([&] { return card() && card()->isVisible(); }));
+  EXPECT_EQ(card()->content().title, updateCardContent(*app.updates().notice()).title);
+  app.updates().dismiss();
+  EXPECT_TRUE(test::waitUntil([&] { return !card(); }));
 }
 
 TEST_F(UpdateStateTest, ExitWithNewsOnlyStartsNothing) {
