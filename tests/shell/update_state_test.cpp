@@ -12,7 +12,6 @@
 #include "app/base/json_text.h"
 #include "app/shell/plumwick_app.h"
 #include "app/shell/update_card.h"
-#include "app/shell/update_card.h"
 #include "tests/support/test_support.h"
 
 using namespace plumwick;
