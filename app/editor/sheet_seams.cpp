@@ -131,7 +131,8 @@ void SeamHandle::mouseReleaseEvent(QMouseEvent* e) {
   }
 }
 
-SheetSeams::SheetSeams(InkPageState& s, PagesArea* a, QObject* parent) : QObject(parent), state(s), area(a) {
+SheetSeams::SheetSeams(InkPageState& s, PagesArea* a, QObject* parent)
+    : QObject(parent), state(s), area(a), watchedArea(a) {
   state.targets.pageAbove = [this](QPointF local) { pageAbove(local); };
   state.targets.openBelow = [this](QPointF local) { openBelow(local); };
   if (!area) return;
@@ -254,7 +255,9 @@ SeamHandle* SheetSeams::handle(int seam) const {
 }
 
 bool SheetSeams::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == area && event->type() == QEvent::Paint) placeHandles();
+  // Compared as an object: the area's own destruction passes through here
+  // when it is no longer a pages area.
+  if (event->type() == QEvent::Paint && watched == watchedArea) placeHandles();
   return false;
 }
 

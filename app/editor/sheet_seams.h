@@ -83,6 +83,7 @@ class SheetSeams : public QObject {
   int indexOf(const Pg* page) const;
   InkPageState& state;
   QPointer<PagesArea> area;
+  const QObject* watchedArea;
   double roomFrom = 0;
   Observable<std::optional<std::pair<int, int>>> lines;
   std::map<int, QPointer<SeamHandle>> handles;
