@@ -105,14 +105,12 @@ QFuture<void> LauncherState::moveInto(QString item, QString folder) {
   env.undo("Moved " + quoted(name) + " to " + placeOf(folder), [self, library, store, moved, held, pdf] {
     if (!self) return;
     self->worker->run([library, moved, held] { return library->move(moved, held); })
-        .then(self.data(),
-              [self, store, moved, pdf](const QString& back) {
-                if (pdf && store) return store->moved(moved, back);
-                return QtFuture::makeReadyFuture();
-              })
-        .unwrap()
-        .then(self.data(), [self] {
-          if (self) self->act(self->refresh(), "refresh");
+        .then(self.data(), [self, store, moved, pdf](const QString& back) {
+          if (!self) return;
+          QFuture<void> following = pdf && store ? store->moved(moved, back) : QtFuture::makeReadyFuture();
+          following.then(self.data(), [self] {
+            if (self) self->act(self->refresh(), "refresh");
+          });
         });
   });
 }
