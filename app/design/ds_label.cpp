@@ -13,4 +13,14 @@ QLabel* dsLabel(const QString& s, const DsTextStyle& style, bool wrap, QWidget* 
   return label;
 }
 
+QWidget* dsHairline(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette pal = line->palette();
+  pal.setColor(QPalette::Window, argbColor(DsColors::hairline));
+  line->setPalette(pal);
+  return line;
+}
+
 }  // namespace plumwick

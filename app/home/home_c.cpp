@@ -516,16 +516,9 @@ QWidget* HomeC::headC(double width) {
       new Elided(trail.empty() ? QStringLiteral("My notes") : trail.back().name, Ds::pageTitle().withSize(34));
   title->setObjectName("home-title");
   left->addWidget(title);
-  if (trail.empty() && state.currentSpace() && state.currentSemester()) {
+  if (QLayout* switcher = switcherRow()) {
     left->addSpacing(4);
-    LauncherState* s = &state;
-    auto* switcher = new SpaceSwitcher(*state.currentSpace(), *state.currentSemester(),
-                                       [s](QRectF at) { s->act(s->openSwitcher(at), "switch spaces"); });
-    // Drawn 8 further left, so its text lines up with the title.
-    auto* holder = new QHBoxLayout;
-    holder->setContentsMargins(-8, 0, 0, 0);
-    holder->addWidget(switcher, 0, Qt::AlignLeft);
-    left->addLayout(holder);
+    left->addLayout(switcher);
   }
   row->addLayout(left, 1);
   row->addSpacing(16);
@@ -540,12 +533,7 @@ QWidget* HomeC::headC(double width) {
                  0, Qt::AlignBottom);
   outer->addLayout(row);
   outer->addSpacing(16);
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, argbColor(DsColors::hairline));
-  line->setPalette(pal);
+  auto* line = dsHairline();
   outer->addWidget(line);
   head->setFixedWidth(int(width));
   return head;
@@ -603,14 +591,36 @@ QWidget* HomeC::placeTitle(const QString& title, const QString& subtitle) {
     col->addWidget(sub);
   }
   col->addSpacing(16);
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, argbColor(DsColors::hairline));
-  line->setPalette(pal);
+  auto* line = dsHairline();
   col->addWidget(line);
   return box;
+}
+
+QLayout* HomeC::switcherRow() {
+  if (!state.trail().empty() || !state.currentSpace() || !state.currentSemester()) return nullptr;
+  LauncherState* s = &state;
+  auto* switcher = new SpaceSwitcher(*state.currentSpace(), *state.currentSemester(),
+                                     [s](QRectF at) { s->act(s->openSwitcher(at), "switch spaces"); });
+  // Drawn 8 further left, so its text lines up with the title.
+  auto* holder = new QHBoxLayout;
+  holder->setContentsMargins(-8, 0, 0, 0);
+  holder->addWidget(switcher, 0, Qt::AlignLeft);
+  return holder;
+}
+
+void HomeC::addNotices(QVBoxLayout& col, int width, int gap) {
+  bool any = false;
+  for (const NoticeEntry& n : noticeList) {
+    if (n.shown && !n.shown()) continue;
+    QWidget* notice = n.build();
+    if (!notice) continue;
+    if (any) col.addSpacing(gap);
+    notice->setObjectName(n.key);
+    notice->setFixedWidth(width);
+    col.addWidget(notice);
+    any = true;
+  }
+  if (any) col.addSpacing(24);
 }
 
 QWidget* HomeC::contentBody(double width) {
@@ -620,18 +630,7 @@ QWidget* HomeC::contentBody(double width) {
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  bool any = false;
-  for (const NoticeEntry& n : noticeList) {
-    if (n.shown && !n.shown()) continue;
-    QWidget* notice = n.build();
-    if (!notice) continue;
-    if (any) col->addSpacing(int(m.gap));
-    notice->setObjectName(n.key);
-    notice->setFixedWidth(int(m.width));
-    col->addWidget(notice);
-    any = true;
-  }
-  if (any) col->addSpacing(24);
+  addNotices(*col, int(m.width), int(m.gap));
   if (!state.listing()) {
     auto* reading = new QWidget;
     reading->setObjectName("home-reading");

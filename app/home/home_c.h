@@ -16,6 +16,9 @@
 #include "app/home/launcher_state.h"
 #include "app/home/tiles_c.h"
 
+class QLayout;
+class QVBoxLayout;
+
 namespace plumwick {
 
 class TileGridC;
@@ -56,6 +59,10 @@ class HomeC {
                      bool primary, bool caret = false, bool words = true);
   void newMenu(QWidget* anchor);
   QWidget* placeTitle(const QString& title, const QString& subtitle);
+  // The space switcher under the title, at the top level only; none elsewhere.
+  QLayout* switcherRow();
+  // The shown notices, `width` wide and `gap` apart, with room below them.
+  void addNotices(QVBoxLayout& col, int width, int gap);
   // The folder content: notices, then the tiles or the empty state.
   QWidget* contentBody(double width);
   TileGridC* gridC(const Listing& listing, double x);

@@ -362,15 +362,9 @@ QWidget* HomeClassic::header() {
   auto* title = words(trail.empty() ? QStringLiteral("My notes") : trail.back().name, Ds::pageTitle().withSize(30));
   title->setObjectName("home-title");
   col->addWidget(title);
-  if (trail.empty() && state.currentSpace() && state.currentSemester()) {
+  if (QLayout* switcher = designC.switcherRow()) {
     col->addSpacing(4);
-    LauncherState* s = &state;
-    auto* switcher = new SpaceSwitcher(*state.currentSpace(), *state.currentSemester(),
-                                       [s](QRectF at) { s->act(s->openSwitcher(at), "switch spaces"); });
-    auto* holder = new QHBoxLayout;
-    holder->setContentsMargins(-8, 0, 0, 0);
-    holder->addWidget(switcher, 0, Qt::AlignLeft);
-    col->addLayout(holder);
+    col->addLayout(switcher);
   }
   if (!trail.empty() && state.listing()) {
     const Listing& l = *state.listing();
@@ -627,18 +621,7 @@ QWidget* HomeClassic::contentBody(double width) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   // The notices of the home stand above everything, as wide as the content.
-  bool notices = false;
-  for (const HomeC::NoticeEntry& n : designC.notices()) {
-    if (n.shown && !n.shown()) continue;
-    QWidget* notice = n.build();
-    if (!notice) continue;
-    if (notices) col->addSpacing(int(g.gap));
-    notice->setObjectName(n.key);
-    notice->setFixedWidth(int(std::floor(g.width)));
-    col->addWidget(notice);
-    notices = true;
-  }
-  if (notices) col->addSpacing(24);
+  designC.addNotices(*col, int(std::floor(g.width)), int(g.gap));
   const bool top = state.trail().empty();
   const std::optional<Listing>& listing = state.listing();
   const bool any = listing && (!listing->folders.empty() || !listing->notes.empty());

@@ -16,6 +16,7 @@
 #include "app/design/ds_button.h"
 #include "app/design/ds_dialog.h"
 #include "app/design/ds_icon.h"
+#include "app/design/ds_label.h"
 #include "app/home/flow_layout.h"
 #include "app/home/launcher_state.h"
 #include "app/home/space_switcher.h"
@@ -238,12 +239,7 @@ NewSpaceDialog::NewSpaceDialog(std::function<void(std::optional<NewSpaceAnswer>)
   new FlowLayout(8, 8, pictures);
   col->addWidget(pictures);
   col->addSpacing(16);
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette pal = line->palette();
-  pal.setColor(QPalette::Window, argbColor(DsColors::hairline));
-  line->setPalette(pal);
+  auto* line = dsHairline();
   col->addWidget(line);
   auto* row = new QWidget;
   row->setObjectName("semesters-slot");

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFontMetricsF>
-#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "app/design/ds.h"
+#include "app/design/ds_label.h"
 #include "app/design/ds_menu.h"
 #include "app/design/ds_popup.h"
 
@@ -200,12 +200,7 @@ QWidget* switcherPanel(const std::vector<Space>& spaces, const Space& current, c
   }
   col->addWidget(action("new-space", 0xE3D4, "New space", [close] { close(SwitcherChoice{{}, {}, "space"}); }));
   if (current.usesSemesters) {
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, argbColor(DsColors::hairline));
-    line->setPalette(pal);
+    auto* line = dsHairline();
     col->addSpacing(4);
     col->addWidget(line);
     col->addSpacing(4);

@@ -22,20 +22,6 @@ using test::XDisplay;
 
 namespace {
 
-// The latest place of every keyed element the program reported.
-std::map<QString, QRect> elements(const QByteArray& err) {
-  std::map<QString, QRect> out;
-  for (const QByteArray& line : err.split('\n')) {
-    if (!line.startsWith("element: ")) continue;
-    const QList<QByteArray> parts = line.mid(9).split('\t');
-    if (parts.size() < 2) continue;
-    const QList<QByteArray> n = parts[1].split(' ');
-    if (n.size() != 4) continue;
-    out[QString::fromUtf8(parts[0])] = QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
-  }
-  return out;
-}
-
 std::map<QString, QByteArray> contents(const QString& dir) {
   std::map<QString, QByteArray> out;
   QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -58,10 +44,10 @@ class HomeActionsE2e : public ::testing::Test {
     std::optional<QRect> found;
     const bool there = test::waitUntil(
         [&] {
-          const auto all = elements(r.err.mid(mark));
+          const auto all = test::reportedElements(r.err.mid(mark));
           const auto it = all.find(key);
           if (it == all.end()) return false;
-          found = it->second;
+          found = it->second.box;
           return true;
         },
         30000);

@@ -51,18 +51,6 @@ bool isHint(QRgb p) {
   return qGray(p) > 165 && qGray(p) < 220 && qBlue(p) > qRed(p) + 8;
 }
 
-std::map<QString, QRect> elements(const QByteArray& err) {
-  std::map<QString, QRect> out;
-  for (const QByteArray& line : err.split('\n')) {
-    if (!line.startsWith("element: ")) continue;
-    const QList<QByteArray> parts = line.mid(9).split('\t');
-    if (parts.size() < 2) continue;
-    const QList<QByteArray> n = parts[1].split(' ');
-    if (n.size() == 4) out[QString::fromUtf8(parts[0])] = QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
-  }
-  return out;
-}
-
 // Points on a circle about `centre`, the radius wandering as a hand's would.
 std::vector<QPoint> circlePath(QPoint centre, double radius, double wobble, int steps) {
   std::vector<QPoint> out;
@@ -111,9 +99,9 @@ class Journey : public ::testing::Test {
     std::optional<QRect> found;
     const bool there = test::waitUntil(
         [&] {
-          const auto all = elements(r.err.mid(mark));
+          const auto all = test::reportedElements(r.err.mid(mark));
           const auto it = all.find(key);
-          if (it != all.end()) found = it->second;
+          if (it != all.end()) found = it->second.box;
           return found.has_value();
         },
         30000);
@@ -293,7 +281,8 @@ TEST_F(Journey, FirstStartSubjectNoteTypingInkAndACircleAllComeBackAfterARestart
     // Closing the note goes back to the home, where its tile is named after its first line.
     mark = r.err.size();
     ASSERT_TRUE(x.key("Escape"));
-    ASSERT_TRUE(test::waitUntil([&] { return elements(r.err.mid(mark)).count("note:Forces") > 0; }, 20000))
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::reportedElements(r.err.mid(mark)).count("note:Forces") > 0; }, 20000))
         << "the home does not list the note\n"
         << r.err.right(3000).constData();
     // Its folder, too, takes that name.
@@ -684,7 +673,8 @@ TEST_F(Journey, OneNotesNotebookComesOverThroughTheStandInAndItsNotesOpenAfterAR
   ASSERT_NO_FATAL_FAILURE(press(r, "folder:Term 1"));
   ASSERT_NO_FATAL_FAILURE(press(r, "folder:Biology"));
   for (const char* page : {"Plants", "Reading"})
-    EXPECT_TRUE(test::waitUntil([&] { return elements(r.err.mid(mark)).count(QString("note:") + page) > 0; }, 20000))
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::reportedElements(r.err.mid(mark)).count(QString("note:") + page) > 0; }, 20000))
         << page;
   ASSERT_NO_FATAL_FAILURE(press(r, "note:Cells"));
   ASSERT_NO_FATAL_FAILURE(waitForEditor(r));

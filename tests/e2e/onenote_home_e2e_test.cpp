@@ -23,26 +23,6 @@ using test::XDisplay;
 
 namespace {
 
-struct Element {
-  QRect box;
-  QString label;
-};
-
-// The latest place of every keyed element the program reported.
-std::map<QString, Element> elements(const QByteArray& err) {
-  std::map<QString, Element> out;
-  for (const QByteArray& line : err.split('\n')) {
-    if (!line.startsWith("element: ")) continue;
-    const QList<QByteArray> parts = line.mid(9).split('\t');
-    if (parts.size() < 2) continue;
-    const QList<QByteArray> n = parts[1].split(' ');
-    if (n.size() != 4) continue;
-    out[QString::fromUtf8(parts[0])] = {QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()),
-                                        parts.size() > 2 ? QString::fromUtf8(parts[2]) : QString()};
-  }
-  return out;
-}
-
 class OneNoteHomeE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,11 +33,11 @@ class OneNoteHomeE2e : public ::testing::Test {
 
   // Waits until the element is reported since the last click (and `also`
   // holds of it), then clicks its centre.
-  bool press(const QString& key, const std::function<bool(const Element&)>& also = {}) {
-    std::optional<Element> found;
+  bool press(const QString& key, const std::function<bool(const test::ReportedElement&)>& also = {}) {
+    std::optional<test::ReportedElement> found;
     const bool there = test::waitUntil(
         [&] {
-          const auto all = elements(r.err.mid(mark));
+          const auto all = test::reportedElements(r.err.mid(mark));
           const auto it = all.find(key);
           if (it == all.end() || (also && !also(it->second))) return false;
           found = it->second;
@@ -72,7 +52,7 @@ class OneNoteHomeE2e : public ::testing::Test {
     return x.click(found->box.center());
   }
   bool reported(const QString& key, int timeoutMs = 30000) {
-    return test::waitUntil([&] { return elements(r.err.mid(mark)).count(key) > 0; }, timeoutMs);
+    return test::waitUntil([&] { return test::reportedElements(r.err.mid(mark)).count(key) > 0; }, timeoutMs);
   }
 
   XDisplay x;
@@ -117,7 +97,7 @@ TEST_F(OneNoteHomeE2e, ASectionComesIntoAChosenFolderAndShowsOnTheHome) {
   ASSERT_TRUE(press("file:Biology/Year 8"));
   ASSERT_TRUE(test::waitUntil(
       [&] {
-        const auto all = elements(r.err.mid(mark));
+        const auto all = test::reportedElements(r.err.mid(mark));
         const auto it = all.find("section-place");
         return it != all.end() && it->second.label == "Goes to Biology / Year 8";
       },
@@ -161,7 +141,8 @@ TEST_F(OneNoteHomeE2e, TheCardsChosenNotebooksComeOverAndItSaysWhatCame) {
 
   ASSERT_TRUE(press("Choose notebooks"));
   // The dialog has the notebook ticked, with its pages counted.
-  ASSERT_TRUE(press("Bring the chosen notebooks", [](const Element& e) { return e.label == "Bring 4 pages over"; }));
+  ASSERT_TRUE(press("Bring the chosen notebooks",
+                    [](const test::ReportedElement& e) { return e.label == "Bring 4 pages over"; }));
   ASSERT_TRUE(press("OneNote done", {}));
   EXPECT_EQ(
       QDir(home.filePath("notes/Science/Term 1/Biology")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);

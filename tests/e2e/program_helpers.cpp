@@ -73,6 +73,20 @@ QString quitCleanly(Running& r, int timeoutMs) {
   return {};
 }
 
+std::map<QString, ReportedElement> reportedElements(const QByteArray& err) {
+  std::map<QString, ReportedElement> out;
+  for (const QByteArray& line : err.split('\n')) {
+    if (!line.startsWith("element: ")) continue;
+    const QList<QByteArray> parts = line.mid(9).split('\t');
+    if (parts.size() < 2) continue;
+    const QList<QByteArray> n = parts[1].split(' ');
+    if (n.size() != 4) continue;
+    out[QString::fromUtf8(parts[0])] = {QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()),
+                                        parts.size() > 2 ? QString::fromUtf8(parts[2]) : QString()};
+  }
+  return out;
+}
+
 void keepShot(const QImage& shot) {
   static int kept = 0;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

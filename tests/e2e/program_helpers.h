@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 namespace plumwick::test {
@@ -44,6 +45,15 @@ QStringList homeReady();
 // Ends the program as closing its window does; empty when it exited normally
 // with 0, else what it did and its trace.
 QString quitCleanly(Running& r, int timeoutMs = 30000);
+
+// A keyed element as the program reports it under automation
+// ("element: <key>\t<x> <y> <w> <h>[\t<label>]").
+struct ReportedElement {
+  QRect box;
+  QString label;
+};
+// The latest place of every keyed element reported in `err`.
+std::map<QString, ReportedElement> reportedElements(const QByteArray& err);
 
 // Keeps `shot` under the build's e2e-shots, named after the running test.
 void keepShot(const QImage& shot);

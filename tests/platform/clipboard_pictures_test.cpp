@@ -92,7 +92,7 @@ void put32(QByteArray& b, int at, std::uint32_t v) {
 // A bitmap of the given header over `pixels` (w × h, top row first, ARGB):
 // rows stored in the height's order, padded to 4 bytes, after `gap` bytes of
 // masks or colour table.
-struct DibSpec {
+struct DibLayout {
   int headerSize = 40;
   int bits = 32;
   std::uint32_t compression = 0;
@@ -101,7 +101,7 @@ struct DibSpec {
   int gap = 0;
 };
 
-QByteArray makeDib(const DibSpec& s, const std::vector<std::vector<QRgb>>& pixels) {
+QByteArray makeDib(const DibLayout& s, const std::vector<std::vector<QRgb>>& pixels) {
   const int h = int(pixels.size()), w = int(pixels.front().size());
   const int stride = (w * s.bits + 31) / 32 * 4;
   QByteArray dib(s.headerSize + s.gap, '\0');
@@ -153,7 +153,7 @@ const std::vector<std::vector<QRgb>> sample = {
 TEST(ClipboardPictures, BitmapsOfEveryTakenLayoutReadLikeTheBmpReader) {
   struct Case {
     const char* name;
-    DibSpec spec;
+    DibLayout layout;
     int pixelsAt;
   };
   const Case cases[] = {
@@ -168,7 +168,7 @@ TEST(ClipboardPictures, BitmapsOfEveryTakenLayoutReadLikeTheBmpReader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QByteArray dib = makeDib(c.spec, sample);
+    const QByteArray dib = makeDib(c.layout, sample);
     const std::optional<RgbaPixels> got = dibToRgba(dib);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->width, 3);
