@@ -318,10 +318,46 @@ void filterPage(pdf_document* doc, pdf_page* page, OverlayScan& scan, bool dry) 
   if (failed) throw *failed;
 }
 
+bool isImage(fz_context* ctx, pdf_obj* xobject) {
+  return pdf_name_eq(ctx, pdf_dict_get(ctx, xobject, PDF_NAME(Subtype)), PDF_NAME(Image));
+}
+
+// Only a picture that the page's own content draws can be taken: one among
+// its resources or one inline. Pages without (most of a worksheet) skip
+// the filter, which reads and writes the whole content.
+bool mayDrawPicture(pdf_document* doc, int index) {
+  bool may = true;
+  guarded("Could not read the page's content", [&] {
+    fz_context* ctx = context();
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+    pdf_obj* xobjects = pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), PDF_NAME(XObject));
+    for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i)
+      if (isImage(ctx, pdf_dict_get_val(ctx, xobjects, i))) return;
+    pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+    for (int i = 0; i < parts; ++i) {
+      pdf_obj* part = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+      if (!pdf_is_stream(ctx, part)) continue;
+      BufferOwner bytes;
+      bytes.p = pdf_load_stream(ctx, part);
+      unsigned char* data = nullptr;
+      const std::size_t size = fz_buffer_storage(ctx, bytes.p, &data);
+      if (mayHoldInlinePicture(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)))) return;
+    }
+    may = false;
+  });
+  return may;
+}
+
 // Takes the overlay picture of a page that is not turned.
 void takeOverlay(PdfHandle handle, pdf_document* doc, int index, ForeignPage& out) {
   const PdfBox& box = out.info.boundingBox;
   if (out.info.rotation != 0 || box.isEmpty()) return;
+  try {
+    if (!mayDrawPicture(doc, index)) return;
+  } catch (const PdfError&) {
+    // The filter below reads the content again and decides.
+  }
   PageOwner page;
   loadPage(handle, index, page);
   OverlayScan scan;
@@ -411,6 +447,19 @@ std::optional<ForeignPage> takePage(PdfHandle handle, pdf_document* doc, int ind
 }
 
 }  // namespace
+
+bool mayHoldInlinePicture(QByteArrayView content) {
+  const auto delimits = [](char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0' || c == '(' || c == ')' ||
+           c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
+  };
+  for (qsizetype at = content.indexOf("BI"); at >= 0; at = content.indexOf("BI", at + 1)) {
+    const bool before = at == 0 || (delimits(content[at - 1]) && content[at - 1] != '/');  // "/BI" is a name
+    const bool after = at + 2 == content.size() || delimits(content[at + 2]);
+    if (before && after) return true;
+  }
+  return false;
+}
 
 bool isOverlay(const PdfPixels& pixels) {
   if (pixels.isNull() || pixels.bgra.size() != qsizetype(pixels.width) * pixels.height * 4) return false;

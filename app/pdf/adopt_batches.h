@@ -3,6 +3,7 @@
 // a PDF's pages. It reads the annotations as they stand in the file (PDF
 // space: points, y up) and removes the ones it took; turning them into note
 // content is left to the container.
+#include <QByteArrayView>
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -75,6 +76,9 @@ inline constexpr long long maxPixels = 1LL << 24;  // larger renderings are pass
 
 // Whether BGRA pixels (premultiplied, rows of 4 x width bytes) pass the alpha sampling.
 bool isOverlay(const PdfPixels& pixels);
+// Whether page content may hold an inline picture: the "BI" operator stands
+// in it as a token (also where a string holds it, which only costs a look).
+bool mayHoldInlinePicture(QByteArrayView content);
 
 // The batch; it must run on the worker (through onPdfEngine). Pages that do
 // not load are passed over; a page from which nothing was taken (only formula

@@ -12,6 +12,7 @@
 #include "app/model/formatting.h"
 #include "app/model/note_files.h"
 #include "app/model/text_box_geometry.h"
+#include "app/pdf/adopt_batches.h"
 #include "app/pdf/pdf_engine.h"
 #include "tests/container/container_helpers.h"
 #include "tests/support/pdf_bytes.h"
@@ -568,6 +569,24 @@ TEST(TakeOverlay, WhichPicturesQualify) {
       EXPECT_EQ(picturesOn(taken->bytes), 0);
     }
   }
+}
+
+// Pages whose content has no picture of its own skip the content filter;
+// an inline picture is found by its operator.
+TEST(TakeOverlay, InlinePicturesAreFoundByTheirOperator) {
+  const struct {
+    const char* content;
+    bool may;
+  } cases[] = {
+      {"q 10 0 0 10 0 0 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x01\x02\x03\x04 EI Q", true},
+      {"BI\n/W 1 /H 1 ID x EI", true},
+      {"q\rBI", true},
+      {"BT /F1 12 Tf (BIG) Tj ET", false},
+      {"BT /BI 12 Tf ET", false},
+      {"0 0 m 10 10 l S", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mayHoldInlinePicture(QByteArrayView(c.content)), c.may) << c.content;
 }
 
 TEST(TakeOverlay, PixelsPlaceAndTheLastOfTwo) {

@@ -8,6 +8,17 @@
 
 namespace plumwick::test {
 
+QByteArray blankPagesPdf(int pages, int height) {
+  QByteArray kids;
+  for (int i = 0; i < pages; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
+  std::vector<QByteArray> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(pages) + " >>"};
+  for (int i = 0; i < pages; ++i)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 " + QByteArray::number(height) + "] >>");
+  return makePdf(objects);
+}
+
 QByteArray makePdf(const std::vector<QByteArray>& objects) {
   QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
   std::vector<qsizetype> offsets;

@@ -10,6 +10,8 @@ namespace plumwick::test {
 
 // A PDF whose objects are numbered from 1 in order; object 1 is the catalog.
 QByteArray makePdf(const std::vector<QByteArray>& objects);
+// `pages` blank pages 595 wide and `height` high.
+QByteArray blankPagesPdf(int pages, int height);
 // A stream object with the given extra dictionary entries.
 QByteArray streamObject(const QByteArray& dict, const QByteArray& data);
 
