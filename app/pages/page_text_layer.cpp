@@ -333,7 +333,7 @@ void PageTextLayer::pointer(const PointerEvent& e, Qt::KeyboardModifiers modifie
         return;
       }
       if (e.phase == PointerPhase::cancel || e.timeUs - was.timeUs > tapUs) return;
-      if (page->files) f->caretAt(e.position);
+      if (page->files) f->tap(e.position);
       focus(*page);
       return;
     }
@@ -429,11 +429,35 @@ bool PageTextLayer::pageTextClick(QPointF global) {
   TextField* f = fieldOf(state.current());
   if (!f) return false;
   const QPointF local = area.mapFromGlobal(global);
+  // A tap opens a formula; the open one takes the text cursor.
+  if (const std::optional<TextField::FormulaItem> formula = f->formulaUnder(local)) return !formula->open;
   const int at = f->layout()->positionAt(f->toField(local)).offset;
   const PageText& text = f->controller();
   if (linkAt(text.styled(), at)) return true;
   const TextValue& v = text.value();
   return toggleTaskAt(EditValue{v.text, v.selection}, at).has_value();
+}
+
+std::vector<PageTextLayer::ShownFormula> PageTextLayer::formulas() {
+  std::vector<ShownFormula> shown;
+  const std::vector<Pg*> pages = state.all();
+  const QRectF visible(area.rect());
+  for (std::size_t n = 0; n < pages.size(); ++n) {
+    const auto found = fields.find(pages[n]);
+    if (found == fields.end() || found->second.page.expired()) continue;
+    for (const TextField::FormulaItem& f : found->second.field->formulaItems()) {
+      if (!f.rect.intersects(visible)) continue;
+      ShownFormula item{
+          "formula:" + QString::number(n + 1) + ":" + QString::number(f.position), f.rect, f.latex, f.open, {}};
+      if (!f.open)
+        item.press = [this, page = found->second.page, at = f.position] {
+          if (const PgRef p = page.lock())
+            if (TextField* field = fieldOf(*p)) field->openFormula(at);
+        };
+      shown.push_back(std::move(item));
+    }
+  }
+  return shown;
 }
 
 }  // namespace plumwick

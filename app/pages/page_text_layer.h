@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "app/editor/page_record.h"
 #include "app/pages/text_field.h"
@@ -93,6 +94,18 @@ class PageTextLayer : public QObject {
   bool openLinkAt(QPointF local);
   void continueBelow(QPointF page);
   bool pageTextClick(QPointF global);
+
+  // The formulas of the page texts on screen, for screen readers and tests:
+  // keyed "formula:<page>:<offset>" with pages counted from 1, in pixels of
+  // the area. Pressing one that is not open opens it.
+  struct ShownFormula {
+    QString key;
+    QRectF rect;
+    QString latex;
+    bool open = false;
+    std::function<void()> press;
+  };
+  std::vector<ShownFormula> formulas();
 
  private:
   struct Entry {

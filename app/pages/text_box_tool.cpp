@@ -499,7 +499,7 @@ void TextBoxTool::editorPointer(const PointerEvent& e) {
         press.reset();
         return;
       } else if (e.phase == PointerPhase::up && e.timeUs - press->timeUs <= tapUs) {
-        field().caretAt(e.position);
+        field().tap(e.position);
         state.boxFocus->requestFocus();
       }
       break;
@@ -517,8 +517,11 @@ std::optional<Qt::CursorShape> TextBoxTool::cursorAt(QPointF local) {
       return Qt::OpenHandCursor;
     case Part::grip:
       return Qt::SizeHorCursor;
-    case Part::text:
-      return Qt::IBeamCursor;
+    case Part::text: {
+      // A tap opens a formula; the open one takes the text cursor.
+      const std::optional<TextField::FormulaItem> formula = field().formulaUnder(local);
+      return formula && !formula->open ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    }
   }
   return std::nullopt;
 }

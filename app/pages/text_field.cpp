@@ -376,20 +376,85 @@ bool TextField::openFormulaAt(QPointF point) {
     if (ph.offset == ctl.formulaAt()) continue;
     const std::optional<QRectF> rect = l->placeholderRect(ph.id);
     if (!rect || !rect->contains(point)) continue;
-    ctl.openFormula(ph.offset);
-    if (TextFocus* node = ctl.focusNode()) node->requestFocus();
-    emit caretMoved();
-    emit repaint();
+    openFormula(ph.offset);
     return true;
   }
   return false;
 }
 
+void TextField::openFormula(int position) {
+  ctl.openFormula(position);
+  if (TextFocus* node = ctl.focusNode()) node->requestFocus();
+  emit caretMoved();
+  emit repaint();
+}
+
+std::optional<QRectF> TextField::openFormulaRect() {
+  if (!ctl.formula()) return std::nullopt;
+  const std::shared_ptr<const Paragraph> l = layout();
+  for (const Placeholder& ph : l->paraSpec().placeholders)
+    if (ph.offset == ctl.formulaAt()) return l->placeholderRect(ph.id);
+  return std::nullopt;
+}
+
+void TextField::formulaPointer(QPointF point, bool select) {
+  const std::optional<QRectF> rect = openFormulaRect();
+  if (!rect) return;
+  // The field sits at the placeholder's top left, at the size the layout gave the open formula.
+  FormulaField{ctl.formula(), ctl.formulaSize()}.pointer(point - rect->topLeft(), select);
+  restartBlink();
+  emit caretMoved();
+  emit repaint();
+}
+
+QList<TextField::FormulaItem> TextField::formulaItems() {
+  const std::shared_ptr<const Paragraph> l = layout();
+  std::map<int, QString> latex;
+  for (const Span& span : laidSpans)
+    if (span.formula) latex[span.formula->position] = span.formula->latex;
+  QList<FormulaItem> items;
+  for (const Placeholder& ph : l->paraSpec().placeholders) {
+    const std::optional<QRectF> rect = l->placeholderRect(ph.id);
+    if (!rect) continue;
+    const bool open = ctl.formula() && ph.offset == ctl.formulaAt();
+    items.append({ph.offset, toPixels(*rect), open ? ctl.formula()->latex() : latex[ph.offset], open});
+  }
+  return items;
+}
+
+std::optional<TextField::FormulaItem> TextField::formulaUnder(QPointF pixels) {
+  for (const FormulaItem& item : formulaItems())
+    if (item.rect.contains(pixels)) return item;
+  return std::nullopt;
+}
+
+void TextField::tap(QPointF pixels) {
+  const QPointF at = toField(pixels);
+  if (const std::optional<QRectF> open = openFormulaRect(); open && open->contains(at))
+    return formulaPointer(at, false);
+  if (openFormulaAt(at)) return;
+  caretAt(pixels);
+}
+
 void TextField::pointer(const PointerEvent& event, Qt::KeyboardModifiers modifiers) {
   const QPointF at = toField(event.position);
+  if (formulaDrag) {
+    // A press that began in the open formula stays the formula's until its up.
+    if (event.phase == PointerPhase::move) formulaPointer(at, true);
+    if (event.phase == PointerPhase::up || event.phase == PointerPhase::cancel) formulaDrag = false;
+    if (event.phase != PointerPhase::down) return;
+  }
   switch (event.phase) {
     case PointerPhase::down: {
+      formulaDrag = false;
       if (!(event.buttons & PointerEvent::primaryButton)) return;
+      if (const std::optional<QRectF> open = openFormulaRect(); open && open->contains(at)) {
+        dragging = false;
+        clicks = 0;
+        formulaDrag = true;
+        formulaPointer(at, false);
+        return;
+      }
       if (openFormulaAt(at)) return;
       const std::int64_t intervalUs = std::int64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
       const bool near = QLineF(event.position, lastClickAt).length() <= clickSlop;

@@ -5,10 +5,12 @@
 // controller; the widget that hosts it (TextFieldHost) only forwards events.
 // Coordinates: field units are page units from the field's top left; the
 // host maps them to its pixels by an origin and a scale (the zoom).
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +106,24 @@ class TextField : public QObject {
   void replaceSelection(const QString& text);
   // A collapsed caret where a tap at the host's pixel would put it.
   void caretAt(QPointF pixels);
+  // A finger's tap at a host pixel: into the open formula it places that
+  // formula's caret, on another formula it opens it, elsewhere the caret.
+  void tap(QPointF pixels);
+
+  // -- Formulas --
+  // A formula as shown: its placeholder's offset, its rectangle in host
+  // pixels, its LaTeX (the editor's while open) and whether it is open.
+  struct FormulaItem {
+    int position = -1;
+    QRectF rect;
+    QString latex;
+    bool open = false;
+  };
+  QList<FormulaItem> formulaItems();
+  // The formula under a host pixel, if any.
+  std::optional<FormulaItem> formulaUnder(QPointF pixels);
+  // Opens the formula whose placeholder is at `position`, with the focus.
+  void openFormula(int position);
 
   // -- Painting, in field units --
   void paint(QPainter& painter, std::optional<QRectF> clip = std::nullopt);
@@ -130,6 +150,11 @@ class TextField : public QObject {
   void copyPlain(bool cut);
   void pastePlain();
   bool openFormulaAt(QPointF point);
+  // The open formula's rectangle in field units, when it is laid out.
+  std::optional<QRectF> openFormulaRect();
+  // Places (or, with select, extends to) the open formula's caret at a point
+  // in field units.
+  void formulaPointer(QPointF point, bool select);
 
   PageText& ctl;
   FrameClock& clock;
@@ -160,6 +185,8 @@ class TextField : public QObject {
   std::optional<double> goalX;
   // Mouse: the press that started a drag, and the clicks counted so far.
   bool dragging = false;
+  // The press began in the open formula: its drag selects in the formula.
+  bool formulaDrag = false;
   int clicks = 0;
   std::int64_t lastClickUs = 0;
   QPointF lastClickAt;

@@ -1,5 +1,7 @@
 #include "app/pages/text_field_host.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -8,12 +10,45 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/formula/formula_editor.h"
 #include "app/model/line_styles.h"
 #include "app/pages/text_focus.h"
 
 namespace plumwick {
 
+namespace {
+
+// While a formula is open the focus is in it: the host reads as the
+// formula, with its LaTeX as the value.
+class TextFieldAccessible : public QAccessibleWidget {
+ public:
+  explicit TextFieldAccessible(TextFieldHost* host) : QAccessibleWidget(host, QAccessible::EditableText) {}
+  QString text(QAccessible::Text t) const override {
+    const TextField* f = static_cast<TextFieldHost*>(widget())->field();
+    const FormulaEditor* open = f ? f->controller().formula() : nullptr;
+    if (open && t == QAccessible::Name) return QStringLiteral("Formula");
+    if (open && t == QAccessible::Value) return open->latex();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* hostAccessible(const QString&, QObject* o) {
+  auto* host = qobject_cast<TextFieldHost*>(o);
+  return host ? new TextFieldAccessible(host) : nullptr;
+}
+
+void installAccessible() {
+  static const bool installed = [] {
+    QAccessible::installFactory(hostAccessible);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
 TextFieldHost::TextFieldHost(TextField& field, QWidget* parent) : QWidget(parent), paintsField(true) {
+  installAccessible();
   setAttribute(Qt::WA_InputMethodEnabled);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
@@ -22,6 +57,7 @@ TextFieldHost::TextFieldHost(TextField& field, QWidget* parent) : QWidget(parent
 
 TextFieldHost::TextFieldHost(QWidget* parent, std::function<bool()> painting)
     : QWidget(parent), paintsField(false), parentPainting(std::move(painting)) {
+  installAccessible();
   setAttribute(Qt::WA_InputMethodEnabled);
   // The parent paints the fields and routes every pointer itself.
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -48,6 +84,7 @@ void TextFieldHost::setField(TextField* next) {
   links.clear();
   textField = next;
   connectField();
+  formulaChanged();
   if (focused && textField) focusField(true);
   if (focused) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
 }
@@ -58,6 +95,7 @@ void TextFieldHost::connectField() {
   links << connect(textField, &TextField::caretMoved, this, [this] {
     if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
   });
+  links << connect(&textField->controller(), &PageText::changed, this, [this] { formulaChanged(); });
   links << connect(textField, &QObject::destroyed, this, [this] {
     textField = nullptr;
     for (const QMetaObject::Connection& c : links) disconnect(c);
@@ -75,6 +113,23 @@ void TextFieldHost::connectField() {
         clearFocus();
     });
   }
+}
+
+void TextFieldHost::formulaChanged() {
+  const FormulaEditor* open = textField ? textField->controller().formula() : nullptr;
+  const QString latex = open ? open->latex() : QString();
+  const bool opened = open != nullptr;
+  if (opened == shownFormula && latex == shownLatex) return;
+  const bool renamed = opened != shownFormula;
+  shownFormula = opened;
+  shownLatex = latex;
+  if (!QAccessible::isActive()) return;
+  if (renamed) {
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+  }
+  QAccessibleValueChangeEvent value(this, latex);
+  QAccessible::updateAccessibility(&value);
 }
 
 void TextFieldHost::focusField(bool focus) {

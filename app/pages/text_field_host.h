@@ -52,12 +52,16 @@ class TextFieldHost : public QWidget {
   void connectField();
   // The field's text takes or loses the focus along with this widget.
   void focusField(bool focus);
+  // Screen readers hear of a formula opening, closing or changing.
+  void formulaChanged();
 
   TextField* textField = nullptr;
   const bool paintsField;
   std::function<bool()> parentPainting;
   bool inPaint = false;
   QList<QMetaObject::Connection> links;
+  bool shownFormula = false;
+  QString shownLatex;
 };
 
 }  // namespace plumwick

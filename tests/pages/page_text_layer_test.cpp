@@ -535,6 +535,83 @@ TEST(PageTextLayer, ATapOnAFormulaOpensItAndATapElsewhereClosesIt) {
   EXPECT_EQ(r.text().markdown(), "a $y^{2}$ b");
 }
 
+TEST(PageTextLayer, APressInTheOpenFormulaMovesItsCaretAndADragSelectsInIt) {
+  TypingRig r;
+  r.put("a $xy+z$ b");
+  ASSERT_NO_FATAL_FAILURE(r.look(2));
+  auto box = [&r] {
+    const auto l = r.field().layout();
+    return *l->placeholderRect(l->paraSpec().placeholders[0].id);
+  };
+  r.tap(r.pixel(box().center()));
+  FormulaEditor* editor = r.text().formula();
+  ASSERT_NE(editor, nullptr);
+  const int end = editor->index();
+  ASSERT_GT(end, 0);
+  const QPointF left = r.pixel({box().left() + 1, box().center().y()});
+  const QPointF right = r.pixel({box().right() - 1, box().center().y()});
+  r.tap(left);
+  ASSERT_EQ(r.text().formula(), editor) << "a press in the open formula closed it";
+  EXPECT_EQ(editor->index(), 0);
+  // A drag from its start to beyond its end selects the whole of it.
+  r.mouse(QEvent::MouseButtonPress, left);
+  r.mouse(QEvent::MouseMove, right);
+  r.mouse(QEvent::MouseMove, right + QPointF(60, 0));
+  r.mouse(QEvent::MouseButtonRelease, right + QPointF(60, 0));
+  ASSERT_EQ(r.text().formula(), editor);
+  EXPECT_EQ(editor->anchor(), std::optional<int>(0));
+  EXPECT_EQ(editor->index(), end);
+  EXPECT_TRUE(r.page->focus->hasFocus());
+  // What is typed now replaces the selection inside the formula.
+  r.type("q");
+  EXPECT_EQ(editor->latex(), "q");
+  // A press outside still closes it and places the text caret.
+  r.rig->clock.advance(second);
+  const Glyph b = r.glyph(4);
+  r.tap(r.pixel({b.middle + 0.5, b.y}));
+  EXPECT_EQ(r.text().formula(), nullptr);
+  EXPECT_EQ(r.text().markdown(), "a $q$ b");
+}
+
+TEST(PageTextLayer, FormulasAreLabelledWithTheirLatexAndShowWhatATapWouldDo) {
+  TypingRig r;
+  r.put("a $y^2$ b");
+  ASSERT_NO_FATAL_FAILURE(r.look(2));
+  auto box = [&r] {
+    const auto l = r.field().layout();
+    return r.pixel(l->placeholderRect(l->paraSpec().placeholders[0].id)->center());
+  };
+  auto shapeAt = [&r](QPointF at) {
+    QMouseEvent e(QEvent::MouseMove, at, r.area().mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&r.area(), &e);
+    return r.st().cursor.value();
+  };
+  auto item = [&r]() -> const PaintedItem* {
+    r.area().repaint();
+    return r.area().item("formula:1:2");
+  };
+  const Glyph a = r.glyph(0);
+  EXPECT_EQ(shapeAt(r.pixel({a.middle, a.y})), Qt::IBeamCursor);
+  EXPECT_EQ(shapeAt(box()), Qt::PointingHandCursor) << "a tap opens the formula";
+  const PaintedItem* shown = item();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->label, "Formula");
+  EXPECT_EQ(shown->value, "y^2");
+  EXPECT_TRUE(shown->rect.contains(box()));
+  // Pressing the item opens the formula, as a tap does.
+  ASSERT_TRUE(r.area().press("formula:1:2"));
+  ASSERT_NE(r.text().formula(), nullptr);
+  EXPECT_TRUE(r.page->focus->hasFocus());
+  EXPECT_EQ(shapeAt(box()), Qt::IBeamCursor) << "the open formula takes text";
+  r.type("+1");
+  shown = item();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->label, "Formula");
+  EXPECT_EQ(shown->value, r.text().formula()->latex());
+  EXPECT_TRUE(shown->value.endsWith("+1"));
+  EXPECT_FALSE(shown->action) << "the open formula is not pressed open again";
+}
+
 TEST(PageTextLayer, EachPageTypesIntoItsOwnText) {
   TypingRig r;
   PageEntry entry = PageEntry::flow();

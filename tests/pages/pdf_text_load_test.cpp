@@ -203,8 +203,10 @@ TEST(PdfTextLoad, APageThatLeftTheViewMeanwhileStoresNothing) {
   test::EngineRig r;
   const PgRef page = r.page(r.open(test::worksheetPdf()), 0);
   r->pages = {page};
-  QFuture<void> done = r->pdfText->loadPdfExtras(*page);
+  // Away before the answers come: an engine that answers at once hands them
+  // over within the call, so the page leaves the view first.
   page->near = false;
+  QFuture<void> done = r->pdfText->loadPdfExtras(*page);
   test::await(done);
   EXPECT_FALSE(page->extrasAsked);
   EXPECT_TRUE(page->pdfText.isEmpty());

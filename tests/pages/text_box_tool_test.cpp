@@ -27,6 +27,7 @@
 #include "app/editor/note_save.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/undo_journal.h"
+#include "app/formula/formula_editor.h"
 #include "app/model/manifest.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pages/page_text_layer.h"
@@ -74,6 +75,7 @@ struct BoxRig {
     screen->show();
     screen->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    st().reveal();  // the loaded note, no longer under its cover
     screen->refresh();
     QCoreApplication::processEvents();
   }
@@ -917,6 +919,44 @@ TEST(TextBoxTool, FormulasAndInputMethodsWorkInABoxAsInThePageText) {
   ASSERT_EQ(r.pages[0]->doc()->texts().size(), 1);
   EXPECT_EQ(r.pages[0]->doc()->texts()[0].text(), QString::fromUtf8("Area: $x^{2}$ \xE3\x81\x8B"));
   EXPECT_EQ(r.st().journal.size(), 1);
+}
+
+TEST(TextBoxTool, AFormulaInTheBoxIsLabelledOpensOnATapAndTakesPressesWhileOpen) {
+  BoxRig r;
+  ASSERT_NO_FATAL_FAILURE(r.look(2));
+  r.tool().newBoxAt({100, 100});
+  r.type("Area: $xy$ ");
+  ASSERT_EQ(r.box().formula(), nullptr);
+  const auto formula = [&] {
+    r.area().repaint();
+    return r.area().item("box-formula:6");
+  };
+  const PaintedItem* shown = formula();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->label, "Formula");
+  EXPECT_EQ(shown->value, "xy");
+  const QRectF rect = shown->rect;
+  const auto shape = [&](QPointF at) {
+    r.hover(at);
+    return r.st().cursor.value();
+  };
+  EXPECT_EQ(shape(rect.center()), Qt::PointingHandCursor) << "a tap opens the formula";
+  r.tap(rect.center());
+  FormulaEditor* editor = r.box().formula();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(r.box().formulaAt(), 6);
+  EXPECT_EQ(shape(rect.center()), Qt::IBeamCursor) << "the open formula takes text";
+  // A press at the open formula's start puts its caret there.
+  ASSERT_GT(editor->index(), 0);
+  r.tap({rect.left() + 2, rect.center().y()});
+  ASSERT_EQ(r.box().formula(), editor);
+  EXPECT_EQ(editor->index(), 0);
+  EXPECT_TRUE(r.st().boxFocus->hasFocus());
+  r.type("2");
+  EXPECT_EQ(r.box().markdown(), "Area: $2xy$ ");
+  shown = formula();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->value, editor->latex());
 }
 
 TEST(TextBoxTool, TheOpenBoxIsDrawnByItsEditorAloneWhereverItIsMoved) {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QTest>
 
 #include "../model/styled_printing.h"
+#include "app/formula/formula_editor.h"
+#include "app/formula/formula_view.h"
 #include "app/pages/text_field_host.h"
 #include "app/pages/text_focus.h"
 
@@ -311,6 +314,169 @@ TEST_F(TextFieldTest, ClickOnFormulaOpensIt) {
   click(field->origin() + rect->center() * field->scale(), 5'000'000);
   EXPECT_EQ(ctl.formulaAt(), 1);
   EXPECT_TRUE(focus.hasFocus());
+}
+
+TEST_F(TextFieldTest, PressesInTheOpenFormulaPlaceItsCaretAndDragsSelectInIt) {
+  enum class Open { atStart, atEnd };
+  enum class Where { left, right, beforeIt, afterIt, farRight };
+  struct Case {
+    const char* what;
+    Open open;
+    Where press;
+    std::optional<Where> dragTo;
+    bool touch;
+    bool staysOpen;
+    int index;  // the formula caret's index in its top row (-1: the end), or the text caret when it closed
+    std::optional<int> anchor;
+  };
+  const Case cases[] = {
+      {"press at its left edge", Open::atEnd, Where::left, std::nullopt, false, true, 0, std::nullopt},
+      {"press at its right edge", Open::atStart, Where::right, std::nullopt, false, true, -1, std::nullopt},
+      {"drag across it", Open::atEnd, Where::left, Where::right, false, true, -1, 0},
+      {"drag back across it", Open::atStart, Where::right, Where::left, false, true, 0, -1},
+      {"drag out of it to the right", Open::atEnd, Where::left, Where::farRight, false, true, -1, 0},
+      {"finger tap at its left edge", Open::atEnd, Where::left, std::nullopt, true, true, 0, std::nullopt},
+      {"press before it", Open::atEnd, Where::beforeIt, std::nullopt, false, false, 0, std::nullopt},
+      {"press after it", Open::atStart, Where::afterIt, std::nullopt, false, false, 4, std::nullopt},
+      {"finger tap after it", Open::atStart, Where::afterIt, std::nullopt, true, false, 4, std::nullopt},
+  };
+  std::int64_t t = 5'000'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // At a zoom and an origin, so that field units and pixels differ.
+    field->setView({30, 10}, 2);
+    ctl.apply(Styled("a" + QString(formulaChar) + " b", {Mark(Kind::formula, 1, 2, QString("xy+z"))}),
+              Selection::caret(0));
+    ctl.openFormula(1, c.open == Open::atStart);
+    ASSERT_NE(ctl.formula(), nullptr);
+    const auto l = field->layout();
+    const std::optional<QRectF> box = l->placeholderRect(l->paraSpec().placeholders[0].id);
+    ASSERT_TRUE(box);
+    const auto pixel = [&](Where w) {
+      const double y = box->center().y();
+      switch (w) {
+        case Where::left:
+          return field->origin() + QPointF(box->left() + 1, y) * field->scale();
+        case Where::right:
+          return field->origin() + QPointF(box->right() - 1, y) * field->scale();
+        case Where::farRight:
+          return field->origin() + QPointF(box->right() + 40, y) * field->scale();
+        case Where::beforeIt:
+          return pixelAt(0);
+        case Where::afterIt:
+          return pixelAt(4);
+      }
+      return QPointF();
+    };
+    const MathRow* top = &ctl.formula()->root();
+    FormulaEditor* editor = ctl.formula();
+    int end = 0;
+    for (const Caret& p : editor->positions())
+      if (p.row == top) end = std::max(end, p.index);
+    EXPECT_EQ(editor->index(), c.open == Open::atStart ? 0 : end);
+    const auto indexOf = [end](int i) { return i < 0 ? end : i; };
+    t += 10'000'000;
+    if (c.touch) {
+      field->tap(pixel(c.press));
+    } else {
+      pointer(PointerPhase::down, pixel(c.press), t);
+      if (c.dragTo) {
+        pointer(PointerPhase::move, (pixel(c.press) + pixel(*c.dragTo)) / 2, t + 1000);
+        pointer(PointerPhase::move, pixel(*c.dragTo), t + 2000);
+      }
+      pointer(PointerPhase::up, pixel(c.dragTo.value_or(c.press)), t + 3000);
+    }
+    if (!c.staysOpen) {
+      EXPECT_EQ(ctl.formula(), nullptr);
+      EXPECT_EQ(selection(), Selection::caret(c.index));
+      continue;
+    }
+    ASSERT_EQ(ctl.formula(), editor) << "the formula closed";
+    EXPECT_EQ(ctl.formulaAt(), 1);
+    EXPECT_EQ(&editor->row(), top);
+    EXPECT_EQ(editor->index(), indexOf(c.index));
+    if (c.anchor) {
+      ASSERT_TRUE(editor->anchor().has_value());
+      EXPECT_EQ(*editor->anchor(), indexOf(*c.anchor));
+    } else {
+      EXPECT_TRUE(!editor->anchor() || *editor->anchor() == editor->index());
+    }
+    EXPECT_EQ(editor->latex(), "xy+z");
+    EXPECT_EQ(text(), "a" + QString(formulaChar) + " b");
+    ctl.closeFormula();
+  }
+}
+
+TEST_F(TextFieldTest, ADragFromTheNumeratorIntoTheDenominatorSelectsTheFraction) {
+  field->setView({30, 10}, 2);
+  ctl.apply(Styled("a" + QString(formulaChar), {Mark(Kind::formula, 1, 2, QString("x+\\frac{ab}{cd}"))}),
+            Selection::caret(0));
+  ctl.openFormula(1);
+  FormulaEditor* editor = ctl.formula();
+  ASSERT_NE(editor, nullptr);
+  const MathRow* top = &editor->root();
+  // The first row past the top one in reading order is the numerator, the next the denominator.
+  std::vector<Caret> rows;
+  for (const Caret& c : editor->positions())
+    if (c.row != top && (rows.empty() || rows.back().row != c.row)) rows.push_back(c);
+  ASSERT_EQ(rows.size(), 2u);
+  const Caret numerator{rows[0].row, 1}, denominator{rows[1].row, rows[1].row->size()};
+  const auto l = field->layout();
+  const QRectF box = *l->placeholderRect(l->paraSpec().placeholders[0].id);
+  const FormulaGeometry geometry(editor->display(), ctl.formulaSize());
+  const auto pixel = [&](const Caret& c) {
+    return field->origin() + (box.topLeft() + geometry.caretRect(c).center()) * field->scale();
+  };
+  pointer(PointerPhase::down, pixel(numerator), 5'000'000);
+  EXPECT_EQ(&editor->row(), numerator.row);
+  EXPECT_EQ(editor->index(), 1);
+  pointer(PointerPhase::move, pixel(denominator), 5'001'000);
+  pointer(PointerPhase::up, pixel(denominator), 5'002'000);
+  ASSERT_EQ(ctl.formula(), editor);
+  // Across rows the selection grows to the whole fraction in the row that holds both.
+  EXPECT_EQ(&editor->row(), top);
+  EXPECT_EQ(editor->selection(), (std::pair{2, 3}));
+}
+
+TEST_F(TextFieldTest, FormulasAreListedWithTheirLatexAndWhetherOpen) {
+  field->setView({30, 10}, 2);
+  ctl.apply(Styled("a" + QString(formulaChar) + " b " + QString(formulaChar),
+                   {Mark(Kind::formula, 1, 2, QString("y^{2}")), Mark(Kind::formula, 5, 6, QString("\\frac{1}{2}"))}),
+            Selection::caret(0));
+  ctl.openFormula(5);
+  const auto l = field->layout();
+  const QList<TextField::FormulaItem> items = field->formulaItems();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].position, 1);
+  EXPECT_EQ(items[0].latex, "y^{2}");
+  EXPECT_FALSE(items[0].open);
+  EXPECT_EQ(items[1].position, 5);
+  EXPECT_EQ(items[1].latex, ctl.formula()->latex());
+  EXPECT_TRUE(items[1].open);
+  for (const TextField::FormulaItem& item : items) {
+    const Placeholder& ph = l->paraSpec().placeholders[item.position == 1 ? 0 : 1];
+    EXPECT_EQ(item.rect, field->toPixels(*l->placeholderRect(ph.id)));
+    const std::optional<TextField::FormulaItem> under = field->formulaUnder(item.rect.center());
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->position, item.position);
+  }
+  EXPECT_FALSE(field->formulaUnder(pixelAt(0)));
+}
+
+TEST_F(TextFieldTest, TheHostReadsAsTheOpenFormulaWithItsLatex) {
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(host.get());
+  ASSERT_NE(reader, nullptr);
+  ctl.apply(Styled("a" + QString(formulaChar), {Mark(Kind::formula, 1, 2, QString("y^2"))}), Selection::caret(0));
+  EXPECT_NE(reader->text(QAccessible::Name), "Formula");
+  ctl.openFormula(1);
+  EXPECT_EQ(reader->text(QAccessible::Name), "Formula");
+  EXPECT_EQ(reader->text(QAccessible::Value), ctl.formula()->latex());
+  keys("+1");
+  EXPECT_EQ(reader->text(QAccessible::Value), ctl.formula()->latex());
+  EXPECT_TRUE(reader->text(QAccessible::Value).endsWith("+1"));
+  ctl.closeFormula();
+  EXPECT_NE(reader->text(QAccessible::Name), "Formula");
+  EXPECT_TRUE(reader->text(QAccessible::Value).isEmpty());
 }
 
 TEST_F(TextFieldTest, CaretBlinksOnTheScheduler) {
