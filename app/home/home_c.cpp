@@ -15,6 +15,7 @@
 #include "app/design/ds_button.h"
 #include "app/design/ds_label.h"
 #include "app/design/ds_menu.h"
+#include "app/design/ds_motion.h"
 #include "app/design/ds_pressable.h"
 #include "app/home/card_covers.h"
 #include "app/home/create_tile.h"
@@ -37,33 +38,6 @@ constexpr double sidebarWidth = 264;
 QLabel* text(const QString& s, const DsTextStyle& style, QWidget* parent = nullptr) {
   return dsLabel(s, style, false, parent);
 }
-
-// A one-line label that cuts its text with an ellipsis instead of growing.
-class Elided : public QWidget {
- public:
-  Elided(QString s, DsTextStyle style, QWidget* parent = nullptr) : QWidget(parent), s(std::move(s)), style(style) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setMinimumWidth(0);
-    setAccessibleName(this->s);
-  }
-  QString shown() const { return QFontMetricsF(style.font()).elidedText(s, Qt::ElideRight, width()); }
-  QSize sizeHint() const override {
-    const QFontMetricsF fm(style.font());
-    return {int(std::ceil(fm.horizontalAdvance(s))) + 1, int(std::ceil(style.lineHeight()))};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(style.font());
-    p.setPen(style.color);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
-  }
-
- private:
-  QString s;
-  DsTextStyle style;
-};
 
 DsMenuItem menuItem(const QString& value, char32_t glyph, const QString& label, const QString& key) {
   DsMenuItem item;
@@ -93,6 +67,30 @@ class NewButton : public DsPressable {
   explicit NewButton(DsPressableConfig cfg, QWidget* parent) : DsPressable(std::move(cfg), parent) {}
   QSize sizeHint() const override { return {56, 56}; }
 };
+
+// A sidebar entry whose hover look glides.
+class SideEntry : public DsPressable {
+ public:
+  SideEntry(DsPressableConfig cfg, DsTween* hover) : DsPressable(std::move(cfg)), hover(hover) {
+    // Made anew under a pointer that has not moved: it is hovered again once told.
+    if (hover) hover->to(0.0, Ds::motion(this, 120), DsCurves::easeOut());
+  }
+
+ protected:
+  void stateChanged() override {
+    DsPressable::stateChanged();
+    if (hover) hover->to(hoveredNow() ? 1.0 : 0.0, Ds::motion(this, 120), DsCurves::easeOut());
+  }
+
+ private:
+  QPointer<DsTween> hover;
+};
+
+QColor blend(const QColor& a, const QColor& b, double t) {
+  auto at = [t](float x, float y) { return x + (y - x) * float(t); };
+  return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()), at(a.blueF(), b.blueF()),
+                          at(a.alphaF(), b.alphaF()));
+}
 
 }  // namespace
 
@@ -157,6 +155,29 @@ QMargins HomeC::padC() const {
 
 int HomeC::importedNew() const {
   return state.imported().importedNew();
+}
+
+HomeC::~HomeC() = default;
+
+std::pair<double, double> HomeC::sideLook(const QString& place) const {
+  const auto it = sideLooks.find(place);
+  if (it == sideLooks.end()) return {0, 0};
+  return {it->second.on->toDouble(), it->second.hover->toDouble()};
+}
+
+HomeC::SideLook& HomeC::sideLookOf(const QString& place, bool selected) {
+  auto [it, made] = sideLooks.try_emplace(place);
+  SideLook& look = it->second;
+  if (made) {
+    // A place seen for the first time shows as it is, without gliding.
+    auto repaint = [this, place] {
+      if (QWidget* w = sideLooks[place].shown) w->update();
+    };
+    look.on = std::make_unique<DsTween>(selected ? 1.0 : 0.0, repaint);
+    look.hover = std::make_unique<DsTween>(0.0, repaint);
+  }
+  look.on->to(selected ? 1.0 : 0.0, Ds::motion(screen, 120), DsCurves::easeOut());
+  return look;
 }
 
 QString HomeC::scrollKey() const {
@@ -242,8 +263,8 @@ QWidget* HomeC::homePhone(double maxWidth) {
     titleRow->addSpacing(-12);
     titleRow->addWidget(back);
   }
-  auto* title = new Elided(trail.empty() ? QStringLiteral("My notes") : trail.back().name,
-                           Ds::pageTitle().withSize(trail.empty() ? 30 : 26));
+  auto* title = new DsElided(trail.empty() ? QStringLiteral("My notes") : trail.back().name,
+                             Ds::pageTitle().withSize(trail.empty() ? 30 : 26));
   title->setObjectName("phone-title");
   titleRow->addWidget(title, 1);
   if (trail.empty()) {
@@ -327,18 +348,32 @@ QWidget* HomeC::sidebarC() {
     cfg.radius = 10;
     const QString title = e.title;
     const char32_t glyph = e.glyph;
-    cfg.builder = [on, title, glyph, count](QPainter& p, const QRectF& r, const DsPressState& s) {
+    SideLook& look = sideLookOf(placeName(e.place), on);
+    const QPointer<DsTween> selectedBy = look.on.get(), hoveredBy = look.hover.get();
+    cfg.builder = [on, selectedBy, hoveredBy, title, glyph, count](QPainter& p, const QRectF& r,
+                                                                   const DsPressState& s) {
       p.setRenderHint(QPainter::Antialiasing);
       const QColor accent = argbColor(DsColors::accent);
-      if (on || s.hovered) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(on ? Ds::tint(accent, 0.10) : argbColor(DsColors::quiet));
+      // The colours glide between idle, hovered and selected.
+      const double sel = selectedBy ? selectedBy->toDouble() : on ? 1.0 : 0.0;
+      const double hov = hoveredBy ? hoveredBy->toDouble() : s.hovered ? 1.0 : 0.0;
+      p.setPen(Qt::NoPen);
+      if (hov > 0) {
+        QColor quiet = argbColor(DsColors::quiet);
+        quiet.setAlphaF(float(quiet.alphaF() * hov));
+        p.setBrush(quiet);
         p.drawRoundedRect(r, 10, 10);
       }
-      const QColor ink = on ? Ds::deep(accent) : argbColor(DsColors::ink);
+      if (sel > 0) {
+        QColor chosen = Ds::tint(accent, 0.10);
+        chosen.setAlphaF(float(chosen.alphaF() * sel));
+        p.setBrush(chosen);
+        p.drawRoundedRect(r, 10, 10);
+      }
+      const QColor ink = blend(argbColor(DsColors::ink), Ds::deep(accent), sel);
       paintGlyph(p, DsGlyph{glyph}, QRectF(r.left() + 12, r.top(), 22, r.height()), 22,
-                 on ? Ds::deep(accent) : argbColor(DsColors::muted));
-      DsTextStyle style = Ds::body(ink).withSize(16).withWeight(on ? 600 : 500);
+                 blend(argbColor(DsColors::muted), Ds::deep(accent), sel));
+      DsTextStyle style = Ds::body(ink).withSize(16).withWeight(sel >= 0.5 ? 600 : 500);
       const DsTextStyle countStyle = Ds::label();
       const double countW = count.isEmpty() ? 0 : QFontMetricsF(countStyle.font()).horizontalAdvance(count) + 12;
       const QRectF labelBox(r.left() + 46, r.top(), std::max(0.0, r.width() - 46 - 12 - countW), r.height());
@@ -355,7 +390,8 @@ QWidget* HomeC::sidebarC() {
     };
     const Place to = e.place;
     cfg.onTap = [this, to] { state.act(state.goPlace(to), "show a place"); };
-    auto* entry = new DsPressable(cfg);
+    auto* entry = new SideEntry(cfg, look.hover.get());
+    look.shown = entry;
     entry->setObjectName("place:" + placeName(e.place));
     entry->setMinimumHeight(44);
     col->addWidget(entry);
@@ -373,7 +409,7 @@ QWidget* HomeC::sidebarC() {
     icon->setFont(iconFont(IconStyle::Regular, 18));
     icon->setText(QString::fromUcs4(&glyph, 1));
     row->addWidget(icon);
-    auto* saved = new Elided(line, Ds::label());
+    auto* saved = new DsElided(line, Ds::label());
     saved->setObjectName("saved-line");
     row->addWidget(saved, 1);
     col->addLayout(row);
@@ -488,7 +524,7 @@ QWidget* HomeC::crumbsC() {
   for (std::size_t i = unsorted ? 1 : 0; i < trail.size(); ++i) {
     separator();
     if (i + 1 == trail.size()) {
-      auto* last = new Elided(trail[i].name, style.withColor(argbColor(DsColors::ink)));
+      auto* last = new DsElided(trail[i].name, style.withColor(argbColor(DsColors::ink)));
       last->setObjectName("crumb-last");
       last->setMaximumWidth(last->sizeHint().width());
       layout->addWidget(last, 1);
@@ -513,7 +549,7 @@ QWidget* HomeC::headC(double width) {
   const auto& trail = state.trail();
   if (!trail.empty() && !(inUnsorted() && trail.size() == 1)) left->addWidget(crumbsC());
   auto* title =
-      new Elided(trail.empty() ? QStringLiteral("My notes") : trail.back().name, Ds::pageTitle().withSize(34));
+      new DsElided(trail.empty() ? QStringLiteral("My notes") : trail.back().name, Ds::pageTitle().withSize(34));
   title->setObjectName("home-title");
   left->addWidget(title);
   if (QLayout* switcher = switcherRow()) {
@@ -581,7 +617,7 @@ QWidget* HomeC::placeTitle(const QString& title, const QString& subtitle) {
     back->setObjectName("back");
     col->addWidget(back, 0, Qt::AlignLeft);
   }
-  auto* heading = new Elided(title, Ds::pageTitle().withSize(state.tabbed() ? 34 : 30));
+  auto* heading = new DsElided(title, Ds::pageTitle().withSize(state.tabbed() ? 34 : 30));
   heading->setObjectName("place-heading");
   col->addWidget(heading);
   if (!subtitle.isEmpty()) {
@@ -661,15 +697,17 @@ TileGridC* HomeC::gridC(const Listing& listing, double x) {
   }
   for (const NoteInfo& n : listing.notes) items.push_back({n, state.colourOf(n.title), {}});
   TileActions actions = cardActions();
-  // Only the first listing, unseen before, lets its tiles enter; homes built
-  // while they enter take the entrance up where it stands.
-  if (state.entrance() && !entranceStart) entranceStart = now();
-  std::optional<qint64> entrance;
-  if (entranceStart && now() - *entranceStart < staggerDelayMs(staggerMost) + staggerMs)
-    entrance = now() - *entranceStart;
-  auto* grid = new TileGridC(std::move(items), x, std::move(actions), entrance);
+  auto* grid = new TileGridC(std::move(items), x, std::move(actions), entranceNow());
   grid->setObjectName("tile-grid");
   return grid;
+}
+
+std::optional<qint64> HomeC::entranceNow() {
+  // Only the first listing, unseen before, lets its cards enter; homes built
+  // while they enter take the entrance up where it stands.
+  if (state.entrance() && !entranceStart) entranceStart = now();
+  if (entranceStart && now() - *entranceStart < staggerDelayMs(staggerMost) + staggerMs) return now() - *entranceStart;
+  return std::nullopt;
 }
 
 TileActions HomeC::cardActions() {

@@ -7,9 +7,12 @@
 // few lines.
 #include <QDateTime>
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +30,8 @@ QString placeName(Place place);
 // The second line of a trash row: when and where from it was deleted, and
 // the days it has left.
 QString trashDetail(const Trashed& item, const QDateTime& now);
+
+class DsTween;
 
 class HomeC {
  public:
@@ -49,6 +54,7 @@ class HomeC {
   // Steady milliseconds for the tiles' entrance; tests pass their own.
   using Clock = std::function<qint64()>;
   HomeC(LauncherState& state, QWidget* screen, Clock clock = {});
+  ~HomeC();
 
   QWidget* homeDesk(double maxWidth);
   QWidget* homePhone(double maxWidth);
@@ -66,6 +72,8 @@ class HomeC {
   // The folder content: notices, then the tiles or the empty state.
   QWidget* contentBody(double width);
   TileGridC* gridC(const Listing& listing, double x);
+  // How long ago the first listing's entrance began, while it still runs.
+  std::optional<qint64> entranceNow();
   QWidget* createTile(double width);
   // What a card's tap, menu and drop do; the classic cards share it.
   TileActions cardActions();
@@ -79,6 +87,8 @@ class HomeC {
   std::vector<NoticeEntry>& notices() { return noticeList; }
   // The key of the shown folder: its scrolling area starts at the top when it changes.
   QString scrollKey() const;
+  // How selected and how hovered the sidebar shows a place (each 0 to 1).
+  std::pair<double, double> sideLook(const QString& place) const;
 
  private:
   QWidget* shownPlaceContent();
@@ -94,6 +104,13 @@ class HomeC {
   std::vector<NoticeEntry> noticeList;
   Clock now;
   std::optional<qint64> entranceStart;
+  // The sidebar's looks outlive its rebuilds, so that its colours glide.
+  struct SideLook {
+    std::unique_ptr<DsTween> on, hover;
+    QPointer<QWidget> shown;
+  };
+  SideLook& sideLookOf(const QString& place, bool selected);
+  std::map<QString, SideLook> sideLooks;
 };
 
 }  // namespace plumwick

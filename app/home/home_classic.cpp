@@ -23,11 +23,13 @@
 #include "app/design/ds.h"
 #include "app/design/ds_icon.h"
 #include "app/design/ds_menu.h"
+#include "app/design/ds_motion.h"
 #include "app/design/ds_pressable.h"
 #include "app/home/card_covers.h"
 #include "app/home/flow_layout.h"
 #include "app/home/home_c.h"
 #include "app/home/home_labels.h"
+#include "app/home/home_notice.h"
 #include "app/home/space_switcher.h"
 
 namespace plumwick {
@@ -63,31 +65,63 @@ QList<DsMenuItem> entries(bool folder) {
   return items;
 }
 
-// The card frame: white with a hairline border, raised while hovered.
-void paintFrame(QPainter& p, const QRectF& r, bool hovered) {
-  QPainterPath box;
-  box.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  if (hovered) {
-    for (int i = 1; i <= 4; ++i) {
-      QColor c(0x17, 0x1A, 0x1F, 10);
-      p.setPen(QPen(c, i * 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawPath(box.translated(0, 2));
-    }
+// The content column: it draws the shadows of its raised cards, which fall
+// outside the cards themselves.
+class ClassicBody : public QWidget {
+ public:
+  ClassicBody() { setObjectName("classic-content"); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// A card in the card frame, raised while the pointer is over it.
+class RisingCard : public DsPressable {
+ public:
+  explicit RisingCard(DsPressableConfig cfg) : DsPressable(std::move(cfg)) {
+    lift = new DsTween(
+        0.0, [this] { lifted(); }, this);
   }
-  p.setPen(QPen(argbColor(DsColors::hairline), 1));
-  p.setBrush(Qt::white);
-  p.drawPath(box);
+  double raise() const { return lift->toDouble(); }
+  // Where the shadow of a card standing in `box` may fall.
+  static QRect shadowAround(const QRect& box) { return box.adjusted(-20, -20, 20, 30); }
+
+ protected:
+  void stateChanged() override {
+    DsPressable::stateChanged();
+    if (lift) CardFrame::glide(*lift, hoveredNow(), this);
+  }
+  virtual void lifted() {
+    update();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* body = dynamic_cast<ClassicBody*>(w)) {
+        body->update(shadowAround(QRect(mapTo(body, QPoint(0, 0)), size())));
+        break;
+      }
+  }
+
+ private:
+  DsTween* lift = nullptr;
+};
+
+void ClassicBody::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  // The cards have no meta-object of their own: findChildren cannot tell them.
+  for (DsPressable* pressable : findChildren<DsPressable*>())
+    if (auto* card = dynamic_cast<RisingCard*>(pressable); card && card->raise() > 0 && card->isVisible()) {
+      const QRect box(card->mapTo(this, QPoint(0, 0)), card->size());
+      if (e->rect().intersects(RisingCard::shadowAround(box))) CardFrame::paintShadow(p, box, card->raise());
+    }
 }
 
 // A card: its painted picture and words, its More button and (for folders) its drop target.
-class ClassicCard : public DsPressable {
+class ClassicCard : public RisingCard {
  public:
   using Picture = std::function<void(QPainter&, const QRectF&)>;
   static constexpr int liftMs = 250;
   ClassicCard(QString entity, QString key, QString title, QString left, QString right, Picture picture,
               std::function<void()> onTap, double width)
-      : DsPressable(DsPressableConfig{false, true, std::move(onTap), {}, title, std::nullopt, 16, true, 0.98, false}),
+      : RisingCard(DsPressableConfig{false, true, std::move(onTap), {}, title, std::nullopt, 16, false, 0.98, false}),
         what(std::move(entity)),
         title(std::move(title)),
         left(std::move(left)),
@@ -129,24 +163,7 @@ class ClassicCard : public DsPressable {
     QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e4, -1e4), QPointF(-1e4, -1e4), Qt::LeftButton,
                        Qt::NoButton, Qt::NoModifier);
     DsPressable::mouseReleaseEvent(&cancel);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(entityDrag(what));
-    const double dpr = devicePixelRatioF();
-    QImage image(QSize(200, 56) * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-      QPainter p(&image);
-      p.setRenderHint(QPainter::Antialiasing);
-      paintFrame(p, QRectF(0, 0, 200, 56), true);
-      const DsTextStyle style = Ds::bodyStrong().withSize(14);
-      p.setFont(style.font());
-      p.setPen(style.color);
-      p.drawText(QRectF(12, 0, 176, 56), Qt::AlignCenter,
-                 QFontMetricsF(style.font()).elidedText(title, Qt::ElideRight, 176));
-    }
-    drag->setPixmap(QPixmap::fromImage(image));
-    drag->setHotSpot(QPoint(std::clamp(pressAt.x(), 0, 199), std::clamp(pressAt.y(), 0, 55)));
+    auto* drag = liftDrag(this, what, title, devicePixelRatioF(), pressAt);
     isLifted = true;
     update();
     QPointer<ClassicCard> self = this;
@@ -157,9 +174,9 @@ class ClassicCard : public DsPressable {
     }
   }
 
-  void paintContent(QPainter& p, const QRectF& r, const DsPressState& s) override {
+  void paintContent(QPainter& p, const QRectF& r, const DsPressState&) override {
     if (isLifted) p.setOpacity(0.4);
-    paintFrame(p, r, s.hovered);
+    CardFrame::paintFrame(p, r, raise());
     QPainterPath clip;
     clip.addRoundedRect(r.adjusted(1, 1, -1, -1), 15, 15);
     p.save();
@@ -239,6 +256,31 @@ class ClassicFolderCard : public ClassicCard {
   TileActions actions;
 };
 
+// The continue card: its page rises from 24 to 16 below the box's top while
+// the pointer is over the card.
+class ContinueCard : public RisingCard {
+ public:
+  using Paint = std::function<void(QPainter&, const QRectF&, const DsPressState&, double raise, double pageTop)>;
+  ContinueCard(DsPressableConfig cfg, Paint paint) : RisingCard(std::move(cfg)), paint(std::move(paint)) {
+    rise = new DsTween(
+        0.0, [this] { update(); }, this);
+  }
+  double pageTop() const { return 24 - 8 * rise->toDouble(); }
+
+ protected:
+  void stateChanged() override {
+    RisingCard::stateChanged();
+    if (rise) rise->to(hoveredNow() ? 1.0 : 0.0, Ds::motion(this, 180), DsCurves::easeOutCubic());
+  }
+  void paintContent(QPainter& p, const QRectF& r, const DsPressState& s) override {
+    paint(p, r, s, raise(), pageTop());
+  }
+
+ private:
+  Paint paint;
+  DsTween* rise = nullptr;
+};
+
 // The circular More button in the card's top right corner.
 DsTap* moreButton(QWidget* card, const QString& key, std::function<void(QWidget*)> open) {
   auto* more = new DsTap(
@@ -291,6 +333,35 @@ void ruledPicture(QPainter& p, const QRectF& area, const QColor& colour, const Q
 }
 
 }  // namespace
+
+QWidget* sectionHeading(const QString& title, int count) {
+  auto* box = new QWidget;
+  box->setObjectName("section:" + title);
+  auto* name = words(title, Ds::title());
+  name->setObjectName("section-title");
+  name->setParent(box);
+  auto* number = words(QString::number(count), Ds::label(argbColor(DsColors::muted)));
+  number->setObjectName("section-count");
+  number->setParent(box);
+  // The count stands 8 after the title, on its baseline.
+  const QFontMetrics tm(name->font()), cm(number->font());
+  const int ascent = std::max(tm.ascent(), cm.ascent());
+  name->setGeometry(0, ascent - tm.ascent(), tm.horizontalAdvance(title) + 2, tm.height());
+  number->setGeometry(name->geometry().left() + tm.horizontalAdvance(title) + 8, ascent - cm.ascent(),
+                      cm.horizontalAdvance(number->text()) + 2, cm.height());
+  box->setFixedHeight(std::max(name->geometry().bottom(), number->geometry().bottom()) + 1 + 12);
+  return box;
+}
+
+double cardRaise(const QWidget* card) {
+  const auto* rising = dynamic_cast<const RisingCard*>(card);
+  return rising ? rising->raise() : 0.0;
+}
+
+double continuePageTop(const QWidget* card) {
+  const auto* c = dynamic_cast<const ContinueCard*>(card);
+  return c ? c->pageTop() : 0.0;
+}
 
 ClassicGrid classicGrid(double width) {
   ClassicGrid g;
@@ -522,8 +593,9 @@ QWidget* HomeClassic::continueCard(const LatestNote& latest, double width) {
   cfg.semanticLabel = "Continue " + note.title;
   cfg.radius = 16;
   cfg.onTap = [s, note, argb] { s->act(s->open(note.entity, argb), "open " + note.title); };
-  cfg.builder = [note, colour, wide, line](QPainter& p, const QRectF& r, const DsPressState& st) {
-    paintFrame(p, r, st.hovered);
+  auto paint = [note, colour, wide, line](QPainter& p, const QRectF& r, const DsPressState& st, double raise,
+                                          double pageTop) {
+    CardFrame::paintFrame(p, r, raise);
     const double boxW = wide ? 216 : 120, side = wide ? 32 : 16;
     QPainterPath clip;
     clip.addRoundedRect(r.adjusted(1, 1, -1, -1), 15, 15);
@@ -531,7 +603,7 @@ QWidget* HomeClassic::continueCard(const LatestNote& latest, double width) {
     p.setClipPath(clip);
     const QRectF box(r.left(), r.top(), boxW, r.height());
     p.fillRect(box, Ds::tint(colour, 0.16));
-    const QRectF page(box.left() + side, box.top() + (st.hovered ? 16 : 24), boxW - 2 * side, 152);
+    const QRectF page(box.left() + side, box.top() + pageTop, boxW - 2 * side, 152);
     QPainterPath pagePath;
     pagePath.addRoundedRect(page, 8, 8);
     p.setClipPath(pagePath, Qt::IntersectClip);
@@ -568,7 +640,7 @@ QWidget* HomeClassic::continueCard(const LatestNote& latest, double width) {
                  Qt::white);
     }
   };
-  auto* card = new DsPressable(cfg);
+  auto* card = new ContinueCard(cfg, paint);
   card->setObjectName("continue");
   card->setFixedSize(int(std::floor(width)), continueHeight);
   return card;
@@ -614,8 +686,7 @@ QWidget* HomeClassic::version() {
 
 QWidget* HomeClassic::contentBody(double width) {
   const ClassicGrid g = classicGrid(width);
-  auto* body = new QWidget;
-  body->setObjectName("classic-content");
+  auto* body = new ClassicBody;
   body->setFixedWidth(int(std::floor(g.width)));
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
@@ -630,8 +701,15 @@ QWidget* HomeClassic::contentBody(double width) {
     col->addWidget(version());
     return body;
   }
+  // The cards enter one after another: the continue card and the create
+  // tile first, then the folders, then the notes.
+  const std::optional<qint64> entrance = designC.entranceNow();
+  auto enter = [&](QWidget* card, int position) {
+    if (entrance) staggerInPlace(card, position, *entrance);
+    return card;
+  };
   if (top && state.latest()) {
-    col->addWidget(continueCard(*state.latest(), g.width));
+    col->addWidget(enter(continueCard(*state.latest(), g.width), 0));
     col->addSpacing(32);
   }
   auto row = [&] {
@@ -641,24 +719,20 @@ QWidget* HomeClassic::contentBody(double width) {
     col->addWidget(w);
     return w;
   };
-  auto headerOf = [&](const QString& title, int n) {
-    auto* h = words(title + "  " + QString::number(n), Ds::label(argbColor(DsColors::muted)));
-    h->setObjectName("section:" + title);
-    h->setContentsMargins(0, 0, 0, 12);
-    col->addWidget(h);
-  };
+  auto headerOf = [&](const QString& title, int n) { col->addWidget(sectionHeading(title, n)); };
   const bool both = !listing->folders.empty() && !listing->notes.empty();
   if (both) headerOf(top ? "Subjects" : "Topics", int(listing->folders.size()));
   QWidget* first = row();
-  first->layout()->addWidget(designC.createTile(g.card));
-  for (const FolderInfo& f : listing->folders) first->layout()->addWidget(folderCard(f, g.card));
+  first->layout()->addWidget(enter(designC.createTile(g.card), 0));
+  int position = 1;
+  for (const FolderInfo& f : listing->folders) first->layout()->addWidget(enter(folderCard(f, g.card), position++));
   QWidget* notes = first;
   if (both) {
     col->addSpacing(32);
     headerOf("Notes", int(listing->notes.size()));
     notes = row();
   }
-  for (const NoteInfo& n : listing->notes) notes->layout()->addWidget(noteCard(n, g.card));
+  for (const NoteInfo& n : listing->notes) notes->layout()->addWidget(enter(noteCard(n, g.card), position++));
   if (top) col->addWidget(version());
   return body;
 }

@@ -25,6 +25,13 @@ ClassicGrid classicGrid(double width);
 // The note card's facts: "" or "3 pages" on the left, the time on the right.
 QString pagesLine(const NoteInfo& note);
 
+// A section heading: the title, and its count 8 after it on the same baseline.
+QWidget* sectionHeading(const QString& title, int count);
+// How far a classic card stands raised: 0 flat, 1 raised.
+double cardRaise(const QWidget* card);
+// How far below its box's top the continue card's page stands.
+double continuePageTop(const QWidget* card);
+
 class HomeClassic {
  public:
   static constexpr int cardHeight = 192;

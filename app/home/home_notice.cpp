@@ -141,7 +141,11 @@ double CardFrame::raiseTarget() const {
 void CardFrame::setRaised(bool on) {
   if (on == isRaised) return;
   isRaised = on;
-  lift->to(on ? 1.0 : 0.0, Ds::motion(this, 120), DsCurves::easeOutCubic());
+  glide(*lift, on, this);
+}
+
+void CardFrame::glide(DsTween& lift, bool raised, const QWidget* context) {
+  lift.to(raised ? 1.0 : 0.0, Ds::motion(context, 120), DsCurves::easeOutCubic());
 }
 
 QSize CardFrame::sizeHint() const {
@@ -166,6 +170,16 @@ void CardFrame::leaveEvent(QEvent*) {
 }
 
 void CardFrame::paintFrame(QPainter& p, const QRectF& box, double raise) {
+  paintShadow(p, box, raise);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(mix(0xFFE7EBF0, 0xFFD5DBE3, raise), 1));
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  p.restore();
+}
+
+void CardFrame::paintShadow(QPainter& p, const QRectF& box, double raise) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   if (raise > 0) {
@@ -180,9 +194,6 @@ void CardFrame::paintFrame(QPainter& p, const QRectF& box, double raise) {
       p.drawRoundedRect(box.translated(0, 6).adjusted(-grow, -grow, grow, grow), 16 + grow, 16 + grow);
     }
   }
-  p.setPen(QPen(mix(0xFFE7EBF0, 0xFFD5DBE3, raise), 1));
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
   p.restore();
 }
 

@@ -65,6 +65,10 @@ class CardFrame : public QWidget {
   QSize sizeHint() const override;
   // Paints the frame into `box` with the given raise amount.
   static void paintFrame(QPainter& p, const QRectF& box, double raise);
+  // Only its shadow, for a parent that draws it where the card cannot.
+  static void paintShadow(QPainter& p, const QRectF& box, double raise);
+  // Sends `lift` towards raised (1) or flat (0) as the frame does.
+  static void glide(DsTween& lift, bool raised, const QWidget* context);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -11,6 +11,7 @@
 #include "app/design/ds.h"
 #include "app/design/ds_button.h"
 #include "app/design/ds_icon.h"
+#include "app/design/ds_label.h"
 #include "app/home/home_c.h"
 #include "app/home/home_labels.h"
 #include "app/home/home_notice.h"
@@ -20,43 +21,6 @@ namespace plumwick {
 namespace {
 
 constexpr int trashDays = 30;
-
-QLabel* textLabel(const QString& s, const DsTextStyle& style, bool wrap) {
-  auto* label = new QLabel(s);
-  label->setFont(style.font());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, style.color);
-  label->setPalette(pal);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wrap);
-  return label;
-}
-
-// One line that cuts its text with an ellipsis rather than growing.
-class CutLine : public QWidget {
- public:
-  CutLine(QString s, DsTextStyle style) : s(std::move(s)), style(std::move(style)) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setAccessibleName(this->s);
-  }
-  QSize sizeHint() const override {
-    const QFontMetricsF fm(style.font());
-    return {int(std::ceil(fm.horizontalAdvance(s))) + 1, int(std::ceil(style.lineHeight()))};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(style.font());
-    p.setPen(style.color);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(style.font()).elidedText(s, Qt::ElideRight, width()));
-  }
-
- private:
-  QString s;
-  DsTextStyle style;
-};
 
 DsTextStyle interStyle(int weight, QColor colour, double size, double height) {
   DsTextStyle style = Ds::body(colour).withSize(size).withWeight(weight);
@@ -114,8 +78,8 @@ QWidget* HomeC::settingRow(const QString& title, const QString& value, QWidget* 
   auto* lines = new QVBoxLayout(texts);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(2);
-  lines->addWidget(textLabel(title, Ds::bodyStrong(), false));
-  lines->addWidget(textLabel(value, Ds::label(argbColor(DsColors::muted)), true));
+  lines->addWidget(dsLabel(title, Ds::bodyStrong(), false));
+  lines->addWidget(dsLabel(value, Ds::label(argbColor(DsColors::muted)), true));
   QBoxLayout* box = state.tabbed() ? static_cast<QBoxLayout*>(new QHBoxLayout(row)) : new QVBoxLayout(row);
   box->setContentsMargins(0, 12, 0, 13);
   box->setSpacing(state.tabbed() ? 16 : 8);
@@ -139,7 +103,7 @@ QWidget* HomeC::settingsC() {
   choose->setObjectName("choose-pdf-default");
   col->addWidget(
       settingRow("PDF files", "Open PDF files from the file manager and from mail in Plumwick.", choose, QString()));
-  col->addWidget(settingRow("Version", "Plumwick 0.4.1", nullptr, "app-version"));
+  col->addWidget(settingRow("Version", QStringLiteral("Plumwick " PLUMWICK_VERSION), nullptr, "app-version"));
   col->addStretch(1);
   return notesScroll(column, padC());
 }
@@ -153,7 +117,7 @@ QWidget* HomeC::trashC() {
   const auto& items = state.trashed();
   if (items && items->empty()) {
     col->addSpacing(24);
-    auto* none = textLabel("Nothing in the trash.", Ds::body(argbColor(DsColors::muted)), false);
+    auto* none = dsLabel("Nothing in the trash.", Ds::body(argbColor(DsColors::muted)), false);
     none->setObjectName("trash-empty");
     col->addWidget(none);
   } else if (items) {
@@ -175,8 +139,8 @@ QWidget* HomeC::trashC() {
       auto* lines = new QVBoxLayout(texts);
       lines->setContentsMargins(0, 0, 0, 0);
       lines->setSpacing(0);
-      lines->addWidget(new CutLine(t.name, interStyle(600, argbColor(DsColors::ink), 15, 1.5)));
-      auto* detail = new CutLine(trashDetail(t, now), interStyle(500, argbColor(DsColors::muted), 13, 1.3));
+      lines->addWidget(new DsElided(t.name, interStyle(600, argbColor(DsColors::ink), 15, 1.5)));
+      auto* detail = new DsElided(trashDetail(t, now), interStyle(500, argbColor(DsColors::muted), 13, 1.3));
       detail->setObjectName("trash-detail");
       lines->addWidget(detail);
       line->addWidget(texts, 1);

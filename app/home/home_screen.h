@@ -12,6 +12,7 @@
 #include <memory>
 
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace plumwick {
@@ -30,6 +31,13 @@ class HomeScreen : public QWidget {
   void rebuild();
   int builds() const { return buildCount; }
   HomeC& designC() { return *homeC; }
+  // The classic content sliding sideways to another folder: the picture of
+  // the content leaving, and the run of the slide (none when still).
+  QWidget* leavingContent() const { return leaving; }
+  QVariantAnimation* contentSlide() const { return slide; }
+  // The slide's distance; negative when going back up.
+  static constexpr int slideDistance = 30;
+  static constexpr int slideMs = 240;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -42,12 +50,19 @@ class HomeScreen : public QWidget {
   void markDirty();
   QWidget* buildContent();
   QWidget* buildError(const QString& text, bool boot);
+  void startSlide(const QPixmap& old, bool backwards);
+  void endSlide();
+  void placeSlide(double t);
 
   LauncherState& state;
   std::unique_ptr<HomeC> homeC;
   std::unique_ptr<HomeClassic> classic;
   QWidget* content = nullptr;
   QString shownKey;
+  bool shownClassic = false;
+  QWidget* leaving = nullptr;
+  QVariantAnimation* slide = nullptr;
+  int slideWay = 1;
   bool shownWide = false;
   bool dirty = false;
   int buildCount = 0;

@@ -97,6 +97,28 @@ QMimeData* entityDrag(const QString& entity) {
   return mime;
 }
 
+QDrag* liftDrag(QObject* source, const QString& entity, const QString& title, double dpr, QPoint heldAt) {
+  constexpr int w = 200, h = 56;
+  auto* drag = new QDrag(source);
+  drag->setMimeData(entityDrag(entity));
+  QImage image(QSize(w, h) * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    CardFrame::paintFrame(p, QRectF(0, 0, w, h), 1);
+    const DsTextStyle style = Ds::bodyStrong().withSize(14);
+    p.setFont(style.font());
+    p.setPen(style.color);
+    p.drawText(QRectF(12, 0, w - 24, h), Qt::AlignCenter,
+               QFontMetricsF(style.font()).elidedText(title, Qt::ElideRight, w - 24));
+  }
+  drag->setPixmap(QPixmap::fromImage(image));
+  drag->setHotSpot(QPoint(std::clamp(heldAt.x(), 0, w - 1), std::clamp(heldAt.y(), 0, h - 1)));
+  return drag;
+}
+
 std::optional<QString> draggedEntity(const QMimeData* mime) {
   if (!mime || !mime->hasFormat(entityMime)) return std::nullopt;
   return QString::fromUtf8(mime->data(entityMime));
@@ -192,23 +214,7 @@ void TileC::startDrag() {
                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(pictureArea, &cancel);
   }
-  auto* drag = new QDrag(this);
-  drag->setMimeData(entityDrag(what));
-  const double dpr = devicePixelRatioF();
-  QImage image(QSize(200, 56) * dpr, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(dpr);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    CardFrame::paintFrame(p, QRectF(0, 0, 200, 56), 1);
-    const DsTextStyle style = Ds::bodyStrong().withSize(14);
-    p.setFont(style.font());
-    p.setPen(style.color);
-    p.drawText(QRectF(12, 0, 176, 56), Qt::AlignCenter,
-               QFontMetricsF(style.font()).elidedText(title, Qt::ElideRight, 176));
-  }
-  drag->setPixmap(QPixmap::fromImage(image));
-  drag->setHotSpot(QPoint(std::clamp(pressAt.x() - margin, 0, 199), std::clamp(pressAt.y() - margin, 0, 55)));
+  auto* drag = liftDrag(this, what, title, devicePixelRatioF(), pressAt - QPoint(margin, margin));
   setLifted(true);
   QPointer<TileC> self = this;
   drag->exec(Qt::MoveAction);
@@ -461,36 +467,111 @@ void FolderTileC::showDrop(bool on) {
   ring->raise();
 }
 
-void stagger(QWidget* control, int position, qint64 elapsedMs) {
+namespace {
+
+// Fades the control and draws it `drop` pixels lower, wherever it stands.
+class EntranceEffect : public QGraphicsOpacityEffect {
+ public:
+  using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+  void setDrop(double d) {
+    if (d == shownDrop) return;
+    shownDrop = d;
+    updateBoundingRect();
+    update();
+  }
+  double drop() const { return shownDrop; }
+  QRectF boundingRectFor(const QRectF& r) const override { return r.adjusted(0, 0, 0, std::ceil(shownDrop)); }
+
+ protected:
+  void draw(QPainter* p) override {
+    p->save();
+    p->translate(0, shownDrop);
+    QGraphicsOpacityEffect::draw(p);
+    p->restore();
+  }
+
+ private:
+  double shownDrop = 0;
+};
+
+}  // namespace
+
+double entranceDrop(const QWidget* control) {
+  const auto* effect = dynamic_cast<const EntranceEffect*>(control->graphicsEffect());
+  return effect ? effect->drop() : 0.0;
+}
+
+namespace {
+
+// Where the entrance of the item at `position` stands `elapsedMs` after it
+// began: none once the item is in or while motion is off.
+struct EntranceRun {
+  double start = 0;  // the eased value now
+  int durationMs = 0;
+  int delayMs = 0;
+};
+
+std::optional<EntranceRun> entranceRun(QWidget* control, int position, qint64 elapsedMs) {
   const int duration = Ds::motion(control, staggerMs);
   const qint64 into = elapsedMs - staggerDelayMs(position);
-  if (duration == 0 || into >= duration) return;
-  const double start = into > 0 ? DsCurves::easeOutCubic().valueForProgress(double(into) / duration) : 0.0;
+  if (duration == 0 || into >= duration) return std::nullopt;
+  return EntranceRun{into > 0 ? DsCurves::easeOutCubic().valueForProgress(double(into) / duration) : 0.0,
+                     int(duration - std::max<qint64>(0, into)), int(std::max<qint64>(0, -into))};
+}
+
+// Shows the start at once, then eases to 1 after the delay.
+void play(QWidget* control, const EntranceRun& r, const std::function<void(double)>& show, std::function<void()> done) {
+  show(r.start);
+  auto* run = new QVariantAnimation(control);
+  run->setStartValue(r.start);
+  run->setEndValue(1.0);
+  run->setDuration(r.durationMs);
+  run->setEasingCurve(DsCurves::easeOutCubic());
+  QObject::connect(run, &QVariantAnimation::valueChanged, control, [show](const QVariant& v) { show(v.toDouble()); });
+  QObject::connect(run, &QVariantAnimation::finished, control, std::move(done));
+  QTimer::singleShot(r.delayMs, run, [run] { run->start(QAbstractAnimation::DeleteWhenStopped); });
+}
+
+}  // namespace
+
+void staggerInPlace(QWidget* control, int position, qint64 elapsedMs) {
+  const std::optional<EntranceRun> r = entranceRun(control, position, elapsedMs);
+  if (!r) return;
+  auto* effect = new EntranceEffect(control);
+  control->setGraphicsEffect(effect);
+  const double drop = control->height() * 0.05;
+  QPointer<QWidget> alive = control;
+  play(
+      control, *r,
+      [effect, drop](double t) {
+        effect->setOpacity(t);
+        effect->setDrop(drop * (1 - t));
+      },
+      [alive] {
+        if (alive) alive->setGraphicsEffect(nullptr);
+      });
+}
+
+void stagger(QWidget* control, int position, qint64 elapsedMs) {
+  const std::optional<EntranceRun> r = entranceRun(control, position, elapsedMs);
+  if (!r) return;
   auto* fade = new QGraphicsOpacityEffect(control);
-  fade->setOpacity(start);
   control->setGraphicsEffect(fade);
   const QPoint home = control->pos();
   const int drop = int(std::round(control->height() * 0.05));
-  control->move(home + QPoint(0, int(std::round(drop * (1 - start)))));
-  auto* run = new QVariantAnimation(control);
-  run->setStartValue(start);
-  run->setEndValue(1.0);
-  run->setDuration(int(duration - std::max<qint64>(0, into)));
-  run->setEasingCurve(DsCurves::easeOutCubic());
   QPointer<QWidget> alive = control;
-  QObject::connect(run, &QVariantAnimation::valueChanged, control, [alive, fade, home, drop](const QVariant& v) {
-    if (!alive) return;
-    const double t = v.toDouble();
-    fade->setOpacity(t);
-    alive->move(home + QPoint(0, int(std::round(drop * (1 - t)))));
-  });
-  QObject::connect(run, &QVariantAnimation::finished, control, [alive, home] {
-    if (!alive) return;
-    alive->move(home);
-    alive->setGraphicsEffect(nullptr);
-  });
-  QTimer::singleShot(int(std::max<qint64>(0, -into)), run,
-                     [run] { run->start(QAbstractAnimation::DeleteWhenStopped); });
+  play(
+      control, *r,
+      [alive, fade, home, drop](double t) {
+        if (!alive) return;
+        fade->setOpacity(t);
+        alive->move(home + QPoint(0, int(std::round(drop * (1 - t)))));
+      },
+      [alive, home] {
+        if (!alive) return;
+        alive->move(home);
+        alive->setGraphicsEffect(nullptr);
+      });
 }
 
 TileGridC::TileGridC(std::vector<Item> list, double width, TileActions a, std::optional<qint64> enter, QWidget* parent)

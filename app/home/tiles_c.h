@@ -3,6 +3,7 @@
 // topics and card-shaped tiles for the notes, in a grid that wraps. A long
 // press lifts a tile's note or folder and carries it (QDrag) onto a folder
 // tile that the library lets it move into.
+#include <QDrag>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -35,6 +36,9 @@ struct TileActions {
 inline constexpr char entityMime[] = "application/x-plumwick-entity";
 QMimeData* entityDrag(const QString& entity);
 std::optional<QString> draggedEntity(const QMimeData* mime);
+// The drag of a lifted note or folder from `source`: its payload and the
+// card with its name that follows the pointer, held where it was pressed.
+QDrag* liftDrag(QObject* source, const QString& entity, const QString& title, double dpr, QPoint heldAt);
 
 // The name block under a tile: the menu trigger (name and caret) and the
 // sub line.
@@ -183,5 +187,10 @@ class TileGridC : public QWidget {
 // `elapsedMs` is how long ago the entrance began: a home built anew during
 // the entrance takes it up where it stands.
 void stagger(QWidget* control, int position, qint64 elapsedMs = 0);
+// The same for a control that a layout places: it is drawn lower while it
+// rises, and stays where the layout puts it.
+void staggerInPlace(QWidget* control, int position, qint64 elapsedMs = 0);
+// The drawn drop of a control entering in place, in pixels (0 when none).
+double entranceDrop(const QWidget* control);
 
 }  // namespace plumwick

@@ -29,39 +29,15 @@
 #include "app/library/unsorted_inbox.h"
 #include "app/onenote/onenote_desktop.h"
 #include "tests/home/home_fixture.h"
+#include "tests/home/launcher_rig.h"
 #include "tests/support/test_support.h"
 #include "tests/support/worksheet_pdf.h"
 
 namespace plumwick::test {
 namespace {
 
-struct HomeRig {
-  QTemporaryDir dir;
-  QString notes = dir.filePath("notes");
-  QWidget window;
-  Launcher* launcher = nullptr;
-
-  explicit HomeRig(QSize size = {1280, 800}) {
-    Ds::setReducedMotionForTest(true);
-    window.resize(size);
-  }
-  ~HomeRig() {
-    delete launcher;
-    QCoreApplication::processEvents();
-    Ds::setReducedMotionForTest(std::nullopt);
-  }
-  LauncherState& start() {
-    Launcher::Options options;
-    options.adjust = [](LauncherState::Env& env) { env.convertNotes = false; };
-    launcher = new Launcher(notes, dir.filePath("state"), nullptr, options, &window);
-    launcher->setGeometry(window.rect());
-    window.show();
-    EXPECT_TRUE(waitUntil([&] { return state().listing() || state().bootError(); }, 20000));
-    home()->rebuild();
-    return state();
-  }
-  LauncherState& state() { return launcher->state(); }
-  HomeScreen* home() { return launcher->home(); }
+struct HomeRig : LauncherOnWidgets {
+  using LauncherOnWidgets::LauncherOnWidgets;
   void resize(QSize size) {
     window.resize(size);
     launcher->setGeometry(window.rect());

@@ -20,6 +20,7 @@
 #include "app/home/home_screen.h"
 #include "app/home/launcher.h"
 #include "tests/home/home_fixture.h"
+#include "tests/home/launcher_rig.h"
 #include "tests/support/test_support.h"
 
 namespace plumwick::test {
@@ -45,36 +46,9 @@ TEST(HomeClassic, TheGridFollowsTheWidth) {
   }
 }
 
-struct ClassicRig {
-  QTemporaryDir dir;
-  QString notes = dir.filePath("notes");
-  Lab flags;
-  QWidget window;
-  Launcher* launcher = nullptr;
-  ClassicRig() {
-    flags.set("designC", false);
-    Ds::setReducedMotionForTest(true);
-    window.resize(1000, 900);
-  }
-  ~ClassicRig() {
-    delete launcher;
-    QCoreApplication::processEvents();
-    Ds::setReducedMotionForTest(std::nullopt);
-  }
-  LauncherState& start() {
-    Launcher::Options options;
-    options.adjust = [this](LauncherState::Env& env) {
-      env.convertNotes = false;
-      env.lab = &flags;
-    };
-    launcher = new Launcher(notes, dir.filePath("state"), nullptr, options, &window);
-    launcher->setGeometry(window.rect());
-    window.show();
-    EXPECT_TRUE(waitUntil([&] { return state().listing() || state().bootError(); }, 20000));
-    launcher->home()->rebuild();
-    return state();
-  }
-  LauncherState& state() { return launcher->state(); }
+// The classic home in a 1000 x 900 window, without motion.
+struct ClassicRig : LauncherOnWidgets {
+  ClassicRig() : LauncherOnWidgets({1000, 900}, true, false) {}
   void settle() {
     QCoreApplication::processEvents();
     launcher->home()->rebuild();
@@ -110,8 +84,8 @@ TEST(HomeClassic, TheTopShowsTheLogoSwitcherSectionsCardsAndVersion) {
   EXPECT_EQ(r.text("home-title"), "My notes");
   EXPECT_TRUE(r.find("space-switcher"));
   EXPECT_FALSE(r.find("count-line"));
-  EXPECT_TRUE(r.find<QLabel>("section:Subjects"));
-  EXPECT_TRUE(r.find<QLabel>("section:Notes"));
+  EXPECT_TRUE(r.find("section:Subjects"));
+  EXPECT_TRUE(r.find("section:Notes"));
   EXPECT_EQ(r.text("app-version"), "Plumwick " PLUMWICK_VERSION);
   EXPECT_TRUE(r.find("continue"));
 
@@ -265,6 +239,24 @@ TEST(HomeClassic, AFolderCardTakesOnlyWhatMayMoveIntoIt) {
   QDropEvent drop(QPointF(20, 20), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(card, &drop);
   EXPECT_TRUE(waitUntil([&] { return QDir(r.notes + "/Physics/" + QFileInfo(loose).fileName()).exists(); }, 10000));
+}
+
+// A section heading: the title in the title style and its count 8 after
+// it in the label style on the same baseline, 12 above what follows.
+TEST(HomeClassic, ASectionHeadingSetsItsCountBesideTheTitleOnOneBaseline) {
+  std::unique_ptr<QWidget> heading(sectionHeading("Subjects", 3));
+  EXPECT_EQ(heading->objectName(), "section:Subjects");
+  auto* title = heading->findChild<QLabel*>("section-title");
+  auto* count = heading->findChild<QLabel*>("section-count");
+  ASSERT_TRUE(title && count);
+  EXPECT_EQ(title->text(), "Subjects");
+  EXPECT_EQ(count->text(), "3");
+  EXPECT_EQ(title->font(), Ds::title().font());
+  EXPECT_EQ(count->font(), Ds::label().font());
+  const QFontMetrics tm(title->font()), cm(count->font());
+  EXPECT_EQ(title->y() + tm.ascent(), count->y() + cm.ascent());
+  EXPECT_EQ(count->x(), title->x() + tm.horizontalAdvance("Subjects") + 8);
+  EXPECT_EQ(heading->height(), std::max(title->geometry().bottom(), count->geometry().bottom()) + 1 + 12);
 }
 
 }  // namespace

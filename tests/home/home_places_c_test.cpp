@@ -16,41 +16,21 @@
 #include "app/home/home_screen.h"
 #include "app/home/launcher.h"
 #include "tests/home/home_fixture.h"
+#include "tests/home/launcher_rig.h"
 #include "tests/support/test_support.h"
 
 namespace plumwick::test {
 namespace {
 
-struct PlacesRig {
-  QTemporaryDir dir;
-  QString notes = dir.filePath("notes");
-  QWidget window;
-  Launcher* launcher = nullptr;
+struct PlacesRig : LauncherOnWidgets {
   bool offer = false;
   int asked = 0;
 
-  explicit PlacesRig(QSize size = {1280, 800}) {
-    Ds::setReducedMotionForTest(true);
-    window.resize(size);
-  }
-  ~PlacesRig() {
-    delete launcher;
-    QCoreApplication::processEvents();
-    Ds::setReducedMotionForTest(std::nullopt);
-  }
-  LauncherState& start() {
-    Launcher::Options options;
-    options.adjust = [](LauncherState::Env& env) { env.convertNotes = false; };
+  explicit PlacesRig(QSize size = {1280, 800}) : LauncherOnWidgets(size) {
     options.pdfDefaultSuggestion = [this] {
       ++asked;
       return QtFuture::makeReadyFuture(offer);
     };
-    launcher = new Launcher(notes, dir.filePath("state"), nullptr, options, &window);
-    launcher->setGeometry(window.rect());
-    window.show();
-    EXPECT_TRUE(waitUntil([&] { return state().listing() || state().bootError(); }, 20000));
-    launcher->home()->rebuild();
-    return state();
   }
   void restart() {
     delete launcher;
@@ -58,7 +38,6 @@ struct PlacesRig {
     QCoreApplication::processEvents();
     start();
   }
-  LauncherState& state() { return launcher->state(); }
   void settle() {
     QCoreApplication::processEvents();
     launcher->home()->rebuild();
@@ -146,6 +125,10 @@ TEST(SettingsPlace, RowsNameTheFolderAndVersionAndPlaceTheirButtonsByWidth) {
     r.settle();
     auto* version = r.find("app-version");
     ASSERT_TRUE(version);
+    // The running build's version, as the updater reports it.
+    const auto versionTexts = version->findChildren<QLabel*>();
+    ASSERT_EQ(versionTexts.size(), 2);
+    EXPECT_EQ(versionTexts[1]->text(), "Plumwick " PLUMWICK_VERSION);
     auto* show = r.find("show-notes-folder");
     ASSERT_TRUE(show);
     QWidget* row = show->parentWidget();

@@ -20,38 +20,13 @@
 #include "app/home/home_screen.h"
 #include "app/home/home_tabs.h"
 #include "tests/home/home_fixture.h"
+#include "tests/home/launcher_rig.h"
 
 namespace plumwick::test {
 namespace {
 
-struct LauncherRig {
-  QTemporaryDir dir;
-  QString notes = dir.filePath("notes");
-  QWidget window;
-  Launcher* launcher = nullptr;
-
-  explicit LauncherRig(QSize size = {1280, 800}) {
-    Ds::setReducedMotionForTest(true);
-    window.resize(size);
-  }
-  ~LauncherRig() {
-    delete launcher;
-    QCoreApplication::processEvents();
-    Ds::setReducedMotionForTest(std::nullopt);
-  }
-  LauncherState& start(std::optional<QString> openNote = std::nullopt) {
-    Launcher::Options options;
-    options.openNote = openNote;
-    options.adjust = [](LauncherState::Env& env) { env.convertNotes = false; };
-    launcher = new Launcher(notes, dir.filePath("state"), nullptr, options, &window);
-    launcher->setGeometry(window.rect());
-    window.show();
-    EXPECT_TRUE(waitUntil([&] { return state().listing() || state().bootError(); }, 20000));
-    home()->rebuild();
-    return state();
-  }
-  LauncherState& state() { return launcher->state(); }
-  HomeScreen* home() { return launcher->home(); }
+struct LauncherRig : LauncherOnWidgets {
+  using LauncherOnWidgets::LauncherOnWidgets;
   template <class W = QWidget>
   W* find(const QString& key) {
     home()->rebuild();
