@@ -8,6 +8,7 @@
 
 #include "host/forwarding.h"
 #include "host/host_window.h"
+#include "host/program_identity.h"
 #include "host/single_instance.h"
 #include "host/unix_signals.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   HostApplication app(argc, argv);
   QApplication::setApplicationName("Plumwick");
   QApplication::setOrganizationName("orvo");
+  plumwick::host::applyProgramIdentity();
 
   namespace host = plumwick::host;
   host::SingleInstance instance(QCoreApplication::applicationFilePath(), host::runtimeFolder());

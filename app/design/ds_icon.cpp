@@ -64,6 +64,12 @@ void OverPrevious::setState(bool active, bool shown) {
   update();
 }
 
+void OverPrevious::setColour(QColor c) {
+  if (colour == c) return;
+  colour = c;
+  update();
+}
+
 void OverPrevious::resizeEvent(QResizeEvent*) {
   content->setGeometry(rect());
 }
@@ -80,6 +86,12 @@ Reveal::Reveal(QColor c, QWidget* parent) : QWidget(parent), colour(c) {
 
 void Reveal::setDone(bool d) {
   isDone = d;
+  update();
+}
+
+void Reveal::setColour(QColor c) {
+  if (colour == c) return;
+  colour = c;
   update();
 }
 

@@ -46,6 +46,7 @@ class OverPrevious : public QWidget {
  public:
   OverPrevious(QWidget* child, QColor colour, QWidget* parent = nullptr);
   void setState(bool active, bool shown);
+  void setColour(QColor colour);
   bool active() const { return isActive; }
   bool shown() const { return isShown; }
   QWidget* child() const { return content; }
@@ -66,6 +67,7 @@ class Reveal : public QWidget {
  public:
   explicit Reveal(QColor colour, QWidget* parent = nullptr);
   void setDone(bool done);
+  void setColour(QColor colour);
   bool done() const { return isDone; }
 
  protected:

@@ -326,7 +326,6 @@ void DsPopupSurface::paintEvent(QPaintEvent*) {
 
 // ---- DsPopupRoute
 
-namespace {
 DsOverlayRoute::Transition popupTransition(bool instant) {
   DsOverlayRoute::Transition t;
   t.openMs = 120;
@@ -337,7 +336,6 @@ DsOverlayRoute::Transition popupTransition(bool instant) {
   t.instant = instant;
   return t;
 }
-}  // namespace
 
 DsPopupRoute::DsPopupRoute(QWidget* window, const QRectF& a, const Builder& builder, bool instant)
     : DsOverlayRoute(window, popupTransition(instant)), anchorRect(a) {

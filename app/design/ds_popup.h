@@ -121,6 +121,10 @@ void paintPopupShadow(QPainter& p, const QRectF& rect, double radius, double opa
 // Opacity `amount` and scale 0.96 to 1 about `origin`, applied to the painter.
 void applyPopupTransition(QPainter& p, double amount, const QPointF& origin);
 
+// The popup transition: 120 ms in with an ease-out cubic, 90 ms out with an
+// ease-in cubic, growing from 0.96 (see applyPopupTransition).
+DsOverlayRoute::Transition popupTransition(bool instant);
+
 class DsPopupRoute : public DsOverlayRoute {
   Q_OBJECT
  public:

@@ -5,9 +5,9 @@
 
 #include "app/base/app_module.h"
 #include "app/design/ds_snack.h"
+#include "app/design/error_screen.h"
 #include "app/editor/note_entry.h"
 #include "app/home/launcher.h"
-#include "app/shell/error_screen.h"
 #include "app/shell/pdf_default.h"
 #include "app/shell/update_card.h"
 #include "app/shell/update_state.h"

@@ -1,4 +1,4 @@
-#include "app/shell/error_screen.h"
+#include "app/design/error_screen.h"
 
 #include <QPainter>
 #include <QRegularExpression>
