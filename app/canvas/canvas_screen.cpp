@@ -848,6 +848,13 @@ void CanvasScreen::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  // The system's back action: an Escape nothing above wanted, or Alt+Left.
+  // It leaves like the back button, committing an open edit first.
+  if ((e->key() == Qt::Key_Escape && m == Qt::NoModifier) || (e->key() == Qt::Key_Left && m == Qt::AltModifier)) {
+    e->accept();
+    close();
+    return;
+  }
   QWidget::keyPressEvent(e);
 }
 

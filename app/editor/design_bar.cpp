@@ -21,6 +21,7 @@
 #include "app/editor/ink_page_state.h"
 #include "app/editor/pdf_attachments.h"
 #include "app/editor/pen_panel.h"
+#include "app/editor/saved_mark.h"
 #include "app/editor/tool_case.h"
 #include "app/editor/undo_journal.h"
 #include "app/tools/highlighter.h"
@@ -90,25 +91,33 @@ class Tray : public QWidget {
   }
 };
 
-// The current note's tab: joins the tool row in the bar's own colour.
+// The current note's tab: joins the tool row in the bar's own colour. The
+// save status follows the title, as its icon: the bar is the editor's top
+// bar, where a pupil looks for it.
 class CurrentTab : public QWidget {
  public:
   static constexpr int maxW = 260;
-  CurrentTab(QColor accent, NoteTitle* title, CButton* close) : accent(accent), title(title), close(close) {
+  static constexpr int markW = 4 + int(SavedMark::iconSize);
+  CurrentTab(QColor accent, NoteTitle* title, SavedMark* mark, CButton* close)
+      : accent(accent), title(title), mark(mark), close(close) {
     setObjectName("current-tab");
     title->setParent(this);
+    mark->setParent(this);
+    mark->setCompact(true);
     close->setParent(this);
     setFixedHeight(34);
   }
   QSize sizeHint() const override {
-    const int w = 12 + 20 + 8 + title->sizeHint().width() + 4 + 20 + 8;
+    const int w = 12 + 20 + 8 + title->sizeHint().width() + markW + 4 + 20 + 8;
     return QSize(std::min(maxW, w), 34);
   }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    const int titleW = std::max(0, width() - (12 + 20 + 8) - (4 + 20 + 8));
+    const int titleW = std::max(0, width() - (12 + 20 + 8) - markW - (4 + 20 + 8));
     title->setGeometry(40, 0, titleW, height());
+    const QSize m = mark->sizeHint();
+    mark->setGeometry(40 + titleW + 4, (height() - m.height()) / 2, std::max(m.width(), markW - 4), m.height());
     close->setGeometry(width() - 8 - 20, (height() - 20) / 2, 20, 20);
   }
   void paintEvent(QPaintEvent*) override {
@@ -125,6 +134,7 @@ class CurrentTab : public QWidget {
  private:
   QColor accent;
   NoteTitle* title;
+  SavedMark* mark;
   CButton* close;
 };
 
@@ -276,7 +286,7 @@ DesignC::DesignC(InkPageState& s, EditorPopups& p, EditorBars& b, QWidget* f)
 }
 
 bool DesignC::on() const {
-  return state.lab.designC() && !state.compact;
+  return state.designC();
 }
 
 CaseTool* DesignC::caseTool(const QString& label) const {
@@ -446,7 +456,7 @@ QWidget* DesignC::currentTab() {
   };
   auto* closeButton = new CButton(close);
   closeButton->setObjectName("Close note");
-  return new CurrentTab(QColor::fromRgba(state.accent()), title, closeButton);
+  return new CurrentTab(QColor::fromRgba(state.accent()), title, new SavedMark(state), closeButton);
 }
 
 void DesignC::buildTabs() {

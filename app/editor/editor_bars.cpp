@@ -16,7 +16,9 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/filing_chip.h"
 #include "app/editor/ink_page_state.h"
+#include "app/editor/page_count.h"
 #include "app/editor/pdf_attachments.h"
+#include "app/editor/saved_mark.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/text_box_geometry.h"
 #include "app/pages/pdf_text.h"
@@ -168,14 +170,12 @@ QWidget* EditorBars::makeTop() {
     add(r1, dockButton("Back to note", icon(0xE058), state.page.onClose));
   else
     add(r1, dockButton("Notes", icon(0xE2C2), state.page.onClose));
-  add(r1, dockButton(
-              "Pages", icon(0xEC24),
-              [this] {
-                state.pagesOpen = !state.pagesOpen;
-                emit state.rebuild();
-              },
-              toggle(filled(0xEC24))));
-  auto* count = new QLabel;
+  auto togglePages = [this] {
+    state.pagesOpen = !state.pagesOpen;
+    emit state.rebuild();
+  };
+  add(r1, dockButton("Pages", icon(0xEC24), togglePages, toggle(filled(0xEC24))));
+  auto* count = new PageCount(togglePages);
   count->setObjectName("page-count");
   count->setFont([] {
     QFont f = Ds::bodyStrong().font();
@@ -194,7 +194,10 @@ QWidget* EditorBars::makeTop() {
       },
       std::nullopt, deep);
   title->setObjectName("note-title");
-  r1->addWidget(title, 1);
+  r1->addWidget(title);
+  savedMark = new SavedMark(state);
+  r1->addWidget(savedMark);
+  r1->addStretch(1);
   if (state.page.filing) {
     filingAction = new FilingAction(state);
     r1->addWidget(filingAction);
@@ -352,6 +355,7 @@ void EditorBars::refresh() {
   count->setVisible(m > 1 && !compact);
   count->setText(QString("%1 / %2").arg(std::min(state.shownPage.value() + 1, m)).arg(m));
   if (title->title() != state.title() && !title->editing()) title->setTitle(state.title());
+  savedMark->setCompact(compact);
   auto on = [this](const QString& label, bool v) {
     if (DockButton* b = button(label)) b->setOn(v);
   };
@@ -383,7 +387,7 @@ void EditorBars::refresh() {
   moreColours->refresh();
   if (DockButton* b = button("PDF attachments")) b->setVisible(!attached->list().empty());
   // On a wide window with the design bar, the filing control is the design bar's.
-  if (filingAction && !(state.lab.designC() && !compact)) {
+  if (filingAction && !(state.designC())) {
     // A compact window gives the filing control a row of its own.
     auto* own = static_cast<QBoxLayout*>(filingRow->layout()->itemAt(1)->layout());
     auto* row = static_cast<QBoxLayout*>(noteRow->layout());
@@ -391,7 +395,8 @@ void EditorBars::refresh() {
     if (into->indexOf(filingAction) < 0) {
       if (QWidget* holder = filingAction->parentWidget(); holder && holder->layout())
         holder->layout()->removeWidget(filingAction);
-      into->insertWidget(compact ? 0 : into->indexOf(title) + 1, filingAction);
+      // In the note row it follows the title, its save status and the free room.
+      into->insertWidget(compact ? 0 : into->indexOf(savedMark) + 2, filingAction);
       filingAction->show();
     }
     filingRow->setVisible(compact);

@@ -19,6 +19,7 @@ class EditorPopups;
 class DotsRow;
 class FilingAction;
 class PdfAttachments;
+class SavedMark;
 
 // One context action.
 struct ContextItem {
@@ -66,6 +67,8 @@ class EditorBars : public QObject {
   FilingAction* filing() const { return filingAction; }
   // The note's PDF attachments, offered when it has some.
   PdfAttachments* attachments() const { return attached; }
+  // The save status beside the title.
+  SavedMark* saveStatus() const { return savedMark; }
 
  private:
   QWidget* makeTop();
@@ -84,6 +87,7 @@ class EditorBars : public QObject {
   PdfAttachments* attached = nullptr;
   QWidget* pageCount = nullptr;
   NoteTitle* title = nullptr;
+  SavedMark* savedMark = nullptr;
   std::vector<DockButton*> buttons;
   DotsRow* dots = nullptr;
   DotsRow* moreColours = nullptr;

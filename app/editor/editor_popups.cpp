@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 
+#include "app/base/frame_clock.h"
+#include "app/design/ds.h"
 #include "app/design/ds_popup.h"
 #include "app/editor/ink_page_state.h"
 
@@ -30,11 +33,14 @@ PopupPlace placePopupIn(const QRectF& anchor, const QSizeF& area, bool end, bool
 
 EditorPopups::EditorPopups(InkPageState& s, QWidget* a, QWidget* parent) : QWidget(parent), state(s), area(a) {
   setObjectName("popup-layer");
+  setAccessibleName("Editor panel");
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
   setAttribute(Qt::WA_NoSystemBackground);
   hide();
   if (area) area->installEventFilter(this);
 }
+
+EditorPopups::~EditorPopups() = default;
 
 bool EditorPopups::isOpen() const {
   return state.popup.has_value();
@@ -88,6 +94,7 @@ void EditorPopups::openPopup(const QString& name, QWidget* anchor) {
   show();
   raise();
   if (surface) surface->show();
+  comeIn();
   if (focusBefore && surface) {
     QPointer<QWidget> s = surface;
     QPointer<QWidget> before = focusBefore;
@@ -108,13 +115,14 @@ void EditorPopups::closePopup() {
   QWidget* focused = QApplication::focusWidget();
   const bool focusInside = surface && focused && surface->isAncestorOf(focused);
   state.popup.reset();
+  goOut();
   if (surface) {
     surface->hide();
     surface->deleteLater();
   }
   surface = nullptr;
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  hide();
+  if (leaving.empty()) hide();
   if (before && before->isVisible() && focusInside) before->setFocus(Qt::OtherFocusReason);
   emit state.rebuild();
   if (onChange) onChange();
@@ -135,6 +143,7 @@ void EditorPopups::refreshContent() {
     old->deleteLater();
   }
   if (QWidget* content = make->second()) scroll->setWidget(content);
+  land(entering.get());  // its picture shows the old content
   place();
 }
 
@@ -164,11 +173,117 @@ void EditorPopups::mousePressEvent(QMouseEvent* e) {
   closePopup();
 }
 
+QPointF EditorPopups::originOf(const QRect& r) const {
+  const QRectF f(r);
+  return QPointF(state.popupEnd ? f.right() : f.left(), state.popupDocked ? f.bottom() : f.top());
+}
+
+QPointF EditorPopups::growsFrom() const {
+  return surface ? originOf(surface->geometry()) : QPointF();
+}
+
+double EditorPopups::shownOf(const Flight& f) const {
+  const DsOverlayRoute::Transition t = popupTransition(false);
+  const double raw = std::clamp(f.raw, 0.0, 1.0);
+  return f.in ? t.openCurve.valueForProgress(raw) : 1 - t.closeCurve.valueForProgress(1 - raw);
+}
+
+double EditorPopups::comingIn() const {
+  if (!surface) return 0;
+  return entering ? shownOf(*entering) : 1;
+}
+
+std::vector<double> EditorPopups::goingOut() const {
+  std::vector<double> out;
+  for (const auto& f : leaving) out.push_back(shownOf(*f));
+  return out;
+}
+
+void EditorPopups::comeIn() {
+  land(entering.get());
+  const int ms = state.animationsOff() ? 0 : Ds::motion(this, popupTransition(false).openMs);
+  if (!surface || ms <= 0) return;
+  auto f = std::make_unique<Flight>();
+  f->surface = surface;
+  f->rect = surface->geometry();
+  f->origin = originOf(f->rect);
+  f->picture = surface->grab();
+  // The real popup is laid out and can take focus, but is not seen yet.
+  auto* unseen = new QGraphicsOpacityEffect(surface);
+  unseen->setOpacity(0);
+  surface->setGraphicsEffect(unseen);
+  entering = std::move(f);
+  fly(*entering);
+}
+
+void EditorPopups::goOut() {
+  const int ms = state.animationsOff() ? 0 : Ds::motion(this, popupTransition(false).closeMs);
+  if (!surface || ms <= 0) {
+    land(entering.get());
+    return;
+  }
+  std::unique_ptr<Flight> f;
+  if (entering && entering->surface == surface) {
+    f = std::move(entering);  // turns back from where it came to
+  } else {
+    land(entering.get());
+    f = std::make_unique<Flight>();
+    f->rect = surface->geometry();
+    f->origin = originOf(f->rect);
+    f->picture = surface->grab();
+    f->raw = 1;
+  }
+  // Only its picture leaves: the popup itself is gone for pointers, focus and screen readers.
+  f->surface = nullptr;
+  f->in = false;
+  leaving.push_back(std::move(f));
+  fly(*leaving.back());
+}
+
+void EditorPopups::fly(Flight& f) {
+  const DsOverlayRoute::Transition t = popupTransition(false);
+  const double ms = f.in ? t.openMs : t.closeMs;
+  const double from = f.raw;
+  Flight* at = &f;
+  f.ticker = std::make_unique<Ticker>(state.clock, [this, at, from, ms](std::int64_t elapsedUs) {
+    const double step = elapsedUs / (ms * 1000.0);
+    at->raw = at->in ? std::min(1.0, from + step) : std::max(0.0, from - step);
+    update();
+    if (at->raw <= 0 || at->raw >= 1) land(at);
+  });
+  f.ticker->start();
+  update();
+}
+
+void EditorPopups::land(Flight* f) {
+  if (!f) return;
+  if (f == entering.get()) {
+    if (f->surface) f->surface->setGraphicsEffect(nullptr);
+    entering.reset();  // a ticker may end itself here
+  } else {
+    const auto it = std::find_if(leaving.begin(), leaving.end(), [f](const auto& l) { return l.get() == f; });
+    if (it != leaving.end()) leaving.erase(it);
+    if (leaving.empty() && !state.popup) hide();
+  }
+  update();
+}
+
 void EditorPopups::paintEvent(QPaintEvent*) {
-  if (!surface) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  paintPopupShadow(p, QRectF(surface->geometry()), 16);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  auto drawFlight = [this, &p](const Flight& f) {
+    p.save();
+    applyPopupTransition(p, shownOf(f), f.origin);
+    paintPopupShadow(p, QRectF(f.rect), 16);
+    p.drawPixmap(f.rect.topLeft(), f.picture);
+    p.restore();
+  };
+  for (const auto& f : leaving) drawFlight(*f);
+  if (entering)
+    drawFlight(*entering);
+  else if (surface)
+    paintPopupShadow(p, QRectF(surface->geometry()), 16);
 }
 
 }  // namespace plumwick

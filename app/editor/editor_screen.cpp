@@ -10,15 +10,20 @@
 #include <algorithm>
 
 #include "app/base/app_module.h"
+#include "app/base/error_text.h"
 #include "app/base/trace.h"
+#include "app/design/design_c.h"
 #include "app/design/dock_button.h"
+#include "app/design/ds_icon.h"
 #include "app/design/ds_menu.h"
 #include "app/design/ds_snack.h"
+#include "app/design/error_screen.h"
 #include "app/editor/colour_panel.h"
 #include "app/editor/design_bar.h"
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_keys.h"
 #include "app/editor/editor_popups.h"
+#include "app/editor/editor_reveal.h"
 #include "app/editor/file_actions.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_list.h"
@@ -50,7 +55,9 @@ QColor deskC(QColor accent) {
 EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), state(s) {
   setObjectName("editor");
   setFocusPolicy(Qt::NoFocus);
-  area = new PagesArea(state, this);
+  // The body (pages area and panel) can stand over the previous tab until revealed.
+  body = new OverPrevious(new QWidget, desk(), this);
+  area = new PagesArea(state, body->child());
   popupLayer = new EditorPopups(state, area, this);
   barSet = new EditorBars(state, *popupLayer, this);
   new TextTools(state, *popupLayer, *barSet, *this);
@@ -70,11 +77,7 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
   popupLayer->contents["pen"] = [this] { return penPanel(state); };
   popupLayer->signatures["pen"] = [this] {
     const PenStyle& pen = state.pen();
-    return QString("%1 %2 %3 %4")
-        .arg(pen.size)
-        .arg(pen.pressure)
-        .arg(pen.snap)
-        .arg(state.lab.designC() && !state.compact);
+    return QString("%1 %2 %3 %4").arg(pen.size).arg(pen.pressure).arg(pen.snap).arg(state.designC());
   };
   popupLayer->contents["colours"] = [this] { return colourPanel(state, *popupLayer); };
   popupLayer->signatures["colours"] = [this] { return colourPanelSig(state); };
@@ -82,7 +85,11 @@ EditorScreen::EditorScreen(InkPageState& s, QWidget* parent) : QWidget(parent), 
     state.pagesOpen = false;
     refresh();
   };
-  sidePanel = new PagesPanel(state, this);
+  sidePanel = new PagesPanel(state, body->child());
+  barSet->bottom()->setParent(body->child());
+  design->shelf()->setParent(body->child());
+  design->pill()->setParent(body->child());
+  reveal = new EditorReveal(state, *this, *body, *area, [this] { return desk(); });
   grabber = new Screenshot(state, *area, this);
   grabber->closePopup = [this] { popupLayer->closePopup(); };
   grabber->changed = [this] { refresh(); };
@@ -187,10 +194,30 @@ void EditorScreen::route(const PointerEvent& e) {
 }
 
 QColor EditorScreen::desk() const {
-  return deskFor(QColor::fromRgba(state.accent()));
+  const QColor accent = QColor::fromRgba(state.accent());
+  return state.designC() ? deskC(accent) : deskFor(accent);
 }
 
 void EditorScreen::refresh() {
+  // A refresh that fails shows the failure in the editor's place; the keys
+  // still take the pupil back, and the note's files stay as last saved.
+  try {
+    refreshNow();
+  } catch (...) {
+    if (!failure) failure = new ErrorView(errorScreenText(errorText(std::current_exception())), this);
+    failure->setGeometry(rect());
+    failure->raise();
+    failure->show();
+    return;
+  }
+  if (failure) failure->deleteLater();
+}
+
+ErrorView* EditorScreen::failed() const {
+  return failure;
+}
+
+void EditorScreen::refreshNow() {
   state.compact = isCompact(width());
   ++state.builds;
   // A settled view rebuilds the screen only when the last page grew or shrank since.
@@ -206,6 +233,7 @@ void EditorScreen::refresh() {
 
 void EditorScreen::layoutFrame() {
   const int w = width(), h = height();
+  if (body->geometry() != rect()) body->setGeometry(rect());
   QWidget* top = barSet->top();
   if (design->on()) {
     top->hide();
@@ -246,6 +274,8 @@ void EditorScreen::resizeEvent(QResizeEvent*) {
 }
 
 void EditorScreen::paintEvent(QPaintEvent*) {
+  // A tab over the previous one leaves it in view through its background.
+  if (reveal->overPrevious()) return;
   QPainter p(this);
   p.fillRect(rect(), desk());
 }
@@ -288,6 +318,10 @@ bool EditorScreen::handleKey(QKeyEvent* e) {
     back();
     return true;
   }
+  // The undo keys hold wherever the focus is in the editor (a bar's button,
+  // the pages panel); text keeps its own, which reach the same history.
+  if (!qobject_cast<TextFieldHost*>(QApplication::focusWidget()) && journal::byKey(state, e->keyCombination()))
+    return true;
   return false;
 }
 

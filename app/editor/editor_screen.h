@@ -17,6 +17,8 @@ class FileActions;
 class Screenshot;
 class DesignC;
 class PagesPanel;
+class OverPrevious;
+class EditorReveal;
 struct PointerEvent;
 
 // Narrower than this is a compact window.
@@ -31,6 +33,7 @@ QColor deskC(QColor accent);
 // Per-channel linear blend of ARGB from a toward b by t.
 QColor blendArgb(QColor a, QColor b, double t);
 
+class ErrorView;
 class EditorScreen : public QWidget {
   Q_OBJECT
  public:
@@ -45,12 +48,16 @@ class EditorScreen : public QWidget {
   Screenshot& screenshot() { return *grabber; }
   DesignC& designC() { return *design; }
   PagesPanel& pagesPanel() { return *sidePanel; }
+  EditorReveal& revealCovers() { return *reveal; }
+  OverPrevious& bodyOverPrevious() { return *body; }
   QColor desk() const;
 
   // The system back action; true when it left the editor.
   bool back();
   // Brings the frame up to date with the state (one coalesced refresh).
   void refresh();
+  // The error view in the editor's place after a failed refresh, or none.
+  ErrorView* failed() const;
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -60,6 +67,7 @@ class EditorScreen : public QWidget {
   void mousePressEvent(QMouseEvent*) override;
 
  private:
+  void refreshNow();
   void layoutFrame();
   // Sends a pointer event of the pages area to the editor's handler for its phase.
   void route(const PointerEvent& e);
@@ -72,8 +80,11 @@ class EditorScreen : public QWidget {
   Screenshot* grabber = nullptr;
   DesignC* design = nullptr;
   PagesPanel* sidePanel = nullptr;
+  OverPrevious* body = nullptr;
+  EditorReveal* reveal = nullptr;
   EditorKeys* keys = nullptr;
   bool refreshPosted = false;
+  QPointer<ErrorView> failure;
 };
 
 }  // namespace plumwick

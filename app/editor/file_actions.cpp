@@ -74,7 +74,7 @@ QString FileActions::shareTitle(const QString& title) {
 }
 
 QList<DsMenuItem> FileActions::handInItems() const {
-  const bool designC = state.lab.designC();
+  const bool designC = state.designC();
   auto item = [](const QString& label, const QString& key, char32_t icon) {
     DsMenuItem i;
     i.value = key;

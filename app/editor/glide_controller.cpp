@@ -1,7 +1,12 @@
 #include "app/editor/glide_controller.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+
+#include "app/editor/view_input.h"
 
 namespace plumwick {
 
@@ -61,6 +66,47 @@ void GlideController::dispose() {
 void GlideController::stop() {
   ticker.reset();
   leftPx = 0;
+}
+
+ListGlide::ListGlide(FrameClock& clock, QScrollArea* a) : QObject(a), area(a), glide(clock) {
+  QScrollBar* bar = area->verticalScrollBar();
+  glide.setExtents(bar->minimum(), bar->maximum());
+  glide.jumpTo(bar->value());
+  connect(&glide, &GlideController::moved, this, [this, bar](double px) {
+    moving = true;
+    bar->setValue(int(std::lround(px)));
+    moving = false;
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this](int lo, int hi) { glide.setExtents(lo, hi); });
+  connect(bar, &QScrollBar::valueChanged, this, [this](int v) {
+    if (moving || std::abs(v - glide.pixels()) < 1) return;
+    glide.drag();
+    glide.jumpTo(v);
+  });
+  connect(bar, &QScrollBar::sliderPressed, this, [this] { glide.drag(); });
+  viewport = area->viewport();
+  area->viewport()->installEventFilter(this);
+}
+
+bool ListGlide::eventFilter(QObject* watched, QEvent* event) {
+  // Compared as an object: the viewport's events go on while the area itself
+  // is being destroyed, when it is no longer a scroll area.
+  if (watched != viewport || event->type() != QEvent::Wheel) return false;
+  auto* wheel = static_cast<QWheelEvent*>(event);
+  if (wheel->modifiers() & Qt::ControlModifier) return false;
+  const QPoint pixels = wheel->pixelDelta();
+  if (!pixels.isNull()) {
+    // A touchpad moves the list with the fingers, as a drag does.
+    glide.drag();
+    glide.jumpTo(glide.pixels() - pixels.y());
+  } else {
+    const double delta = -wheel->angleDelta().y() * (ViewInputMapper::pixelsPerNotch / ViewInputMapper::unitsPerNotch);
+    if (delta == 0) return false;
+    if (beforeGlide) beforeGlide();
+    glide.pointerScroll(delta);
+  }
+  wheel->accept();
+  return true;
 }
 
 }  // namespace plumwick

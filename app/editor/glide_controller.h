@@ -3,9 +3,12 @@
 // place instead of jumping, and a drag takes over from a glide at once.
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/base/frame_clock.h"
+
+class QScrollArea;
 
 namespace plumwick {
 
@@ -46,6 +49,28 @@ class GlideController : public QObject {
   double px = 0;
   double lo = 0;
   double hi = 0;
+};
+
+// Puts a scroll area's vertical bar under a GlideController: wheel steps
+// glide, a touchpad's pixel steps move at once, and every other move of the
+// bar (its slider, keys, a jump from the program) ends a glide and is taken
+// as the new position.
+class ListGlide : public QObject {
+  Q_OBJECT
+ public:
+  ListGlide(FrameClock& clock, QScrollArea* area);
+  GlideController& controller() { return glide; }
+  // Runs before a wheel step starts gliding (another motion of the list stops).
+  std::function<void()> beforeGlide;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QScrollArea* area;
+  const QObject* viewport = nullptr;
+  GlideController glide;
+  bool moving = false;
 };
 
 }  // namespace plumwick

@@ -206,6 +206,10 @@ bool InkPageState::sheet() const {
   return lab.sheet();
 }
 
+bool InkPageState::designC() const {
+  return lab.designC() && !compact;
+}
+
 bool InkPageState::animationsOff() const {
   return hooks.animationsOff ? hooks.animationsOff() : Ds::reducedMotion();
 }

@@ -143,6 +143,8 @@ class InkPageState : public QObject {
   void reportView();
   void reveal();
   bool sheet() const;
+  // The design-C editor: the flag on and the window not compact.
+  bool designC() const;
   // The platform asks for no animations.
   bool animationsOff() const;
   // How text boxes lay out here: the kit's accent, the current "sheet" flag.

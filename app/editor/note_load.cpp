@@ -109,7 +109,7 @@ void putText(Pg& page, const QString& markdown) {
   page.textSeen = text.version() + 1;
   text.apply(parseMarkdown(markdown), Selection{-1, -1});
   page.textSeen = text.version();
-  page.textHistory = {text.styled()};
+  page.textHistory = {text.snap()};
   page.textAt = 0;
   // The page's height follows its text from the start, before its field is shown.
   const TextMeasure measured = measureText(text);

@@ -89,7 +89,7 @@ bool InkPageState::penIsNear(const PointerEvent& e) const {
 }
 
 bool InkPageState::draws(const PointerEvent& e) const {
-  if (textMode && lab.designC()) return false;
+  if (textMode && designC()) return false;
   if (e.isPen()) return true;
   if ((tool == Tool::highlighter || tool == Tool::lasso) && e.kind == PointerKind::mouse) return true;
   if (!handDraws) return false;

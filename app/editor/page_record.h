@@ -21,6 +21,7 @@
 #include "app/model/page_entry.h"
 #include "app/model/page_reach.h"
 #include "app/model/styled.h"
+#include "app/pages/text_value.h"
 #include "app/pdf/pdf_types.h"
 
 namespace plumwick {
@@ -64,7 +65,8 @@ class Pg {
   std::shared_ptr<TextFocus> focus;
   std::int64_t textSeen = 0;
   double textH = 0;
-  QList<Styled> textHistory{Styled()};
+  // Each entry keeps the caret and selection too, so undo puts them back.
+  QList<TextSnap> textHistory{TextSnap()};
   int textAt = 0;
   DocRef measuredDoc;
   double contentBottom = 0;

@@ -120,11 +120,16 @@ bool PageStack::shown(const Pg& page) const {
   return page.near || &page == &working();
 }
 
+bool PageStack::cornerMenus() const {
+  return !state.designC();
+}
+
 std::vector<std::int64_t> PageStack::signature(const std::optional<TextBox>& box) const {
   std::vector<std::int64_t> k;
   k.push_back(state.pages.size());
   k.push_back(box ? qHash(box->id()) : -1);
   k.push_back(state.roomPage ? state.roomIndex : -2);
+  k.push_back(cornerMenus() ? 1 : 0);
   const Pg& work = working();
   for (int i = 0; i < state.pages.size(); ++i) {
     Pg& p = *state.pages[i];
@@ -174,9 +179,8 @@ std::shared_ptr<const PageStackList> PageStack::build(const std::optional<TextBo
   ++built;
   auto list = std::make_shared<PageStackList>();
   const bool sheetOn = state.sheet();
-  // The classic bars are the editor's bars until the design bar comes, so
-  // every page carries its corner menu: moving and deleting pages is there.
-  const bool menus = true;
+  // With the design bar the pages panel's tiles carry the page menus.
+  const bool menus = cornerMenus();
   for (int i = 0; i < state.pages.size(); ++i) {
     const PgRef& ref = state.pages[i];
     Pg& p = *ref;
@@ -358,7 +362,8 @@ void PageStack::paintPdf(QPainter& p, Pg& page) {
 }
 
 void PageStack::paintTextRead(QPainter& p, Pg& page, int index) {
-  const Styled& text = page.textHistory[std::clamp<qsizetype>(page.textAt, 0, page.textHistory.size() - 1)];
+  const TextSnap& entry = page.textHistory[std::clamp<qsizetype>(page.textAt, 0, page.textHistory.size() - 1)];
+  const Styled text(entry.value.text, entry.marks);
   const Doc& doc = *page.doc();
   if (text.text().isEmpty()) {
     if (index == 0 && doc.strokes().isEmpty() && doc.texts().isEmpty()) {

@@ -95,6 +95,8 @@ class PageStack {
   int builds() const { return built; }
 
  private:
+  // Pages carry their corner menus only where no design bar is shown.
+  bool cornerMenus() const;
   std::vector<std::int64_t> signature(const std::optional<TextBox>& box) const;
   bool shown(const Pg& page) const;
   void paintPdf(QPainter& p, Pg& page);

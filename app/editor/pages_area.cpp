@@ -138,6 +138,14 @@ void PagesArea::paintEvent(QPaintEvent* e) {
     if (c.enabled) next.push_back({c.key, c.rect, c.label, c.action});
   for (const TextBoxTool::Item& it : state.boxTool->items())
     next.push_back({it.key, view.mapRect(it.rect), it.label, {}});
+  for (PageTextLayer::ShownFormula& f : textLayer->formulas())
+    next.push_back({f.key, f.rect, QStringLiteral("Formula"), std::move(f.press), f.latex});
+  if (!state.boxTool->items().empty())
+    for (const TextField::FormulaItem& f : state.boxTool->field().formulaItems()) {
+      std::function<void()> open;
+      if (!f.open) open = [&box = *state.boxTool, at = f.position] { box.field().openFormula(at); };
+      next.push_back({"box-formula:" + QString::number(f.position), f.rect, QStringLiteral("Formula"), open, f.latex});
+    }
   painted = std::move(next);
   inPaint = false;
 }
@@ -285,11 +293,7 @@ void PagesArea::tabletEvent(QTabletEvent* e) {
 }
 
 void PagesArea::keyPressEvent(QKeyEvent* e) {
-  if (const auto undo = journal::undoKey(e->keyCombination())) {
-    if (*undo)
-      journal::undoAny(state);
-    else
-      journal::redoAny(state);
+  if (journal::byKey(state, e->keyCombination())) {
     e->accept();
     return;
   }

@@ -32,6 +32,7 @@ struct PaintedItem {
   QRectF rect;  // pixels of the area
   QString label;
   std::function<void()> action;
+  QString value = {};  // a formula's LaTeX
 };
 
 class PagesArea : public QWidget {

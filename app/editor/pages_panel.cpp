@@ -21,7 +21,10 @@
 #include "app/canvas/canvas_preview.h"
 #include "app/design/dock_button.h"
 #include "app/design/ds.h"
+#include "app/design/ds_motion.h"
+#include "app/design/ds_pressable.h"
 #include "app/design/ds_snack.h"
+#include "app/editor/glide_controller.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/page_jump.h"
 #include "app/editor/page_list.h"
@@ -70,6 +73,15 @@ void drawPlain(QPainter& p, const QString& text, QPointF at, double width, doubl
 }  // namespace
 
 // -- the tiles --
+
+TileNode::TileNode(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TileNode::activate() {
+  if (onActivate) onActivate();
+}
 
 PageTiles::PageTiles(PagesPanel& panel, InkPageState& state, QWidget* parent)
     : QWidget(parent), panel(panel), state(state) {
@@ -141,6 +153,7 @@ QSize PageTiles::sizeHint() const {
 
 void PageTiles::relayout() {
   setFixedHeight(sizeHint().height());
+  placeNodes();
   update();
   if (automationRun() && !tracePosted) {
     // Automated runs learn where the handles are, after the layout settles.
@@ -154,14 +167,75 @@ void PageTiles::relayout() {
 
 void PageTiles::traceHandles() const {
   if (!isVisible()) return;
-  for (int i = 0; i < state.pages.size(); ++i) {
-    const QRect r = handleRect(i);
-    const QPoint at = mapToGlobal(r.topLeft());
-    const QString key = "move-page:" + QString::number(i + 1);
-    std::fprintf(stderr, "element: %s\t%d %d %d %d\tMove page %d\n", qPrintable(key), at.x(), at.y(), r.width(),
-                 r.height(), i + 1);
-  }
+  for (const QString& line : elementLines()) std::fprintf(stderr, "%s\n", qPrintable(line));
   std::fflush(stderr);
+}
+
+QStringList PageTiles::elementLines() const {
+  QStringList out;
+  const auto line = [&](const QString& key, const QRect& r, const QString& label) {
+    const QPoint at = mapToGlobal(r.topLeft());
+    QString text = QString("element: %1\t%2 %3 %4 %5").arg(key).arg(at.x()).arg(at.y()).arg(r.width()).arg(r.height());
+    if (!label.isEmpty()) text += "\t" + label;
+    out << text;
+  };
+  for (int i = 0; i < state.pages.size(); ++i) {
+    const QString n = QString::number(i + 1);
+    line("page:" + n, frameRect(i), "Go to page " + n);
+    line("move-page:" + n, handleRect(i), "Move page " + n);
+    line("thumb:" + n, thumbRect(i), {});
+    if (state.designC()) line("page-menu:" + n, menuRect(i), "Page " + n + " menu");
+  }
+  return out;
+}
+
+void PageTiles::placeNodes() {
+  const int count = int(state.pages.size());
+  while (int(nodes.size()) > count) {
+    delete nodes.back().tile;
+    nodes.pop_back();
+  }
+  while (int(nodes.size()) < count) {
+    const int i = int(nodes.size());
+    Nodes made;
+    made.tile = new TileNode(this);
+    made.tile->onActivate = [this, i] {
+      if (i < state.pages.size()) state.glideToPage(i);
+    };
+    made.handle = new TileNode(made.tile);
+    made.thumb = new TileNode(made.tile);
+    made.menu = new TileNode(made.tile);
+    made.menu->onActivate = [this, i] {
+      if (i < state.pages.size() && state.designC()) state.pageList->pageMenu(i, state.pages[i], this);
+    };
+    for (TileNode* w : {made.tile, made.handle, made.thumb, made.menu}) w->show();
+    nodes.push_back(made);
+  }
+  const bool menus = state.designC();
+  for (int i = 0; i < count; ++i) {
+    const Nodes& k = nodes[size_t(i)];
+    const QString n = QString::number(i + 1);
+    const QRect frame = frameRect(i);
+    if (k.tile->objectName() != "page:" + n) {
+      k.tile->setObjectName("page:" + n);
+      markAsDsButton(k.tile, "Go to page " + n, true, std::nullopt);
+      k.handle->setObjectName("move-page:" + n);
+      k.handle->setAccessibleName("Move page " + n);
+      k.thumb->setObjectName("thumb:" + n);
+      k.menu->setObjectName("page-menu:" + n);
+      markAsDsButton(k.menu, "Page " + n + " menu", true, std::nullopt);
+    }
+    k.tile->setGeometry(frame);
+    k.handle->setGeometry(handleRect(i).translated(-frame.topLeft()));
+    k.thumb->setGeometry(thumbRect(i).translated(-frame.topLeft()));
+    k.menu->setGeometry(menuRect(i).translated(-frame.topLeft()));
+    k.menu->setVisible(menus);
+  }
+}
+
+void PageTiles::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeNodes();
 }
 
 int PageTiles::tileAt(QPoint p) const {
@@ -217,7 +291,7 @@ void PageTiles::paintTile(QPainter& p, int index, const QRect& tile, bool curren
   p.setPen(current ? Ds::deep(accent) : QColor::fromRgba(ink));
   const QRect number(box.right() + 1 + 8, frame.top(), 40, frame.height());
   p.drawText(number, Qt::AlignLeft | Qt::AlignVCenter, QString::number(index + 1));
-  if (state.lab.designC()) {
+  if (state.designC()) {
     const QRect menu = menuRect(index).translated(0, dy);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(0xFF5F6672));
@@ -311,7 +385,7 @@ void PageTiles::mouseReleaseEvent(QMouseEvent* e) {
   const int i = pressed;
   pressed = -1;
   if (i < 0 || i >= state.pages.size() || tileAt(at) != i) return;
-  if (state.lab.designC() && menuRect(i).contains(at)) {
+  if (state.designC() && menuRect(i).contains(at)) {
     state.pageList->pageMenu(i, state.pages[i], this);
     return;
   }
@@ -380,9 +454,12 @@ PagesPanel::PagesPanel(InkPageState& s, QWidget* parent) : QWidget(parent), stat
   column->addWidget(scroll, 1);
 
   scrollGlide = new QVariantAnimation(this);
-  scrollGlide->setEasingCurve(QEasingCurve::OutCubic);
+  scrollGlide->setEasingCurve(DsCurves::easeOutCubic());
   connect(scrollGlide, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& v) { scroll->verticalScrollBar()->setValue(v.toInt()); });
+  // The wheel glides the list; a wheel step ends the list's own follow glide.
+  wheelGlide = new ListGlide(state.clock, scroll);
+  wheelGlide->beforeGlide = [this] { scrollGlide->stop(); };
 
   connect(&state.shownPage, &Notifier::changed, this, [this] { listChanged(); });
   connect(&state, &InkPageState::rebuild, this, [this] { list->relayout(); });
@@ -579,6 +656,7 @@ void PagesPanel::follow(int index) {
   const int target = std::clamp(top - view / 3, 0, bar->maximum());
   const int ms = Ds::motion(this, followMs);
   scrollGlide->stop();
+  wheelGlide->controller().drag();
   if (ms <= 0) {
     bar->setValue(target);
     return;

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "app/editor/page_record.h"
 
@@ -20,9 +22,22 @@ class QVariantAnimation;
 namespace plumwick {
 
 class InkPageState;
+class ListGlide;
 class PageJump;
 class PagesPanel;
 class StrokeOutlines;
+
+// A tile's part as the accessibility tree and the tests see it: an invisible
+// widget over the painted part, carrying its key and label. The list still
+// paints and takes every pointer event.
+class TileNode : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TileNode(QWidget* parent);
+  std::function<void()> onActivate;
+  // What a press of the part does, for assistive tools.
+  Q_INVOKABLE void activate();
+};
 
 // The list of tiles, painted in one widget inside the panel's scroll area.
 class PageTiles : public QWidget {
@@ -55,6 +70,8 @@ class PageTiles : public QWidget {
   void relayout();
   // Forgets the stroke outlines built for the pictures (the panel closed).
   void dropOutlines();
+  // The automation report of the tiles' parts: "element: <key>\t<x> <y> <w> <h>\t<label>".
+  QStringList elementLines() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -62,8 +79,17 @@ class PageTiles : public QWidget {
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
+  struct Nodes {
+    TileNode* tile = nullptr;
+    TileNode* handle = nullptr;
+    TileNode* thumb = nullptr;
+    TileNode* menu = nullptr;
+  };
+  // Keeps one set of nodes per page over its painted tile.
+  void placeNodes();
   void paintTile(QPainter& p, int index, const QRect& tile, bool current);
   void paintThumb(QPainter& p, const Pg& page, const QRect& box);
   int tileAt(QPoint p) const;
@@ -78,6 +104,7 @@ class PageTiles : public QWidget {
   double dragY = 0;     // top of the dragged tile now
   bool tracePosted = false;
   std::unique_ptr<StrokeOutlines> outlines;
+  std::vector<Nodes> nodes;
 };
 
 class PagesPanel : public QWidget {
@@ -120,6 +147,7 @@ class PagesPanel : public QWidget {
 
   PageTiles* tiles() const { return list; }
   QScrollArea* scroller() const { return scroll; }
+  ListGlide* listGlide() const { return wheelGlide; }
   PageJump* jump() const { return jumper; }
 
  signals:
@@ -148,6 +176,7 @@ class PagesPanel : public QWidget {
   QScrollArea* scroll = nullptr;
   PageJump* jumper = nullptr;
   QVariantAnimation* scrollGlide = nullptr;
+  ListGlide* wheelGlide = nullptr;
   std::unordered_map<const Pg*, Thumb> thumbs;
   QList<std::weak_ptr<Pg>> queue;
   bool running = false;

@@ -122,7 +122,7 @@ QWidget* penPanel(InkPageState& state) {
   title->setFont(Ds::title().font());
   title->setContentsMargins(12, 0, 0, 4);
   col->addWidget(title);
-  const bool designC = state.lab.designC() && !state.compact;
+  const bool designC = state.designC();
   if (!designC) {
     auto* sizes = new QWidget;
     sizes->setObjectName("pen-sizes");

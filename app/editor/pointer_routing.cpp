@@ -243,7 +243,7 @@ void InkPageState::down(const PointerEvent& e) {
   }
   endEdit(*this);
   if (textMode && onPaper(p)) {
-    const bool designed = lab.designC();
+    const bool designed = designC();
     if (!(designed && (!boxes.isEmpty() || acted(targets.inText, p)))) {
       if (!designed) {
         textMode = false;

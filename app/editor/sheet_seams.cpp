@@ -26,6 +26,8 @@ constexpr int badgeH = 24;
 constexpr double dragSlop = 4;
 constexpr char32_t plusGlyph = 0xE3D4;
 constexpr char32_t pullGlyph = 0xEB04;
+constexpr QRgb idleRing = 0xFFC3C9D1;
+constexpr int lookMs = 120;  // changes of look glide this long
 
 QFont badgeFont() {
   QFont f;
@@ -40,7 +42,14 @@ int badgeWidth(const QString& text) {
 
 }  // namespace
 
-SeamHandle::SeamHandle(QWidget* parent) : QWidget(parent) {
+SeamHandle::SeamHandle(QWidget* parent)
+    : QWidget(parent),
+      ring(
+          QColor::fromRgba(idleRing), [this] { update(); }, this),
+      glyph(
+          QColor::fromRgba(DsColors::muted), [this] { update(); }, this),
+      shadow(
+          0.0, [this] { update(); }, this) {
   setCursor(Qt::SizeVerCursor);
   setAttribute(Qt::WA_Hover);
   resize(circle, circle);
@@ -57,7 +66,19 @@ void SeamHandle::set(const QString& label, std::optional<int> lines) {
   count = lines;
   const int w = count ? badgeLeft + badgeWidth(linesText(*count)) : circle;
   resize(w, circle + (count ? std::max(0, badgeTop + badgeH - circle) : 0));
+  restyle();
   update();
+}
+
+void SeamHandle::restyle() {
+  const bool pulling = count.has_value();
+  const QColor ringTo = QColor::fromRgba(pulling ? DsColors::accent : hovered ? DsColors::muted : idleRing);
+  const QColor glyphTo = QColor::fromRgba(pulling ? DsColors::accent : DsColors::muted);
+  const int ms = Ds::motion(this, lookMs);
+  const QEasingCurve curve = DsCurves::easeOutCubic();
+  ring.to(ringTo, ms, curve);
+  glyph.to(glyphTo, ms, curve);
+  shadow.to(pulling ? 1.0 : 0.0, ms, curve);
 }
 
 void SeamHandle::paintEvent(QPaintEvent*) {
@@ -65,18 +86,16 @@ void SeamHandle::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF disc(1, 1, circle - 2, circle - 2);
   const bool pulling = count.has_value();
-  if (pulling) {
+  const double lift = shadow.toDouble();
+  if (lift > 0) {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 40));
-    p.drawEllipse(disc.translated(0, 1.5));
+    p.setBrush(QColor(0, 0, 0, int(std::lround(40 * lift))));
+    p.drawEllipse(disc.translated(0, 1.5 * lift));
   }
   p.setBrush(Qt::white);
-  const QColor ring =
-      pulling ? QColor::fromRgba(DsColors::accent) : QColor::fromRgba(hovered ? DsColors::muted : 0xFFC3C9D1);
-  p.setPen(QPen(ring, pulling ? 1.5 : 1));
+  p.setPen(QPen(ring.toColor(), 1 + 0.5 * lift));
   p.drawEllipse(disc);
-  const QColor glyph = pulling ? QColor::fromRgba(DsColors::accent) : QColor::fromRgba(DsColors::muted);
-  paintGlyph(p, DsGlyph{hovered || pulling ? pullGlyph : plusGlyph}, QRectF(0, 0, circle, circle), 16, glyph);
+  paintGlyph(p, DsGlyph{hovered || pulling ? pullGlyph : plusGlyph}, QRectF(0, 0, circle, circle), 16, glyph.toColor());
   if (!pulling) return;
   const QString text = linesText(*count);
   const QRectF badge(badgeLeft, badgeTop, badgeWidth(text), badgeH);
@@ -90,11 +109,13 @@ void SeamHandle::paintEvent(QPaintEvent*) {
 
 void SeamHandle::enterEvent(QEnterEvent*) {
   hovered = true;
+  restyle();
   update();
 }
 
 void SeamHandle::leaveEvent(QEvent*) {
   hovered = false;
+  restyle();
   update();
 }
 

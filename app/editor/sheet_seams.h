@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/design/ds_motion.h"
 #include "app/editor/observable.h"
 
 namespace plumwick {
@@ -28,6 +29,8 @@ class SeamHandle : public QWidget {
   explicit SeamHandle(QWidget* parent = nullptr);
   void set(const QString& label, std::optional<int> lines);
   std::optional<int> lines() const { return count; }
+  // The ring's colour as drawn now: it glides to each new look.
+  QColor ringShown() const { return ring.toColor(); }
   // "<n> line" or "<n> lines".
   static QString linesText(int n);
 
@@ -45,8 +48,12 @@ class SeamHandle : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
 
  private:
+  // Eases the ring, glyph and shadow towards the look of the current state.
+  void restyle();
+
   std::optional<int> count;
   bool hovered = false;
+  DsTween ring, glyph, shadow;
   std::optional<QPointF> pressAt;
   double lastY = 0;
   bool dragging = false;

@@ -89,7 +89,7 @@ PgRef SidePages::makeSide(Pg& page, const PageEntry& entry, const NoteFiles& fil
   side->textSeen = controller.version() + 1;
   controller.apply(parseMarkdown(text), Selection{-1, -1});
   side->textSeen = controller.version();
-  side->textHistory = {controller.styled()};
+  side->textHistory = {controller.snap()};
   side->textAt = 0;
   const TextMeasure measured = measureText(controller);
   side->textH = measured.height;

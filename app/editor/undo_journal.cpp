@@ -27,10 +27,6 @@ void append(InkPageState& s, const QString& kind, Pg& page) {
   s.journalAt += 1;
 }
 
-Styled styledOf(PageText& text) {
-  return text.styled();
-}
-
 void bringIntoView(InkPageState& s, Pg& page) {
   Pg& main = page.parent ? *page.parent : page;
   if (PgRef ref = refOf(s, main)) s.showPage(ref, false);
@@ -76,7 +72,7 @@ void recordText(InkPageState& s) {
   const bool couldUndo = canUndo(s), couldRedo = canRedo(s);
   const bool merge = s.journalAt == s.journal.size() && s.journalAt > 0 && s.journal.back().kind == "t" &&
                      s.journal.back().page.get() == &page && now - s.lastTextAt < mergeUs;
-  const Styled entry = page.text ? styledOf(*page.text) : Styled();
+  const TextSnap entry = page.text ? page.text->snap() : TextSnap();
   if (merge) {
     page.textHistory[page.textAt] = entry;
   } else {
@@ -103,12 +99,10 @@ void textChanged(InkPageState& s) {
   s.afterLayout();
 }
 
-void setText(InkPageState& s, const Styled& entry) {
+void setText(InkPageState& s, const TextSnap& entry) {
   PageText& text = textOf(s.current());
   s.restoring = true;
-  // Histories keep the styled text only; the caret goes to its end.
-  const int end = int(entry.text().size());
-  text.restore(TextSnap{entry.marks(), TextValue{entry.text(), Selection{end, end}}});
+  text.restore(entry);
   s.restoring = false;
 }
 
@@ -170,6 +164,16 @@ std::optional<bool> undoKey(QKeyCombination keys) {
   if (keys.key() == Qt::Key_Z) return !shift;
   if (keys.key() == Qt::Key_Y && !shift) return false;
   return std::nullopt;
+}
+
+bool byKey(InkPageState& s, QKeyCombination keys) {
+  const std::optional<bool> undo = undoKey(keys);
+  if (!undo) return false;
+  if (*undo)
+    undoAny(s);
+  else
+    redoAny(s);
+  return true;
 }
 
 void install(InkPageState& s) {

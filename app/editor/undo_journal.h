@@ -26,7 +26,7 @@ void recordText(InkPageState& state);
 // The working page's text controller changed.
 void textChanged(InkPageState& state);
 // Restores the working page's text without recording it (it is saved).
-void setText(InkPageState& state, const Styled& entry);
+void setText(InkPageState& state, const TextSnap& entry);
 // Listens to a page's text and focus; returns the page.
 Pg& wire(InkPageState& state, Pg& page);
 
@@ -37,6 +37,8 @@ bool canRedo(const InkPageState& state);
 // Ctrl or Meta with Z undoes; with Shift+Z or Y redoes. True for undo, false
 // for redo, none for any other combination.
 std::optional<bool> undoKey(QKeyCombination keys);
+// Undoes or redoes when `keys` is an undo key; false for any other.
+bool byKey(InkPageState& state, QKeyCombination keys);
 
 // Fills the state's hooks for wiring pages and recording typing.
 void install(InkPageState& state);

@@ -333,7 +333,7 @@ void InkPageState::revealCaret() {
   const auto [t, b] = *span;
   if (!side) {
     const double H = viewport.height();
-    const double a = lab.designC() && !compact ? caretTopDesignC : caretBand;
+    const double a = designC() ? caretTopDesignC : caretBand;
     double shift;
     if (b > H - caretBand)
       shift = (H - caretBand) - b;

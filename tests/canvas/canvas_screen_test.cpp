@@ -157,6 +157,54 @@ TEST(CanvasScreen, ToolbarButtonsAndPlacement) {
   EXPECT_EQ(t.s().doc.node("g")->color, "#4F7CF7");
 }
 
+TEST(CanvasScreen, TheBackKeysLeaveOnlyWhenNothingElseWantsThem) {
+  enum class Start { Nothing, Selected, Typing };
+  struct Case {
+    const char* name;
+    Start start;
+    int key;
+    Qt::KeyboardModifiers mods;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"escape clears a selection", Start::Selected, Qt::Key_Escape, Qt::NoModifier, false},
+      {"escape with nothing selected leaves", Start::Nothing, Qt::Key_Escape, Qt::NoModifier, true},
+      {"alt+left leaves", Start::Nothing, Qt::Key_Left, Qt::AltModifier, true},
+      {"alt+left leaves with a selection", Start::Selected, Qt::Key_Left, Qt::AltModifier, true},
+      {"escape while typing ends the edit", Start::Typing, Qt::Key_Escape, Qt::NoModifier, false},
+      {"alt+left while typing commits and leaves", Start::Typing, Qt::Key_Left, Qt::AltModifier, true},
+      {"ctrl+escape is not the back key", Start::Nothing, Qt::Key_Escape, Qt::ControlModifier, false},
+      {"a plain left is not the back key", Start::Nothing, Qt::Key_Left, Qt::NoModifier, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen t;
+    t.s().addCard({0, 0}, "note", false);  // selected alone
+    if (c.start != Start::Selected) t.s().selected.clear();
+    QWidget* to = t.screen.get();
+    if (c.start == Start::Typing) {
+      t.s().startEdit(t.s().doc.nodes[0].id);
+      auto* field = qobject_cast<QPlainTextEdit*>(t.screen->field());
+      ASSERT_TRUE(field);
+      field->setPlainText("typed");
+      to = field;
+    }
+    bool closed = false;
+    QObject::connect(t.screen.get(), &CanvasScreen::closed, [&] { closed = true; });
+    QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
+    QApplication::sendEvent(to, &e);
+    EXPECT_EQ(closed, c.closes);
+    if (c.start == Start::Selected && !c.closes) {
+      EXPECT_TRUE(t.s().selected.isEmpty());
+    }
+    if (c.start == Start::Typing) {
+      EXPECT_FALSE(t.s().editing);
+      EXPECT_FALSE(t.screen->field());
+      EXPECT_EQ(t.copies.back().nodes[0].text, "typed");  // the typed text reached the note either way
+    }
+  }
+}
+
 TEST(CanvasScreen, AHeldSpaceCountsUntilItIsReleased) {
   Screen t;
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);

@@ -1,16 +1,13 @@
 // A note's page list in the real program under an X server of its own: "Add
 // a PDF" in the design bar's "Add a page" menu imports a PDF through the PDF chooser (told by
-// the environment), the pages' corner menus move the PDF's second page to
-// the front and delete it, and undo puts it back; the manifest follows every
+// the environment), the page menus of the pages panel's tiles move the PDF's
+// second page to the front and delete it, and undo puts it back; the manifest follows every
 // step and the PDF's copy in the note stays as the import left it.
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QImage>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <functional>
-#include <utility>
+#include <map>
 
 #include "app/model/manifest.h"
 #include "tests/e2e/editor_e2e_helpers.h"
@@ -24,41 +21,6 @@ using test::XDisplay;
 
 namespace {
 
-// The design bar above the pages area.
-constexpr int barsHeight = 117;
-
-// Three blank strips, so the whole note fits on the screen and nothing on
-// the pages is dark but their corner menus.
-QByteArray threeStrips() {
-  std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                  "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
-  for (int i = 0; i < 3; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 100] >>");
-  return test::makePdf(objects);
-}
-
-// Horizontal bands of dark pixels inside `area`, top to bottom, as boxes.
-QList<QRect> inkBands(const QImage& shot, const QRect& area, const QImage* before = nullptr) {
-  QList<QRect> bands;
-  QRect band;
-  int gap = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    QRect row;
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QRgb p = shot.pixel(x, y);
-      if (test::isInk(p) && (!before || before->pixel(x, y) != p)) row |= QRect(x, y, 1, 1);
-    }
-    if (!row.isEmpty()) {
-      band |= row;
-      gap = 0;
-    } else if (!band.isEmpty() && ++gap > 5) {
-      bands << band;
-      band = QRect();
-    }
-  }
-  if (!band.isEmpty()) bands << band;
-  return bands;
-}
-
 class PageListE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +30,7 @@ class PageListE2e : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(note));
     Manifest::defaults().writeNow(note);
     chosen = home.filePath("strips.pdf");
-    test::writeFile(chosen, threeStrips());
+    test::writeFile(chosen, test::blankPagesPdf(3, 100));
   }
 
   void open(test::Running& r) {
@@ -84,9 +46,6 @@ class PageListE2e : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return (top = test::designBarTop(x.grab(), frame)).has_value(); }, 20000))
         << "the design bar was not painted; " << x.lastError().toStdString();
     barTop = *top;
-    // The lasso shows no shelf over the pages, so nothing dark is there but the corner menus.
-    ASSERT_TRUE(x.click(test::designControl(frame, barTop, test::DesignControl::lasso))) << x.lastError().toStdString();
-    test::waitUntil([] { return false; }, 400);
   }
 
   void quit(test::Running& r) {
@@ -109,40 +68,23 @@ class PageListE2e : public ::testing::Test {
   }
   QStringList sources() const { return QDir(note + "/source").entryList(QDir::Files, QDir::Name); }
 
-  // The pages area below the bars, where the corner menus show.
-  QRect pagesArea() const {
-    // Right of the middle: the page pill shows its dark "n of m" on the left
-    // and the sheet's seam handles sit on the middle of the page column.
-    const int left = frame.width() / 2 + 60;
-    return QRect(frame.x() + left, barTop + barsHeight + 2, frame.width() - left,
-                 frame.bottom() - barTop - barsHeight - 2);
-  }
-
-  // The corner menus of the pages on screen, top to bottom, once two grabs
-  // in a row agree (the view may still glide to a page it shows) and
-  // `enough` holds of them.
-  QList<QRect> cornerMenus(const std::function<bool(const QList<QRect>&)>& enough) {
-    QList<QRect> menus, before;
-    test::waitUntil(
-        [&] {
-          const QImage shot = x.grab();
-          before = std::exchange(menus, inkBands(shot, pagesArea() & shot.rect()));
-          return !menus.isEmpty() && menus == before && enough(menus);
-        },
-        8000);
-    return menus;
-  }
-
-  // Opens the corner menu of page `index` of `count` pages (those on screen
-  // are the last ones: the view shows a page at its top and all below it).
-  bool openPageMenu(int index, int count) {
-    auto place = [&](const QList<QRect>& menus) { return index - (count - int(menus.size())); };
-    const QList<QRect> menus = cornerMenus([&](const QList<QRect>& m) { return place(m) >= 0 && place(m) < m.size(); });
-    const int at = place(menus);
-    if (at < 0 || at >= menus.size()) return false;
-    const bool ok = x.click(menus[at].center());
+  // Opens the page menu of page `index` on its tile in the pages panel,
+  // where the design bar's pages keep their menus.
+  bool openPageMenu(test::Running& r, int index) {
+    const QString key = "page-menu:" + QString::number(index + 1);
+    std::map<QString, test::ReportedElement> found;
+    test::waitUntil([&] { return (found = test::reportedElements(r.err.mid(mark))).count(key) > 0; }, 10000);
+    if (!found.count(key)) return false;
+    const bool ok = x.click(found[key].box.center());
     test::waitUntil([] { return false; }, 600);  // the menu's opening transition
     return ok;
+  }
+
+  // Opens the pages panel: "Pages" is the first button of the tool row's
+  // left group, 8 px in. Its tiles report where they are from then on.
+  bool openPagesPanel(test::Running& r) {
+    mark = r.err.size();
+    return x.click(QPoint(frame.x() + 8 + 22, barTop + 40 + 36));
   }
 
   XDisplay x;
@@ -151,6 +93,7 @@ class PageListE2e : public ::testing::Test {
   QString chosen;
   QRect frame;
   int barTop = 0;
+  qsizetype mark = 0;  // where the panel's reports begin
 };
 
 TEST_F(PageListE2e, ImportMoveDeleteAndUndoKeepTheManifestAndTheSources) {
@@ -184,17 +127,18 @@ TEST_F(PageListE2e, ImportMoveDeleteAndUndoKeepTheManifestAndTheSources) {
   };
 
   // The PDF's second page to the front, one step up at a time.
-  ASSERT_TRUE(openPageMenu(2, 4));
+  ASSERT_TRUE(openPagesPanel(r)) << x.lastError().toStdString();
+  ASSERT_TRUE(openPageMenu(r, 2)) << r.err.right(3000).constData();
   ASSERT_TRUE(x.key("Return"));  // "Move page up", the first row that can be chosen
   ASSERT_TRUE(idsAre({a, p2, p1, p3})) << ids().join(",").toStdString();
   sourcesKept();
-  ASSERT_TRUE(openPageMenu(1, 4));
+  ASSERT_TRUE(openPageMenu(r, 1));
   ASSERT_TRUE(x.key("Return"));
   ASSERT_TRUE(idsAre({p2, a, p1, p3})) << ids().join(",").toStdString();
   sourcesKept();
 
   // Delete the first page: its menu can only move it down or delete it.
-  ASSERT_TRUE(openPageMenu(0, 4));
+  ASSERT_TRUE(openPageMenu(r, 0));
   ASSERT_TRUE(x.key("Down"));
   ASSERT_TRUE(x.key("Return"));
   ASSERT_TRUE(idsAre({a, p1, p3})) << ids().join(",").toStdString();

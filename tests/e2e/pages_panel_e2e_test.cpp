@@ -20,26 +20,6 @@ using test::XDisplay;
 
 namespace {
 
-QByteArray threeStrips() {
-  std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                  "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
-  for (int i = 0; i < 3; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 100] >>");
-  return test::makePdf(objects);
-}
-
-// The latest box of every handle the panel reported.
-std::map<QString, QRect> handles(const QByteArray& err) {
-  std::map<QString, QRect> out;
-  for (const QByteArray& line : err.split('\n')) {
-    if (!line.startsWith("element: move-page:")) continue;
-    const QList<QByteArray> parts = line.mid(9).split('\t');
-    if (parts.size() < 2) continue;
-    const QList<QByteArray> n = parts[1].split(' ');
-    if (n.size() == 4) out[QString::fromUtf8(parts[0])] = QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
-  }
-  return out;
-}
-
 class PagesPanelE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +29,7 @@ class PagesPanelE2e : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(note));
     Manifest::defaults().writeNow(note);
     chosen = home.filePath("strips.pdf");
-    test::writeFile(chosen, threeStrips());
+    test::writeFile(chosen, test::blankPagesPdf(3, 100));
   }
 
   QStringList ids() const {
@@ -102,18 +82,22 @@ TEST_F(PagesPanelE2e, DraggingTheThirdTileToTheTopReordersTheManifest) {
   // "Pages" is the first button of the tool row's left group, 8 px in.
   const qsizetype mark = r.err.size();
   ASSERT_TRUE(x.click(QPoint(frame.x() + 8 + 22, *top + 40 + 36))) << x.lastError().toStdString();
-  std::map<QString, QRect> found;
+  std::map<QString, test::ReportedElement> found;
   ASSERT_TRUE(test::waitUntil(
       [&] {
-        found = handles(r.err.mid(mark));
+        found = test::reportedElements(r.err.mid(mark));
         return found.count("move-page:1") && found.count("move-page:3");
       },
       10000))
       << "the panel reported no handles\n"
       << r.err.right(4000).constData();
-  const QRect third = found["move-page:3"];
-  const QRect first = found["move-page:1"];
+  const QRect third = found["move-page:3"].box;
+  const QRect first = found["move-page:1"].box;
   EXPECT_LT(first.left() - frame.x(), 280) << "the handles stand in the panel at the window's left";
+  // Each tile and its picture are reported too, the handle and the picture inside the tile.
+  ASSERT_TRUE(found.count("page:3") && found.count("thumb:3"));
+  EXPECT_TRUE(found["page:3"].box.contains(third));
+  EXPECT_TRUE(found["page:3"].box.contains(found["thumb:3"].box));
 
   const QPoint from = third.center();
   const QPoint to(from.x(), first.top() - 20);

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "app/design/dock_button.h"
+#include "app/design/error_screen.h"
 #include "app/editor/editor_bars.h"
 #include "app/editor/editor_popups.h"
 #include "app/editor/ink_page_state.h"
@@ -216,6 +217,7 @@ TEST(PagesArea, WheelScrollsAndCtrlWheelZooms) {
 TEST(PagesArea, RepaintsOnViewChangesAndPaintsPages) {
   ScreenRig r(800, 600, {textPage()});
   r.screen.show();
+  r.rig->reveal();  // the pages lie under a cover until then
   r.settle();
   PagesArea& area = r.screen.pagesArea();
   const QImage shot = area.grab().toImage();
@@ -304,4 +306,75 @@ TEST(EditorScreen, ASettledViewRebuildsOnlyWhenTheLastPageChangedHeight) {
   r.settle();  // the rebuild takes the new height
   pictures.viewSettled();
   EXPECT_EQ(rebuilds, 1);
+}
+
+// The undo keys work with the focus anywhere in the editor, not only on the
+// pages: after a press on a bar's button the last stroke still goes.
+TEST(EditorScreen, UndoKeysHoldWhereverTheFocusIsInTheEditor) {
+  ScreenRig r;
+  r.screen.show();
+  r.screen.activateWindow();
+  r.settle();
+  Pg& page = r.rig->current();
+  Stroke line(0xFF111111);
+  line.points = {QPointF(10, 10), QPointF(60, 40)};
+  line.widths = {2, 2};
+  journal::commit(*r.rig, std::make_shared<const Doc>(page.doc()->withStrokes({line})));
+  DockButton* more = r.screen.bars().button("More");
+  ASSERT_TRUE(more);
+  more->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), more);
+  QTest::keyClick(more, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(page.doc()->strokes().isEmpty());
+  QTest::keyClick(more, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(page.doc()->strokes().size(), 1);
+  // Once a key, also where the pages area has the focus.
+  r.screen.pagesArea().setFocus();
+  QTest::keyClick(&r.screen.pagesArea(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(page.doc()->strokes().isEmpty());
+  QTest::keyClick(&r.screen.pagesArea(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(page.doc()->strokes().size(), 1);
+}
+
+// The desk takes the design-C colour only where the design bar shows.
+TEST(EditorScreen, TheDeskFollowsTheLayout) {
+  struct Case {
+    int width;
+    bool designC, deskC;
+  };
+  for (const Case c : {Case{1280, true, true}, Case{599, true, false}, Case{1280, false, false}}) {
+    ScreenRig r(c.width, 700, {textPage()}, c.designC);
+    const QColor accent = QColor::fromRgba(r.rig->accent());
+    EXPECT_EQ(r.screen.desk(), c.deskC ? deskC(accent) : deskFor(accent)) << c.width << " " << c.designC;
+  }
+}
+
+// A refresh that fails puts the error view in the editor's place, and the
+// next refresh that works takes it away again.
+TEST(EditorScreen, AFailedRefreshShowsTheErrorViewInItsPlace) {
+  ScreenRig r;
+  r.screen.show();
+  r.settle();
+  int made = 0, shown = 0;
+  bool failing = true;
+  r.screen.popups().signatures["broken"] = [&] { return QString::number(++shown); };
+  r.screen.popups().contents["broken"] = [&]() -> QWidget* {
+    if (made++ > 0 && failing) throw std::runtime_error("the page file is damaged");
+    return new QWidget;
+  };
+  r.screen.popups().openPopup("broken", r.screen.bars().button("More"));
+  ASSERT_FALSE(r.screen.failed());
+  r.screen.refresh();
+  ErrorView* view = r.screen.failed();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->text().startsWith("Something went wrong on this screen.\n\n"));
+  EXPECT_TRUE(view->text().contains("the page file is damaged"));
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->geometry(), r.screen.rect());
+  failing = false;
+  r.screen.refresh();
+  r.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(r.screen.failed());
+  EXPECT_EQ(r.closes, 0) << "the editor stays open";
 }

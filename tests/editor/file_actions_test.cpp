@@ -136,6 +136,11 @@ TEST(FileActions, MenuOffersShowInFolderOnlyForPdfNotes) {
   };
   EXPECT_EQ(labels(folder.actions.handInItems()),
             QStringList({"Save as PDF…=Save a copy", "Send to…=Share", "Print…=Print"}));
+  // The classic wording without the flag, and in a compact window with it.
+  folder.rig->compact = true;
+  EXPECT_EQ(labels(folder.actions.handInItems()),
+            QStringList({"Save a copy…=Save a copy", "Share…=Share", "Print…=Print"}));
+  folder.rig->compact = false;
   folder.rig.flags.set("designC", false);
   EXPECT_EQ(labels(folder.actions.handInItems()),
             QStringList({"Save a copy…=Save a copy", "Share…=Share", "Print…=Print"}));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "app/editor/saved_mark.h"
 #include "app/editor/undo_journal.h"
 #include "app/model/manifest.h"
 #include "app/pages/page_texts.h"
@@ -178,6 +179,30 @@ TEST(NoteSave, inboxNoteShowsSavingOthersDoNot) {
     SaveRig r(1, filing);
     r.stroke();
     EXPECT_EQ(r.status(), filing ? NoteSave::saving : QString());
+  }
+}
+
+// The mark beside the title follows the saves as they happen: an inbox note
+// shows its write under way, every note its outcome.
+TEST(NoteSave, theSaveMarkFollowsTheWrites) {
+  for (bool filing : {true, false}) {
+    SCOPED_TRACE(filing ? "inbox" : "filed");
+    SaveRig r(1, filing);
+    SavedMark mark(r.st());
+    EXPECT_FALSE(mark.status());
+    r.stroke();
+    EXPECT_EQ(mark.objectName(), filing ? "saved-mark:saving" : "saved-mark");
+    r.advance(1.0);
+    EXPECT_EQ(mark.objectName(), "saved-mark:true");
+    EXPECT_EQ(mark.accessibleName(), NoteSave::saved);
+    r.ops.failing = -1;
+    r.stroke();
+    r.advance(1.0);
+    EXPECT_EQ(mark.objectName(), "saved-mark:false");
+    EXPECT_EQ(mark.accessibleName(), NoteSave::notSaved);
+    r.ops.failing = 0;
+    r.advance(3.0);
+    EXPECT_EQ(mark.objectName(), "saved-mark:true");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
+#include "app/editor/editor_screen.h"
 #include "app/editor/page_stack.h"
 #include "app/editor/pages_area.h"
 #include "app/editor/side_pages.h"
@@ -15,8 +16,37 @@
 namespace plumwick::test {
 namespace {
 
+// Pages carry their corner menus where the classic bars are: without the
+// design bar or in a compact window. With the design bar the pages panel's
+// tiles have the page menus.
+TEST(PageControls, CornerMenusShowOnlyWithoutTheDesignBar) {
+  struct Case {
+    bool designC;
+    int width;
+    bool menus;
+  };
+  for (const Case c : {Case{false, 1200, true}, Case{true, 1200, false}, Case{true, 599, true}}) {
+    EditorRig rig(false);
+    rig.flags.set("designC", c.designC);
+    rig.show({textPage(), pdfPage()}, c.width, 800);
+    rig->compact = isCompact(c.width);
+    PagesArea area(*rig);
+    area.resize(c.width, 800);
+    rig->layoutPages();
+    rig->viewChanged();
+    area.grab();
+    EXPECT_EQ(area.item("page-menu:1") != nullptr, c.menus) << c.designC << " at " << c.width;
+    // A switch of layout on a resize takes the menus away or brings them.
+    rig->compact = !rig->compact;
+    rig->viewChanged();
+    area.grab();
+    EXPECT_EQ(area.item("page-menu:1") != nullptr, c.menus != c.designC) << "after the switch";
+  }
+}
+
 TEST(PageControls, CornerMenusAndMarginTabsArePaintedAndPressable) {
   EditorRig rig(false);
+  rig.flags.set("designC", false);
   PgRef pdf = pdfPage();
   PdfPageInfo info;
   info.width = 595;

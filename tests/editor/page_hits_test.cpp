@@ -95,6 +95,7 @@ TEST(PageHits, WhoDraws) {
     bool hand, text, designC;
     PointerEvent e;
     bool draws;
+    bool compact = false;
   };
   const Case cases[] = {
       {"pen", Tool::pen, false, false, false, event(PointerKind::stylus, pen), true},
@@ -108,6 +109,8 @@ TEST(PageHits, WhoDraws) {
       {"touch 1 s after the pen", Tool::pen, true, false, false, event(PointerKind::touch, pen + 1'000'000), true},
       {"armed text tool, design C", Tool::pen, true, true, true, event(PointerKind::stylus, pen), false},
       {"armed text tool, classic", Tool::pen, true, true, false, event(PointerKind::stylus, pen), true},
+      // A compact window has the classic bars, and their text tool, with the flag on.
+      {"armed text tool, compact", Tool::pen, true, true, true, event(PointerKind::stylus, pen), true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,6 +118,7 @@ TEST(PageHits, WhoDraws) {
     rig->handDraws = c.hand;
     rig->textMode = c.text;
     rig.flags.set("designC", c.designC);
+    rig->compact = c.compact;
     EXPECT_EQ(rig->draws(c.e), c.draws);
   }
 }

@@ -13,7 +13,7 @@ TEST(PageRecord, StartsWithOneEmptySnapshotAndOneEmptyTextState) {
   EXPECT_EQ(p.at, 0);
   EXPECT_TRUE(p.doc()->isEmpty());
   ASSERT_EQ(p.textHistory.size(), 1);
-  EXPECT_EQ(p.textHistory[0], Styled());
+  EXPECT_EQ(p.textHistory[0], TextSnap());
   EXPECT_EQ(p.textAt, 0);
   EXPECT_EQ(p.kind(), PageKind::flow);
   EXPECT_FALSE(p.fixedH);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -189,6 +190,72 @@ TEST(PagesPanel, OpenPanelStandsBesideThePagesAndPaintsTheCurrentTile) {
   // The column's thin line on its right edge.
   EXPECT_NE(shot.pixelColor(r.panel->width() - 1, r.panel->height() / 2), QColor(Qt::white));
   EXPECT_EQ(r.panel->findChild<QWidget*>("page-list"), t);
+}
+
+TEST(PagesPanel, EachTileIsAButtonToAssistiveToolsAndInTheElementReport) {
+  PanelRig r("ABCDEFGH");
+  r.list.settle();
+  r.list.rig->show(r.list->pages);
+  r.open();
+  r.window.show();
+  QCoreApplication::processEvents();
+  PageTiles* t = r.panel->tiles();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->childCount(), 8);
+  const QStringList report = t->elementLines();
+  for (int i = 0; i < 3; ++i) {
+    const QString n = QString::number(i + 1);
+    SCOPED_TRACE(n.toStdString());
+    QAccessibleInterface* tile = list->child(i);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->role(), QAccessible::Button);
+    EXPECT_EQ(tile->text(QAccessible::Name), "Go to page " + n);
+    EXPECT_TRUE(tile->actionInterface() &&
+                tile->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QStringList inside;
+    for (int k = 0; k < tile->childCount(); ++k) inside << tile->child(k)->text(QAccessible::Name);
+    EXPECT_TRUE(inside.contains("Move page " + n)) << inside.join(", ").toStdString();
+    EXPECT_TRUE(inside.contains("Page " + n + " menu")) << inside.join(", ").toStdString();
+    // The keyed parts lie over what the list paints, and the report says where.
+    const struct {
+      QString key;
+      QRect painted;
+      QString label;
+    } parts[] = {{"page:" + n, t->frameRect(i), "\tGo to page " + n},
+                 {"move-page:" + n, t->handleRect(i), "\tMove page " + n},
+                 {"thumb:" + n, t->thumbRect(i), ""},
+                 {"page-menu:" + n, t->menuRect(i), "\tPage " + n + " menu"}};
+    for (const auto& part : parts) {
+      auto* w = t->findChild<QWidget*>(part.key);
+      ASSERT_TRUE(w) << part.key.toStdString();
+      EXPECT_EQ(QRect(w->mapTo(t, QPoint()), w->size()), part.painted) << part.key.toStdString();
+      const QPoint at = t->mapToGlobal(part.painted.topLeft());
+      const QString line = QString("element: %1\t%2 %3 %4 %5%6")
+                               .arg(part.key)
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(part.painted.width())
+                               .arg(part.painted.height())
+                               .arg(part.label);
+      EXPECT_TRUE(report.contains(line)) << line.toStdString();
+    }
+  }
+  // The press action glides to the page, as a press on the tile does.
+  list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  r.list.rig->clock.advanceFrames(240);
+  EXPECT_NEAR(r.list->offset.y(), r.list->viewTop() - r.list->pages[2]->top * r.list->scale, 0.5);
+
+  // The parts follow the pages: a deleted page takes its parts along, and
+  // without the design-C layout no tile has a menu.
+  r.list.list().pageChosen(r.list.page('C'), "delete");
+  r.list.settle();
+  EXPECT_EQ(list->childCount(), 7);
+  EXPECT_FALSE(t->findChild<QWidget*>("page:8"));
+  r.list.rig->flags.set("designC", false);
+  r.list.settle();
+  EXPECT_FALSE(t->findChild<QWidget*>("page-menu:1")->isVisible());
+  EXPECT_FALSE(t->elementLines().join('\n').contains("page-menu:"));
 }
 
 TEST(PagesPanel, DraggingAHandleMovesThePageOnePlaceAtATime) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+
 #include "app/editor/ink_page_state.h"
 #include "app/editor/undo_journal.h"
+#include "tests/design/design_helpers.h"
 #include "tests/editor/page_list_helpers.h"
 
 using namespace plumwick;
@@ -133,4 +137,25 @@ TEST(SheetSeams, PressesAboveTheFirstAndBelowTheLastPdfPageAddNotePages) {
 TEST(SeamHandle, CountsLines) {
   const std::pair<int, const char*> cases[] = {{1, "1 line"}, {-1, "-1 line"}, {0, "0 lines"}, {3, "3 lines"}};
   for (const auto& [n, text] : cases) EXPECT_EQ(SeamHandle::linesText(n), text);
+}
+
+// Hovering and pulling change the ring's look by gliding, at once when
+// motion is reduced.
+TEST(SeamHandle, LookChangesGlideUnlessMotionIsReduced) {
+  const QColor idle = SeamHandle().ringShown();
+  for (const bool reduced : {false, true}) {
+    test::MotionScope motion(reduced);
+    SeamHandle handle;
+    QEnterEvent enter(QPointF(16, 16), QPointF(16, 16), QPointF(16, 16));
+    QCoreApplication::sendEvent(&handle, &enter);
+    if (reduced) {
+      EXPECT_EQ(handle.ringShown(), QColor::fromRgba(DsColors::muted));
+    } else {
+      EXPECT_EQ(handle.ringShown(), idle) << "the hover look starts from the idle ring";
+    }
+    handle.set("Add a page here", 2);
+    if (reduced) {
+      EXPECT_EQ(handle.ringShown(), QColor::fromRgba(DsColors::accent));
+    }
+  }
 }

@@ -45,7 +45,17 @@ struct JournalRig {
     const QString next = text.value().text + more;
     text.setValue(TextValue{next, Selection{int(next.size()), int(next.size())}});
   }
+  // Moves the caret, then types at it, as the field does.
+  void typeAt(int i, int at, const QString& more) {
+    st().enter(page(i));
+    PageText& text = textOf(page(i));
+    text.setValue(TextValue{text.value().text, Selection::caret(at)});
+    QString next = text.value().text;
+    next.insert(at, more);
+    text.setValue(TextValue{next, Selection::caret(at + int(more.size()))});
+  }
   QString text(int i) { return textOf(page(i)).value().text; }
+  Selection selection(int i) { return textOf(page(i)).value().selection; }
   void wait(double seconds) { rig->clock.advance(std::int64_t(seconds * 1e6)); }
 };
 
@@ -89,6 +99,35 @@ TEST(UndoJournal, typingMergesWithinOneSecond) {
     journal::undoAny(r.st());
     EXPECT_EQ(r.text(0), QString(c.keys - (c.steps == 1 ? c.keys : 1), 'a')) << c.pause;
   }
+}
+
+TEST(UndoJournal, undoAndRedoPutTheCaretWhereItWasAfterEachStep) {
+  JournalRig r(1);
+  r.type(0, "ab");
+  r.wait(2);
+  r.typeAt(0, 1, "X");  // "aXb", the caret after the X
+  r.wait(2);
+  r.typeAt(0, 0, "Y");  // "YaXb", the caret after the Y
+  PageText& text = textOf(r.page(0));
+  text.setValue(TextValue{text.value().text, Selection{1, 3}});  // moving alone is no step
+  ASSERT_EQ(r.st().journal.size(), 3);
+
+  journal::undoAny(r.st());
+  EXPECT_EQ(r.text(0), "aXb");
+  EXPECT_EQ(r.selection(0), Selection::caret(2));
+  journal::undoAny(r.st());
+  EXPECT_EQ(r.text(0), "ab");
+  EXPECT_EQ(r.selection(0), Selection::caret(2));
+  journal::undoAny(r.st());
+  EXPECT_EQ(r.text(0), "");
+  EXPECT_FALSE(textOf(r.page(0)).value().hasSelection());  // a new page's entry has none
+  journal::redoAny(r.st());
+  journal::redoAny(r.st());
+  EXPECT_EQ(r.text(0), "aXb");
+  EXPECT_EQ(r.selection(0), Selection::caret(2));
+  journal::redoAny(r.st());
+  EXPECT_EQ(r.text(0), "YaXb");
+  EXPECT_EQ(r.selection(0), Selection::caret(1));
 }
 
 TEST(UndoJournal, aNewEditAfterUndoDropsTheRedo) {

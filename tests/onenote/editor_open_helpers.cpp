@@ -32,7 +32,7 @@ OpenedNote openInEditor(const QString& folder) {
     std::vector<qsizetype> points;
     for (const Stroke& s : p->doc()->strokes()) points.push_back(s.points.size());
     out.points.push_back(points);
-    out.texts.push_back(p->textHistory[p->textAt].text());
+    out.texts.push_back(p->textHistory[p->textAt].value.text);
   }
   state.dispose();
   return out;

@@ -8,8 +8,8 @@
 
 #include "app/base/app_module.h"
 #include "app/design/ds.h"
+#include "app/design/error_screen.h"
 #include "app/design/palette.h"
-#include "app/shell/error_screen.h"
 #include "app/shell/plumwick_app.h"
 #include "app/shell/update_state.h"
 #include "tests/support/test_support.h"
