@@ -22,48 +22,18 @@
 #include "app/model/styled_display.h"
 #include "app/model/text_box_geometry.h"
 #include "bench/bench_main.h"
+#include "bench/note_material.h"
 
 using namespace plumwick;
 
 namespace {
 
-enum class Kind { empty, pdfNotes, folderNotes };
-
-void write(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
-
-QByteArray packedNote() {
-  static const textBox::Look look{MdTheme(0xFF4F7CF7)};
-  QTemporaryDir note;
-  write(note.filePath("plumwick.json"),
-        R"({"v":2,"pages":[{"id":"t1","kind":"flow","md":"pages/t1.md","ink":"pages/t1.ink.json"}]})");
-  write(note.filePath("pages/t1.md"), "Notes of the lesson\n");
-  return packNote(note.path(), packToolsFor(look));
-}
+using Kind = bench::LibraryKind;
 
 // A library of `folders` subjects with `each` notes in every one.
 struct Library {
   QTemporaryDir dir;
-  Library(Kind kind, int folders, int each) {
-    QDir().mkpath(notes());
-    if (kind == Kind::empty) return;
-    const QByteArray pdf = kind == Kind::pdfNotes ? packedNote() : QByteArray();
-    for (int f = 0; f < folders; ++f)
-      for (int n = 0; n < each; ++n) {
-        const QString subject = notes() + QString("/Subject %1").arg(f);
-        if (kind == Kind::pdfNotes) {
-          write(subject + QString("/Note %1.pdf").arg(n), pdf);
-        } else {
-          const QString note = subject + QString("/Note %1").arg(n);
-          write(note + "/plumwick.json",
-                R"({"v":2,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})");
-          write(note + "/note.md", "Notes of the lesson\n");
-        }
-      }
-  }
+  Library(Kind kind, int folders, int each) { bench::writeLibrary(notes(), kind, folders, each); }
   QString notes() const { return dir.filePath("notes"); }
   QString state() const { return dir.filePath("state"); }
 };

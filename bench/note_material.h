@@ -6,10 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "app/container/fresh_pages.h"
+#include "app/container/note_pack.h"
+#include "app/container/note_unpack.h"
+#include "app/container/pack_tools.h"
 #include "app/model/manifest.h"
 #include "app/model/note_files.h"
 #include "app/pdf/pdf_engine.h"
@@ -88,6 +93,58 @@ inline void makeInkedNote(const QString& folder, const QByteArray& worksheet, in
     NoteFiles(folder, entry, false).saveNow(Doc(handwriting(p), {}));
   }
   manifest.writeNow(folder);
+}
+
+// What packing the worksheet's note needs.
+inline const PackTools& worksheetTools() {
+  static const PackTools t{&worksheetLook(), renderedFormulaPng(), QString(PLUMWICK_DATA_DIR "/fonts")};
+  return t;
+}
+
+// The whole-process children of packing and unpacking a note:
+// "pack <folder> <pdf>" and "unpack <pdf> <folder>"; their exit code, or
+// none for other arguments.
+inline std::optional<int> packChild(const QStringList& args) {
+  if (args.size() != 3) return std::nullopt;
+  if (args[0] == "pack") {
+    writeNotePdfAsync(args[1], args[2], worksheetTools()).waitForFinished();
+    return 0;
+  }
+  if (args[0] == "unpack") return unpackNote(args[1], args[2]).result() ? 0 : 1;
+  return std::nullopt;
+}
+
+// A library's notes: none, packed note PDFs (as the library keeps its filed
+// notes) or the older folder notes.
+enum class LibraryKind { empty, pdfNotes, folderNotes };
+
+// A packed note of one flow page with a line of text.
+inline QByteArray packedLessonNote() {
+  static const textBox::Look look{MdTheme(0xFF4F7CF7)};
+  QTemporaryDir note;
+  writeBytes(note.filePath("plumwick.json"),
+             R"({"v":2,"pages":[{"id":"t1","kind":"flow","md":"pages/t1.md","ink":"pages/t1.ink.json"}]})");
+  writeBytes(note.filePath("pages/t1.md"), "Notes of the lesson\n");
+  return packNote(note.path(), packToolsFor(look));
+}
+
+// Fills the library folder `notes` with `folders` subjects of `each` notes.
+inline void writeLibrary(const QString& notes, LibraryKind kind, int folders, int each) {
+  QDir().mkpath(notes);
+  if (kind == LibraryKind::empty) return;
+  const QByteArray pdf = kind == LibraryKind::pdfNotes ? packedLessonNote() : QByteArray();
+  for (int f = 0; f < folders; ++f)
+    for (int n = 0; n < each; ++n) {
+      const QString subject = notes + QString("/Subject %1").arg(f);
+      if (kind == LibraryKind::pdfNotes) {
+        writeBytes(subject + QString("/Note %1.pdf").arg(n), pdf);
+      } else {
+        const QString note = subject + QString("/Note %1").arg(n);
+        writeBytes(note + "/plumwick.json",
+                   R"({"v":2,"pages":[{"id":"p1","kind":"flow","md":"note.md","ink":"note.ink.json"}]})");
+        writeBytes(note + "/note.md", "Notes of the lesson\n");
+      }
+    }
 }
 
 }  // namespace plumwick::bench

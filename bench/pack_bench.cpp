@@ -34,8 +34,7 @@ using namespace plumwick;
 constexpr int pageCount = 100;
 
 const PackTools& tools() {
-  static const PackTools t{&bench::worksheetLook(), renderedFormulaPng(), QString(PLUMWICK_DATA_DIR "/fonts")};
-  return t;
+  return bench::worksheetTools();
 }
 
 // The note, its worksheet alone and its saved PDF, made once.
@@ -195,8 +194,7 @@ int child(const QStringList& args) {
       worker.drain();
       if (result != StoreSave::saved) return 1;
     }
-    if (args.value(0) == "pack" && args.size() == 3) writeNotePdfAsync(args[1], args[2], tools()).waitForFinished();
-    if (args.value(0) == "unpack" && args.size() == 3 && !unpackNote(args[1], args[2]).result()) return 1;
+    if (const std::optional<int> code = bench::packChild(args)) return *code;
   } catch (const std::exception&) {
     return 1;
   }
