@@ -15,65 +15,23 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/xvfb.h"
+
 namespace plumwick::bench {
 
-// Xvfb at 1280×900×24 on a display number it picks itself and reports on
-// its standard output once it takes connections.
-class XServer {
+// The benchmark's own X server (see test::Xvfb).
+class XServer : public test::Xvfb {
  public:
-  XServer() {
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"});
-    if (!server.waitForStarted(10000)) {
-      why = "Xvfb did not start: " + server.errorString();
-      return;
-    }
-    QByteArray out;
-    QDeadlineTimer deadline(20000);
-    while (!out.contains('\n')) {
-      if (deadline.hasExpired() || server.state() != QProcess::Running) {
-        why = "Xvfb gave no display number";
-        return;
-      }
-      server.waitForReadyRead(100);
-      out += server.readAllStandardOutput();
-    }
-    bool ok = false;
-    const int number = out.trimmed().toInt(&ok);
-    if (ok)
-      display = ":" + QString::number(number);
-    else
-      why = "Xvfb wrote no display number";
-  }
-  ~XServer() {
-    if (server.state() == QProcess::NotRunning) return;
-    server.terminate();
-    if (!server.waitForFinished(5000)) {
-      server.kill();
-      server.waitForFinished(5000);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  // Empty when the server runs.
-  const QString& failure() const { return why; }
-  const QString& name() const { return display; }
-
   // Whether process `pid` has a visible top-level window on this display.
   bool hasVisibleWindow(qint64 pid) const {
     QProcess search;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
+    env.insert("DISPLAY", name());
     search.setProcessEnvironment(env);
     search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
     return search.waitForFinished(10000) && search.exitCode() == 0 &&
            !search.readAllStandardOutput().trimmed().isEmpty();
   }
-
- private:
-  QProcess server;
-  QString display;
-  QString why;
 };
 
 // The peak resident memory of a running process in MB (its VmHWM), 0 when

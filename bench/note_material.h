@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -99,6 +100,31 @@ inline void makeInkedNote(const QString& folder, const QByteArray& worksheet, in
 inline const PackTools& worksheetTools() {
   static const PackTools t{&worksheetLook(), renderedFormulaPng(), QString(PLUMWICK_DATA_DIR "/fonts")};
   return t;
+}
+
+// The worksheet's note made once in a scratch folder: the worksheet, the
+// note folder with handwriting on every page and the note packed into its
+// PDF; `opened` and `scratch` take what the benchmarks unpack and rewrite.
+struct SavedNote {
+  QTemporaryDir dir;
+  QString worksheet = dir.filePath("worksheet.pdf");
+  QString folder = dir.filePath("note");
+  QString saved = dir.filePath("note.pdf");
+  QString opened = dir.filePath("opened");
+  QString scratch = dir.filePath("scratch.pdf");
+
+  explicit SavedNote(int pages) {
+    const QByteArray pdf = worksheetPdf(pages);
+    writeBytes(worksheet, pdf);
+    makeInkedNote(folder, pdf, pages);
+    writeNotePdf(folder, saved, worksheetTools());
+  }
+  // Removes what an unpack left.
+  void clearOpened() const { std::filesystem::remove_all(opened.toStdString()); }
+};
+
+inline double fileMb(const QString& path) {
+  return double(QFileInfo(path).size()) / 1e6;
 }
 
 // The whole-process children of packing and unpacking a note:

@@ -37,24 +37,14 @@ const PackTools& tools() {
   return bench::worksheetTools();
 }
 
-// The note, its worksheet alone and its saved PDF, made once.
-struct Material {
-  QTemporaryDir dir;
-  QString worksheet = dir.filePath("worksheet.pdf");
-  QString folder = dir.filePath("note");
-  QString saved = dir.filePath("note.pdf");
-  QString opened = dir.filePath("opened");
-  QString scratch = dir.filePath("scratch.pdf");
-  // The saved note as a library PDF with its working folder in a store.
+// The note, its worksheet alone and its saved PDF, made once, and the saved
+// note as a library PDF with its working folder in a store.
+struct Material : bench::SavedNote {
   QString storeRoot = dir.filePath("store");
   QString libraryPdf = dir.filePath("library/note.pdf");
   QString working;
 
-  Material() {
-    const QByteArray pdf = bench::worksheetPdf(pageCount);
-    bench::writeBytes(worksheet, pdf);
-    bench::makeInkedNote(folder, pdf, pageCount);
-    writeNotePdf(folder, saved, tools());
+  Material() : SavedNote(pageCount) {
     QDir().mkpath(dir.filePath("library"));
     QFile::copy(saved, libraryPdf);
     LibraryWorker worker;
@@ -84,11 +74,7 @@ double qpdfOnWorksheet() {
 }
 
 void clearOpened() {
-  std::filesystem::remove_all(material().opened.toStdString());
-}
-
-double fileMb(const QString& path) {
-  return double(QFileInfo(path).size()) / 1e6;
+  material().clearOpened();
 }
 
 // What weighs in the zip: the ink files, as stored and as deflated.
@@ -111,8 +97,8 @@ void SaveNote(benchmark::State& state) {
   bench::pairedRounds(state, qpdfOnWorksheet, [&] {
     return bench::seconds([&] { writeNotePdfAsync(m.folder, m.saved, tools()).waitForFinished(); });
   });
-  state.counters["saved_MB"] = fileMb(m.saved);
-  state.counters["worksheet_MB"] = fileMb(m.worksheet);
+  state.counters["saved_MB"] = bench::fileMb(m.saved);
+  state.counters["worksheet_MB"] = bench::fileMb(m.worksheet);
   inkWeight(state);
 }
 BENCHMARK(SaveNote)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
@@ -172,7 +158,7 @@ void WriteBackWholeProcess(benchmark::State& state) {
   const QDateTime before = QFileInfo(m.libraryPdf).lastModified();
   wholeProcess(state, {"writeback", m.storeRoot, m.libraryPdf}, [&] { m.edit(); });
   if (QFileInfo(m.libraryPdf).lastModified() == before) state.SkipWithError("the write-back wrote nothing");
-  state.counters["saved_MB"] = fileMb(m.libraryPdf);
+  state.counters["saved_MB"] = bench::fileMb(m.libraryPdf);
 }
 BENCHMARK(WriteBackWholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 

@@ -140,10 +140,6 @@ bench::ChildRun peerRun(const QString& home, const QStringList& args) {
   return run;
 }
 
-double fileMb(const QString& path) {
-  return double(QFileInfo(path).size()) / 1e6;
-}
-
 // A page of a PDF drawn small by pdftoppm; a null image when it failed.
 QImage pageImage(const QString& pdf, int page, const QString& prefix) {
   QProcess p;
@@ -154,24 +150,14 @@ QImage pageImage(const QString& pdf, int page, const QString& prefix) {
 }
 
 // The note, its saved PDF and the peer's file of the same ink, made once.
-struct Material {
-  QTemporaryDir dir;
-  QString worksheet = dir.filePath("worksheet.pdf");
-  QString folder = dir.filePath("note");
-  QString saved = dir.filePath("note.pdf");
-  QString opened = dir.filePath("opened");
-  QString scratch = dir.filePath("scratch.pdf");
+struct Material : bench::SavedNote {
   QString peerHome = dir.filePath("peer-home");
   QString peerFile = dir.filePath("note.xopp");
   QString peerPdf = dir.filePath("peer.pdf");
   QString peerPng = dir.filePath("peer-page.png");
   QString peerFailure;  // why the peer cannot be measured, empty when it can
 
-  Material() {
-    const QByteArray pdf = bench::worksheetPdf(pageCount);
-    bench::writeBytes(worksheet, pdf);
-    bench::makeInkedNote(folder, pdf, pageCount);
-    writeNotePdf(folder, saved, bench::worksheetTools());
+  Material() : SavedNote(pageCount) {
     QDir().mkpath(peerHome);
     bench::writeBytes(peerFile, gzipped(peerDocument(worksheet, pageCount)));
     peerFailure = checkPeer();
@@ -225,8 +211,12 @@ bool peerMissing(benchmark::State& state, const QString& failure) {
   return true;
 }
 
-void clearOpened() {
-  std::filesystem::remove_all(material().opened.toStdString());
+// The material, or none when the peer cannot be measured here (the
+// benchmark is then skipped with the reason).
+Material* peerMaterial(benchmark::State& state) {
+  if (peerMissing(state, peerAbsent())) return nullptr;
+  Material& m = material();
+  return peerMissing(state, m.peerFailure) ? nullptr : &m;
 }
 
 // Rounds of ours and the peer, each a whole process giving its peak memory.
@@ -252,58 +242,55 @@ void processRounds(benchmark::State& state, const std::function<bench::ChildRun(
 // Saving: our pack of the note folder beside the peer's PDF export of the
 // same ink.
 void SaveBesidePeer(benchmark::State& state) {
-  if (peerMissing(state, peerAbsent())) return;
-  Material& m = material();
-  if (peerMissing(state, m.peerFailure)) return;
+  Material* m = peerMaterial(state);
+  if (!m) return;
   processRounds(
       state,
       [&] {
-        return peerRun(m.peerHome, {"--create-pdf=" + m.peerPdf, m.peerFile});
+        return peerRun(m->peerHome, {"--create-pdf=" + m->peerPdf, m->peerFile});
       },
       [&] {
-        return bench::runChild({"pack", m.folder, m.saved});
+        return bench::runChild({"pack", m->folder, m->saved});
       });
-  state.counters["saved_MB"] = fileMb(m.saved);
-  state.counters["peer_MB"] = fileMb(m.peerPdf);
-  state.counters["peer_file_MB"] = fileMb(m.peerFile);
+  state.counters["saved_MB"] = bench::fileMb(m->saved);
+  state.counters["peer_MB"] = bench::fileMb(m->peerPdf);
+  state.counters["peer_file_MB"] = bench::fileMb(m->peerFile);
 }
 BENCHMARK(SaveBesidePeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // Opening: our unpack of the saved note into a working folder beside the
 // peer loading its file and drawing page 1 alone, at a screen's 96 dpi.
 void OpenBesidePeer(benchmark::State& state) {
-  if (peerMissing(state, peerAbsent())) return;
-  Material& m = material();
-  if (peerMissing(state, m.peerFailure)) return;
+  Material* m = peerMaterial(state);
+  if (!m) return;
   processRounds(
       state,
       [&] {
-        QFile::remove(m.peerPng);
-        bench::ChildRun run =
-            peerRun(m.peerHome, {"--create-img=" + m.peerPng, "--export-range=1", "--export-png-dpi=96", m.peerFile});
-        if (!QFileInfo::exists(m.peerPng)) run.seconds = -1;
+        QFile::remove(m->peerPng);
+        bench::ChildRun run = peerRun(
+            m->peerHome, {"--create-img=" + m->peerPng, "--export-range=1", "--export-png-dpi=96", m->peerFile});
+        if (!QFileInfo::exists(m->peerPng)) run.seconds = -1;
         return run;
       },
       [&] {
-        clearOpened();
-        return bench::runChild({"unpack", m.saved, m.opened});
+        m->clearOpened();
+        return bench::runChild({"unpack", m->saved, m->opened});
       });
-  clearOpened();
+  m->clearOpened();
 }
 BENCHMARK(OpenBesidePeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // What is saved: our PDF's size beside the peer's export's, and what each
 // costs qpdf to rewrite.
 void SizeBesidePeer(benchmark::State& state) {
-  if (peerMissing(state, peerAbsent())) return;
-  Material& m = material();
-  if (peerMissing(state, m.peerFailure)) return;
+  Material* m = peerMaterial(state);
+  if (!m) return;
   bench::pairedRounds(
-      state, [&] { return bench::qpdfSeconds(m.peerPdf, m.scratch); },
-      [&] { return bench::qpdfSeconds(m.saved, m.scratch); });
-  state.counters["saved_MB"] = fileMb(m.saved);
-  state.counters["peer_MB"] = fileMb(m.peerPdf);
-  state.counters["size_ratio"] = fileMb(m.saved) / fileMb(m.peerPdf);
+      state, [&] { return bench::qpdfSeconds(m->peerPdf, m->scratch); },
+      [&] { return bench::qpdfSeconds(m->saved, m->scratch); });
+  state.counters["saved_MB"] = bench::fileMb(m->saved);
+  state.counters["peer_MB"] = bench::fileMb(m->peerPdf);
+  state.counters["size_ratio"] = bench::fileMb(m->saved) / bench::fileMb(m->peerPdf);
 }
 BENCHMARK(SizeBesidePeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTouchEvent>
+#include <algorithm>
+#include <vector>
 
 #include "app/design/ds.h"
 #include "app/design/ds_motion.h"
@@ -48,12 +50,15 @@ bool isPressKey(int k) {
 
 }  // namespace
 
+void installAccessibleOnce(QAccessible::InterfaceFactory factory) {
+  static std::vector<QAccessible::InterfaceFactory> installed;  // the UI thread's
+  if (std::find(installed.begin(), installed.end(), factory) != installed.end()) return;
+  installed.push_back(factory);
+  QAccessible::installFactory(factory);
+}
+
 void markAsDsButton(QWidget* w, const QString& label, bool enabled, std::optional<bool> selected) {
-  static const bool installed = [] {
-    QAccessible::installFactory(dsFactory);
-    return true;
-  }();
-  (void)installed;
+  installAccessibleOnce(dsFactory);
   w->setProperty("dsButton", true);
   w->setProperty("dsEnabled", enabled);
   w->setProperty("dsSelected", selected ? QVariant(*selected) : QVariant());

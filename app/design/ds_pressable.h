@@ -1,6 +1,7 @@
 #pragma once
 // The shared behaviour of every tappable control: the press dip, taps,
 // hover, keyboard presses and the focus ring.
+#include <QAccessible>
 #include <QPointF>
 #include <QWidget>
 #include <functional>
@@ -177,6 +178,9 @@ class DsTap : public DsTapArea {
   double pressScale;
   DsTween* scale;
 };
+
+// Installs an accessibility factory the first time any widget asks for it.
+void installAccessibleOnce(QAccessible::InterfaceFactory factory);
 
 // Marks a widget as a button for assistive technology: its label, enabled
 // and (optional) selected state, and a press action calling its `activate` slot.

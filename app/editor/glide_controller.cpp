@@ -68,7 +68,7 @@ void GlideController::stop() {
   leftPx = 0;
 }
 
-ListGlide::ListGlide(FrameClock& clock, QScrollArea* a) : QObject(a), area(a), glide(clock) {
+ListGlide::ListGlide(FrameClock& clock, QScrollArea* area) : QObject(area), glide(clock) {
   QScrollBar* bar = area->verticalScrollBar();
   glide.setExtents(bar->minimum(), bar->maximum());
   glide.jumpTo(bar->value());

@@ -67,7 +67,6 @@ class ListGlide : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QScrollArea* area;
   const QObject* viewport = nullptr;
   GlideController glide;
   bool moving = false;

@@ -4,6 +4,8 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 
+#include "app/design/ds_pressable.h"
+
 namespace plumwick {
 namespace {
 
@@ -27,11 +29,7 @@ QAccessibleInterface* skipFactory(const QString&, QObject* o) {
 }  // namespace
 
 PageCount::PageCount(std::function<void()> tap, QWidget* parent) : QLabel(parent), onTap(std::move(tap)) {
-  static const bool installed = [] {
-    QAccessible::installFactory(skipFactory);
-    return true;
-  }();
-  (void)installed;
+  installAccessibleOnce(skipFactory);
   setCursor(Qt::PointingHandCursor);
 }
 

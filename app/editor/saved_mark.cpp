@@ -9,6 +9,7 @@
 #include "app/base/frame_clock.h"
 #include "app/design/ds.h"
 #include "app/design/ds_motion.h"
+#include "app/design/ds_pressable.h"
 #include "app/design/ds_text.h"
 #include "app/editor/ink_page_state.h"
 #include "app/editor/note_save.h"
@@ -39,15 +40,15 @@ SavedLook savedLook(const QString& status, bool filing, QColor accent) {
 }
 
 SavedMark::SavedMark(InkPageState& s, QWidget* parent) : QWidget(parent), state(s) {
-  static const bool installed = [] {
-    QAccessible::installFactory(liveFactory);
-    return true;
-  }();
-  (void)installed;
+  installAccessibleOnce(liveFactory);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   connect(&state.saveState, &Notifier::changed, this, &SavedMark::follow);
   shownStatus = state.saveState.value();
+  name();
+}
+
+void SavedMark::name() {
   setObjectName(shownStatus ? savedLook(*shownStatus, state.filing, QColor::fromRgba(state.accent())).key
                             : QString("saved-mark"));
   setAccessibleName(shownStatus.value_or(QString()));
@@ -68,13 +69,11 @@ void SavedMark::follow() {
   if (next == shownStatus) return;
   previous = shownStatus;
   shownStatus = next;
-  setObjectName(next ? savedLook(*next, state.filing, QColor::fromRgba(state.accent())).key : QString("saved-mark"));
-  setAccessibleName(next.value_or(QString()));
+  name();
   if (next) {
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
   }
-  setVisible(next.has_value());
   updateGeometry();
   const int ms = state.animationsOff() ? 0 : Ds::motion(this, fadeMs);
   fader.reset();

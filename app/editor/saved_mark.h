@@ -47,6 +47,8 @@ class SavedMark : public QWidget {
 
  private:
   void follow();
+  // Names the mark after its status for tests and screen readers; hidden without one.
+  void name();
   void paintStatus(QPainter& p, const QString& status, double opacity) const;
   double widthFor(const std::optional<QString>& status) const;
   InkPageState& state;

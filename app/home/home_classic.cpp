@@ -80,7 +80,7 @@ class RisingCard : public DsPressable {
  public:
   explicit RisingCard(DsPressableConfig cfg) : DsPressable(std::move(cfg)) {
     lift = new DsTween(
-        0.0, [this] { lifted(); }, this);
+        0.0, [this] { raiseMoved(); }, this);
   }
   double raise() const { return lift->toDouble(); }
   // Where the shadow of a card standing in `box` may fall.
@@ -91,7 +91,10 @@ class RisingCard : public DsPressable {
     DsPressable::stateChanged();
     if (lift) CardFrame::glide(*lift, hoveredNow(), this);
   }
-  virtual void lifted() {
+
+ private:
+  // Repaints the card and the shadow its body draws for it.
+  void raiseMoved() {
     update();
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
       if (auto* body = dynamic_cast<ClassicBody*>(w)) {
@@ -100,7 +103,6 @@ class RisingCard : public DsPressable {
       }
   }
 
- private:
   DsTween* lift = nullptr;
 };
 

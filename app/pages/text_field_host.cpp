@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/design/ds_pressable.h"
 #include "app/formula/formula_editor.h"
 #include "app/model/line_styles.h"
 #include "app/pages/text_focus.h"
@@ -37,18 +38,10 @@ QAccessibleInterface* hostAccessible(const QString&, QObject* o) {
   return host ? new TextFieldAccessible(host) : nullptr;
 }
 
-void installAccessible() {
-  static const bool installed = [] {
-    QAccessible::installFactory(hostAccessible);
-    return true;
-  }();
-  (void)installed;
-}
-
 }  // namespace
 
 TextFieldHost::TextFieldHost(TextField& field, QWidget* parent) : QWidget(parent), paintsField(true) {
-  installAccessible();
+  installAccessibleOnce(hostAccessible);
   setAttribute(Qt::WA_InputMethodEnabled);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
@@ -57,7 +50,7 @@ TextFieldHost::TextFieldHost(TextField& field, QWidget* parent) : QWidget(parent
 
 TextFieldHost::TextFieldHost(QWidget* parent, std::function<bool()> painting)
     : QWidget(parent), paintsField(false), parentPainting(std::move(painting)) {
-  installAccessible();
+  installAccessibleOnce(hostAccessible);
   setAttribute(Qt::WA_InputMethodEnabled);
   // The parent paints the fields and routes every pointer itself.
   setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,6 +1,5 @@
 #include "tests/e2e/x_display_helpers.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
@@ -10,49 +9,11 @@
 
 namespace plumwick::test {
 
-XDisplay::XDisplay() {
-  // Xvfb picks the first free display number itself and writes it to the
-  // given descriptor once it takes connections, so parallel tests never race
-  // for one.
-  server.setProcessChannelMode(QProcess::SeparateChannels);
-  server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"});
-  if (!server.waitForStarted(10000)) {
-    why = "Xvfb did not start (scripts/setup.sh installs it): " + server.errorString();
-    return;
-  }
-  QByteArray out;
-  QDeadlineTimer deadline(20000);
-  while (!out.contains('\n')) {
-    if (deadline.hasExpired() || server.state() != QProcess::Running) {
-      why = "Xvfb gave no display number: " + QString::fromLocal8Bit(server.readAllStandardError());
-      return;
-    }
-    server.waitForReadyRead(100);
-    out += server.readAllStandardOutput();
-  }
-  bool ok = false;
-  const int number = out.trimmed().toInt(&ok);
-  if (!ok) {
-    why = "Xvfb wrote no display number: " + QString::fromLocal8Bit(out);
-    return;
-  }
-  display = ":" + QString::number(number);
-}
-
-XDisplay::~XDisplay() {
-  if (server.state() == QProcess::NotRunning) return;
-  server.terminate();
-  if (!server.waitForFinished(5000)) {
-    server.kill();
-    server.waitForFinished(5000);
-  }
-}
-
 QProcessEnvironment XDisplay::programEnv(const QString& home) const {
   QProcessEnvironment env = test::programEnv(home);
   // The tests run offscreen; this program is to be seen and touched.
   env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DISPLAY", display);
+  env.insert("DISPLAY", server.name());
   env.remove("WAYLAND_DISPLAY");
   return env;
 }
@@ -60,7 +21,7 @@ QProcessEnvironment XDisplay::programEnv(const QString& home) const {
 std::optional<QByteArray> XDisplay::run(const QString& tool, const QStringList& args, int timeoutMs) const {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", display);
+  env.insert("DISPLAY", server.name());
   p.setProcessEnvironment(env);
   p.start(tool, args);
   if (!p.waitForStarted(10000)) {
@@ -150,7 +111,7 @@ bool XDisplay::drag(const std::vector<QPoint>& path, int stepMs) const {
 std::unique_ptr<QProcess> XDisplay::start(const QString& tool, const QStringList& args) const {
   auto p = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", display);
+  env.insert("DISPLAY", server.name());
   p->setProcessEnvironment(env);
   p->start(tool, args);
   if (!p->waitForStarted(10000)) error = tool + " did not start (scripts/setup.sh installs it): " + p->errorString();

@@ -14,20 +14,16 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/xvfb.h"
+
 namespace plumwick::test {
 
 class XDisplay {
  public:
-  // Starts Xvfb at 1280×900×24 on a display number it finds free itself.
-  XDisplay();
-  ~XDisplay();
-  XDisplay(const XDisplay&) = delete;
-  XDisplay& operator=(const XDisplay&) = delete;
-
   // Empty when the server runs, else why it does not.
-  const QString& failure() const { return why; }
+  const QString& failure() const { return server.failure(); }
   // ":N".
-  const QString& name() const { return display; }
+  const QString& name() const { return server.name(); }
 
   // The program's environment for `home`: automation on, drawn on this
   // display through the xcb platform.
@@ -56,10 +52,8 @@ class XDisplay {
   bool key(const QString& keys) const;
 
  private:
-  QProcess server;
+  Xvfb server;
   QTemporaryDir scratch;
-  QString display;
-  QString why;
   mutable QString error;
 };
 
